@@ -1,0 +1,124 @@
+// File, directory and console services over POSIX. Names inside the program
+// are CP866 bytes; they become UTF-8 here and nowhere else.
+#include "platform/cp866.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+void plat_console(const char *cp866) {
+    std::string s = cp866_to_utf8(cp866);
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+}
+
+// host_name: the UTF-8 name for a CP866 name; empty names stay empty.
+static std::string host_name(const char *name) { return cp866_to_utf8(name); }
+
+int plat_open(const char *name) {
+    std::string n = host_name(name);
+    if (n.empty()) return -1;
+    int h = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
+    if (h < 0) return -1;
+    struct stat st;
+    if (fstat(h, &st) != 0 || !S_ISREG(st.st_mode)) { // a folder is not a picture
+        ::close(h);
+        return -1;
+    }
+    return h;
+}
+
+int plat_create(const char *name) {
+    std::string n = host_name(name);
+    if (n.empty()) return -1;
+    return ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+int plat_create_temp(char name[13]) {
+    // An 8.3 name, so that it fits the program's buffers; O_EXCL makes it ours.
+    static unsigned serial = 0;
+    unsigned base = unsigned(getpid()) * 7919u;
+    for (int tries = 0; tries < 1000; ++tries) {
+        unsigned v = (base + serial++) % 100000u;
+        std::snprintf(name, 13, "~st%05u.tmp", v);
+        int h = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (h >= 0) return h;
+        if (errno != EEXIST) break;
+    }
+    name[0] = 0;
+    return -1;
+}
+
+long plat_seek(int h, long pos) { return long(::lseek(h, off_t(pos), SEEK_SET)); }
+
+long plat_read(int h, void *buf, long n) {
+    long done = 0;
+    while (done < n) {
+        ssize_t r = ::read(h, static_cast<char *>(buf) + done, size_t(n - done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return done ? done : -1;
+        if (r == 0) break;
+        done += r;
+    }
+    return done;
+}
+
+long plat_write(int h, const void *buf, long n) {
+    long done = 0;
+    while (done < n) {
+        ssize_t r = ::write(h, static_cast<const char *>(buf) + done, size_t(n - done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return done ? done : -1;
+        done += r;
+    }
+    return done;
+}
+
+long plat_length(int h) {
+    struct stat st;
+    if (fstat(h, &st) != 0) return -1;
+    return long(st.st_size);
+}
+
+int plat_close(int h) { return ::close(h) == 0 ? 0 : -1; }
+
+int plat_rename(const char *from, const char *to) {
+    return std::rename(host_name(from).c_str(), host_name(to).c_str()) == 0 ? 0 : -1;
+}
+
+int plat_remove(const char *name) { return ::unlink(host_name(name).c_str()) == 0 ? 0 : -1; }
+
+// ends_bmp: the name ends in ".bmp" in any letter case.
+static bool ends_bmp(const std::string &s) {
+    if (s.size() < 4) return false;
+    const char *e = s.c_str() + s.size() - 4;
+    return e[0] == '.' && (e[1] | 32) == 'b' && (e[2] | 32) == 'm' && (e[3] | 32) == 'p';
+}
+
+void plat_scan_bmp(int (*take)(const char *cp866, void *ctx), void *ctx) {
+    DIR *d = opendir(".");
+    if (!d) return;
+    std::vector<std::string> found;
+    while (struct dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.empty() || n[0] == '.' || !ends_bmp(n)) continue;
+        struct stat st;
+        if (stat(n.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::string c;
+        if (!utf8_to_cp866(n, &c) || c.size() > 12) continue;
+        found.push_back(c);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    for (const std::string &c : found)
+        if (take(c.c_str(), ctx)) break;
+}

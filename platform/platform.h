@@ -1,0 +1,102 @@
+// The machine under the program: screen presentation, mouse, keyboard, pace,
+// files, console and the font rasteriser. Everything above this header is
+// written as if it ran on the old PC; two back ends (SDL and replay) and a
+// headless one for the batch tool implement the video and input half.
+#pragma once
+
+#include <cstdint>
+
+// ---- video (back end) ------------------------------------------------------
+
+// plat_video_open: opens the display; 0 on success, 1 when none can be had
+// (a one-line console message has then been printed).
+int plat_video_open();
+// plat_video_close: closes the display; safe to call more than once.
+void plat_video_close();
+
+// ---- mouse (back end), the interrupt 33h services ---------------------------
+
+// plat_mouse_reset: driver reset; the status word, 0 when there is no mouse.
+int plat_mouse_reset();
+// plat_mouse_range_x / _y: the range the position is clamped to.
+void plat_mouse_range_x(int lo, int hi);
+void plat_mouse_range_y(int lo, int hi);
+// plat_mouse_set_pos: moves the position.
+void plat_mouse_set_pos(int x, int y);
+// plat_mouse_ratio: mickeys per 8 pixels; kept for completeness, the host
+// pointer is absolute.
+void plat_mouse_ratio(int h, int v);
+// plat_mouse_poll: one poll, as AX = 3: position and button bits (1 left,
+// 2 right). Also presents the screen when due and paces the loop.
+void plat_mouse_poll(int *x, int *y, int *buttons);
+
+// ---- keyboard (back end), the BIOS queue of 16-bit key codes ------------------
+
+// plat_key_ready: 1 when a key code is waiting.
+int plat_key_ready();
+// plat_key_read: takes the next key code off the queue (0 when none).
+uint16_t plat_key_read();
+// plat_key_wait: presents, then blocks until a key comes and takes it.
+// Ends the program (status 0) when the window is closed meanwhile.
+uint16_t plat_key_wait();
+
+// ---- time (back end) ---------------------------------------------------------
+
+// plat_delay: waits ms milliseconds with the screen presented.
+void plat_delay(int ms);
+
+// ---- ending --------------------------------------------------------------------
+
+// plat_exit: releases the machine and ends the process with status.
+[[noreturn]] void plat_exit(int status);
+
+// ---- console (shared) ------------------------------------------------------------
+
+// plat_console: writes CP866 text to the console as UTF-8, no line end added.
+void plat_console(const char *cp866);
+
+// ---- files (shared); names are CP866 bytes in the current folder ----------------
+
+// plat_open: opens for reading; a handle, or -1.
+int plat_open(const char *name);
+// plat_create: creates or empties for writing; a handle, or -1.
+int plat_create(const char *name);
+// plat_create_temp: creates a new, unique file for writing in the current
+// folder, writes its CP866 name (at most 12 bytes + 0) into name; -1 on failure.
+int plat_create_temp(char name[13]);
+// plat_seek: absolute seek; the new position, or -1.
+long plat_seek(int h, long pos);
+// plat_read / plat_write: raw transfers; bytes moved, or -1.
+long plat_read(int h, void *buf, long n);
+long plat_write(int h, const void *buf, long n);
+// plat_length: length of the open file, or -1.
+long plat_length(int h);
+// plat_close: closes; 0, or -1 when the system reports a failure (a write
+// that did not reach the disk).
+int plat_close(int h);
+// plat_rename: replaces to with from; 0 on success.
+int plat_rename(const char *from, const char *to);
+// plat_remove: deletes a file; 0 on success.
+int plat_remove(const char *name);
+
+// plat_scan_bmp: lists the ordinary *.bmp files of the current folder
+// (case-insensitive, no hidden dot-files, CP866 names of at most 12 bytes),
+// sorted; calls take(name, ctx) for each until it returns nonzero.
+void plat_scan_bmp(int (*take)(const char *cp866, void *ctx), void *ctx);
+
+// ---- font (shared) -------------------------------------------------------------------
+
+// One rendered glyph: a 1-bit image, one byte a pixel (0 or 1), placed with
+// its top-left at (left, top) from the text cell's top-left corner.
+struct PlatGlyph {
+    int left, top, w, h; // placement and size of bits
+    int advance;         // pen movement in pixels
+    const uint8_t *bits; // w * h bytes
+};
+
+// plat_font_open: finds and loads the user font; 0 on success, 1 when it
+// cannot be found or loaded (a one-line message has then been printed).
+int plat_font_open();
+// plat_font_glyph: the glyph of CP866 byte c at text size 6, 8 or 9 (other
+// sizes use the nearest); never null once the font is open.
+const PlatGlyph *plat_font_glyph(int size, unsigned char c);

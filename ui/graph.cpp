@@ -1,0 +1,171 @@
+#include "ui/graph.h"
+
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+uint8_t screen[SCR_H][SCR_W];
+uint8_t dac[256][3];
+DirtyRect dirty = {0, 0, SCR_W - 1, SCR_H - 1};
+bool dac_dirty = true;
+
+int cur_color = 15;
+int fill_color = 15;
+int text_size = 6;
+
+static bool shown = false; // the display is open
+
+// mark: grows the dirty area by a clipped rectangle.
+static void mark(int l, int t, int r, int b) {
+    if (dirty.x0 > dirty.x1) {
+        dirty = {l, t, r, b};
+        return;
+    }
+    if (l < dirty.x0) dirty.x0 = l;
+    if (t < dirty.y0) dirty.y0 = t;
+    if (r > dirty.x1) dirty.x1 = r;
+    if (b > dirty.y1) dirty.y1 = b;
+}
+
+bool graph_take_dirty(DirtyRect *r, bool *palette) {
+    bool any = dac_dirty || dirty.x0 <= dirty.x1;
+    *r = dirty;
+    *palette = dac_dirty;
+    dirty = {1, 1, 0, 0};
+    dac_dirty = false;
+    return any;
+}
+
+int initgraph(bool show) {
+    std::memset(screen, 0, sizeof screen);
+    std::memset(dac, 0, sizeof dac);
+    dirty = {0, 0, SCR_W - 1, SCR_H - 1};
+    dac_dirty = true;
+    if (show) {
+        if (plat_video_open() != 0) return 1;
+        shown = true;
+    }
+    return 0;
+}
+
+void closegraph() {
+    if (shown) plat_video_close();
+    shown = false;
+}
+
+void setcolor(int c) { cur_color = c & 255; }
+
+void setfillstyle(int, int c) { fill_color = c & 255; }
+
+void bar(int l, int t, int r, int b) {
+    if (l > r) std::swap(l, r);
+    if (t > b) std::swap(t, b);
+    if (l < 0) l = 0;
+    if (t < 0) t = 0;
+    if (r > SCR_W - 1) r = SCR_W - 1;
+    if (b > SCR_H - 1) b = SCR_H - 1;
+    if (l > r || t > b) return;
+    for (int y = t; y <= b; ++y) std::memset(&screen[y][l], fill_color, r - l + 1);
+    mark(l, t, r, b);
+}
+
+void line(int x1, int y1, int x2, int y2) {
+    if (y1 == y2 || x1 == x2) { // the common case: edges of panels and buttons
+        int save = fill_color;
+        fill_color = cur_color;
+        bar(x1, y1, x2, y2);
+        fill_color = save;
+        return;
+    }
+    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        putpixel(x1, y1, cur_color);
+        if (x1 == x2 && y1 == y2) break;
+        int e2 = 2 * err;
+        if (e2 >= dy) err += dy, x1 += sx;
+        if (e2 <= dx) err += dx, y1 += sy;
+    }
+}
+
+void settextstyle(int, int, int n) { text_size = n; }
+
+void outtextxy(int x, int y, const char *s) {
+    int pen = x;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; ++p) {
+        const PlatGlyph *g = plat_font_glyph(text_size, *p);
+        int gx = pen + g->left, gy = y + g->top;
+        for (int j = 0; j < g->h; ++j) {
+            int yy = gy + j;
+            if (yy < 0 || yy >= SCR_H) continue;
+            const uint8_t *row = g->bits + j * g->w;
+            for (int i = 0; i < g->w; ++i) {
+                int xx = gx + i;
+                if (row[i] && xx >= 0 && xx < SCR_W) screen[yy][xx] = uint8_t(cur_color);
+            }
+        }
+        if (g->w > 0 && g->h > 0) {
+            int l = gx < 0 ? 0 : gx, t = gy < 0 ? 0 : gy;
+            int r = gx + g->w - 1, b = gy + g->h - 1;
+            if (r > SCR_W - 1) r = SCR_W - 1;
+            if (b > SCR_H - 1) b = SCR_H - 1;
+            if (l <= r && t <= b) mark(l, t, r, b);
+        }
+        pen += g->advance;
+    }
+}
+
+int textwidth(const char *s) {
+    int w = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(s); *p; ++p)
+        w += plat_font_glyph(text_size, *p)->advance;
+    return w;
+}
+
+void putpixel(int x, int y, int c) {
+    if (unsigned(x) >= unsigned(SCR_W) || unsigned(y) >= unsigned(SCR_H)) return;
+    screen[y][x] = uint8_t(c);
+    mark(x, y, x, y);
+}
+
+int getpixel(int x, int y) {
+    if (unsigned(x) >= unsigned(SCR_W) || unsigned(y) >= unsigned(SCR_H)) return 0;
+    return screen[y][x];
+}
+
+unsigned imagesize(int l, int t, int r, int b) {
+    return 4u + unsigned(r - l + 1) * unsigned(b - t + 1);
+}
+
+void getimage(int l, int t, int r, int b, void *buf) {
+    uint8_t *p = static_cast<uint8_t *>(buf);
+    int w = r - l + 1, h = b - t + 1;
+    p[0] = uint8_t(w - 1), p[1] = uint8_t((w - 1) >> 8);
+    p[2] = uint8_t(h - 1), p[3] = uint8_t((h - 1) >> 8);
+    p += 4;
+    for (int y = t; y <= b; ++y)
+        for (int x = l; x <= r; ++x) *p++ = uint8_t(getpixel(x, y));
+}
+
+void putimage(int x, int y, const void *buf, int) {
+    const uint8_t *p = static_cast<const uint8_t *>(buf);
+    int w = (p[0] | p[1] << 8) + 1, h = (p[2] | p[3] << 8) + 1;
+    p += 4;
+    int l = x < 0 ? 0 : x, r = x + w - 1 > SCR_W - 1 ? SCR_W - 1 : x + w - 1;
+    for (int j = 0; j < h; ++j, p += w) {
+        int yy = y + j;
+        if (yy < 0 || yy >= SCR_H || l > r) continue;
+        std::memcpy(&screen[yy][l], p + (l - x), r - l + 1);
+    }
+    int t = y < 0 ? 0 : y, b = y + h - 1 > SCR_H - 1 ? SCR_H - 1 : y + h - 1;
+    if (l <= r && t <= b) mark(l, t, r, b);
+}
+
+void asmpalette(int color, int r, int g, int b) {
+    uint8_t *e = dac[color & 255];
+    e[0] = uint8_t(r & 63), e[1] = uint8_t(g & 63), e[2] = uint8_t(b & 63);
+    dac_dirty = true;
+}

@@ -1,0 +1,61 @@
+// The graphics device: a 1024 x 768 screen of palette indices, the VGA DAC,
+// and the small drawing interface the program is written against.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SCR_W = 1024; // screen columns
+constexpr int SCR_H = 768;  // screen rows
+
+// screen: the picture as palette indices; the only truth about what shows.
+extern uint8_t screen[SCR_H][SCR_W];
+// dac: the 256 palette registers, 6 bits per component (r, g, b).
+extern uint8_t dac[256][3];
+
+// Dirty area since the last present: rows/columns inclusive, empty when x0 > x1.
+struct DirtyRect {
+    int x0, y0, x1, y1;
+};
+// dirty: what changed on the screen; dac_dirty: the DAC changed.
+extern DirtyRect dirty;
+extern bool dac_dirty;
+// graph_take_dirty: hands the dirty state to a presenter and clears it;
+// returns false when nothing changed.
+bool graph_take_dirty(DirtyRect *r, bool *palette);
+
+// initgraph: clears the screen and DAC to 0 and opens the display through the
+// back end when show is true; 0 on success.
+int initgraph(bool show);
+// closegraph: leaves graphics mode (closes the display).
+void closegraph();
+
+// setcolor: colour of later line and outtextxy.
+void setcolor(int c);
+// setfillstyle: solid fill (pattern 1) in colour c.
+void setfillstyle(int pattern, int c);
+// bar: fills the rectangle, both corners included, clipped to the screen.
+void bar(int l, int t, int r, int b);
+// line: one pixel wide, both end points drawn, clipped.
+void line(int x1, int y1, int x2, int y2);
+// settextstyle: user font, horizontal, size n (6, 8 or 9).
+void settextstyle(int font, int dir, int n);
+// outtextxy: zero-terminated CP866 text with its cell's top-left at (x, y).
+void outtextxy(int x, int y, const char *s);
+// textwidth: the advance outtextxy uses for s in the current style.
+int textwidth(const char *s);
+// putpixel / getpixel: one pixel; off-screen writes are dropped, reads give 0.
+void putpixel(int x, int y, int c);
+int getpixel(int x, int y);
+// imagesize: bytes of a screen block for the rectangle.
+unsigned imagesize(int l, int t, int r, int b);
+// getimage: copies a block off the screen (rows below or right of it read 0).
+void getimage(int l, int t, int r, int b, void *buf);
+// putimage: puts a block back in copy mode; off-screen parts are dropped.
+void putimage(int x, int y, const void *buf, int op);
+// asmpalette: writes DAC entry color, keeping 6 bits of each component.
+void asmpalette(int color, int r, int g, int b);
+
+// Current drawing state, readable for tests.
+extern int cur_color;   // colour of line / outtextxy
+extern int fill_color;  // colour of bar
+extern int text_size;   // size of the current text style
