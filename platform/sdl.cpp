@@ -317,6 +317,7 @@ double ms_to_present() {
 // a change that is too early stays marked on the screen for the next one.
 void present() {
     if (ms_to_present() != 0) return;
+    last_present = SDL_GetPerformanceCounter(); // the rate counts from start to start
     DirtyRect r;
     bool palette;
     graph_take_dirty(&r, &palette);
@@ -348,7 +349,6 @@ void present() {
     SDL_RenderClear(ren);
     SDL_RenderCopy(ren, video.tex.get(), nullptr, nullptr);
     SDL_RenderPresent(ren);
-    last_present = SDL_GetPerformanceCounter();
     repaint = false;
 }
 
