@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+void plat_args(int, char **) {}
 int plat_video_open() { return 1; }
 void plat_video_close() {}
 int plat_mouse_reset() { return 0; }

@@ -1,6 +1,7 @@
 // SDL2 back end: placeholder.
 #include "platform/platform.h"
 #include <cstdlib>
+void plat_args(int, char **) {}
 int plat_video_open() { return 1; }
 void plat_video_close() {}
 int plat_mouse_reset() { return 0; }
