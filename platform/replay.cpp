@@ -44,7 +44,7 @@ std::deque<uint16_t> keys;                  // the BIOS key queue
 
 void note(const char *what, long value, bool hex) {
     if (!trace) return;
-    std::fprintf(trace, hex ? "pass %ld %s 0x%04lX\n" : "pass %ld %s %ld\n", polls, what, value);
+    std::fprintf(trace, hex ? "poll %ld %s 0x%04lX\n" : "poll %ld %s %ld\n", polls, what, value);
     std::fflush(trace);
 }
 

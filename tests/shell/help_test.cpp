@@ -25,7 +25,7 @@ int count(const std::string &s, const std::string &what) {
 
 TEST(Help, OpensOnPageZero) {
     std::string dir = run_dir("help_open");
-    Run r = replay(dir, PARK + "key 0x3B00\npass 2\nsnap help.bmp\n");
+    ReplayRun r = replay(dir, PARK + "key 0x3B00\npass 2\nsnap help.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     Snap s = snap(dir, "help");
     EXPECT_EQ(s.at(102, 100), 31);
@@ -35,19 +35,19 @@ TEST(Help, OpensOnPageZero) {
 
 TEST(Help, HeldNextTurnsOnePagePerPassUpToTheLast) {
     std::string dir = run_dir("help_held_next");
-    Run r = replay(dir, "trace trace.txt\nkey 0x0433\npass 2\nmove 737 565\ndown\npass 9\nup\n" +
+    ReplayRun r = replay(dir, "trace trace.txt\nkey 0x0433\npass 2\nmove 737 565\ndown\npass 9\nup\n" +
                             PARK + "pass 1\nsnap last.bmp\n"
                                    "key 0x4D00\npass 2\nsnap after.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     // Pages 1 to 6, one a pass, each with its pause; then nothing.
-    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "pass 3 delay 50\npass 4 delay 50\npass 5 delay 50\n"
-                                              "pass 6 delay 50\npass 7 delay 50\npass 8 delay 50\n");
+    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "poll 4 delay 50\npoll 5 delay 50\npoll 6 delay 50\n"
+                                              "poll 7 delay 50\npoll 8 delay 50\npoll 9 delay 50\n");
     EXPECT_TRUE(same(snap(dir, "last"), snap(dir, "after"))); // Next on page 6 draws nothing
 }
 
 TEST(Help, BackOnPageZeroDrawsNothing) {
     std::string dir = run_dir("help_back_first");
-    Run r = replay(dir, "trace trace.txt\n" + PARK + "key 0x0433\npass 2\nsnap first.bmp\n" +
+    ReplayRun r = replay(dir, "trace trace.txt\n" + PARK + "key 0x0433\npass 2\nsnap first.bmp\n" +
                             "key 0x4B00\npass 2\nmove 300 565\ndown\npass 3\nup\n" + PARK +
                             "pass 1\nsnap after.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -57,7 +57,7 @@ TEST(Help, BackOnPageZeroDrawsNothing) {
 
 TEST(Help, KeysTurnPagesOnTheNextPassAndReopeningShowsTheLastPage) {
     std::string dir = run_dir("help_reopen");
-    Run r = replay(dir, "trace trace.txt\n" + PARK + "pass 1\nsnap title.bmp\nkey 0x0433\npass 2\n" +
+    ReplayRun r = replay(dir, "trace trace.txt\n" + PARK + "pass 1\nsnap title.bmp\nkey 0x0433\npass 2\n" +
                             "key 0x4D00\npass 1\nkey 0x4D00\npass 1\nkey 0x4D00\npass 1\npass 1\n"
                             "key 0x4B00\npass 2\nkey 0x4D00\npass 2\nsnap page3.bmp\n"
                             "key 0x1C0D\npass 2\nsnap closed.bmp\n"
@@ -65,7 +65,7 @@ TEST(Help, KeysTurnPagesOnTheNextPassAndReopeningShowsTheLastPage) {
     ASSERT_EQ(r.status, 0) << r.out;
     std::string t = read_bytes(dir + "/trace.txt");
     EXPECT_EQ(count(t, "delay 50"), 5);
-    EXPECT_EQ(t.substr(0, 16), "pass 4 delay 50\n"); // a key read in pass 3 acts in pass 4
+    EXPECT_EQ(t.substr(0, 16), "poll 6 delay 50\n"); // a key read in pass 4 acts in pass 5
     EXPECT_TRUE(same(snap(dir, "title"), snap(dir, "closed")));
     EXPECT_TRUE(same(snap(dir, "page3"), snap(dir, "reopened")));
     EXPECT_FALSE(same(snap(dir, "page3"), snap(dir, "title")));

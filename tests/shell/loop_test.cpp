@@ -21,7 +21,7 @@ bool same(const Snap &a, const Snap &b) { return a.w == b.w && a.px == b.px; }
 
 TEST(Loop, MenuPressReleasedElsewhereStillOpens) {
     std::string dir = run_dir("loop_release_elsewhere");
-    Run r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
                                "move 700 715\ndown\npass 1\nsnap armed.bmp\n"
                                "move 1000 20\npass 3\nsnap held.bmp\n" // still held, still armed
                                "up\npass 1\nsnap about.bmp\n");
@@ -44,14 +44,14 @@ TEST(Loop, NothingArmsWhileABoxIsOpen) {
     for (int x : {100, 300, 500, 700, 900}) // every menu button
         s += "move " + std::to_string(x) + " 715\ndown\npass 1\nup\npass 1\n";
     s += PARK + "pass 1\nsnap after.bmp\n";
-    Run r = replay(dir, s);
+    ReplayRun r = replay(dir, s);
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(same(snap(dir, "open"), snap(dir, "after")));
 }
 
 TEST(Loop, KeysActOnTheNextPassAndCloseRestoresTheScreen) {
     std::string dir = run_dir("loop_next_pass");
-    Run r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
                                "key 0x0534\npass 1\nsnap armed.bmp\npass 1\nsnap open.bmp\n"
                                "key 0x1C0D\npass 1\nsnap still.bmp\npass 1\nsnap closed.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -65,7 +65,7 @@ TEST(Loop, KeysActOnTheNextPassAndCloseRestoresTheScreen) {
 
 TEST(Loop, EscOpensExitWhereEscCancelsAndEnterEnds) {
     std::string dir = run_dir("loop_exit");
-    Run r = replay(dir, "trace trace.txt\n" + PARK +
+    ReplayRun r = replay(dir, "trace trace.txt\n" + PARK +
                             "pass 1\nsnap title.bmp\n"
                             "key 0x011B\npass 2\nsnap exit.bmp\n"
                             "key 0x011B\npass 2\nsnap cancelled.bmp\n"
@@ -77,15 +77,15 @@ TEST(Loop, EscOpensExitWhereEscCancelsAndEnterEnds) {
     expect_golden(exitbox, "exit", dir);
     EXPECT_TRUE(same(snap(dir, "title"), snap(dir, "cancelled")));
     EXPECT_FALSE(std::filesystem::exists(dir + "/never.bmp"));
-    // Enter read at the end of pass 9 acts in pass 10, which waits and ends.
-    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "pass 10 delay 200\n");
+    // Enter read at the end of pass 8 acts in pass 9 (poll 10), which waits and ends.
+    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "poll 10 delay 200\n");
 }
 
 TEST(Loop, ExitOkByMouseShowsThePressedButtonDuringItsPause) {
     std::string dir = run_dir("loop_exit_mouse");
-    Run r = replay(dir, "trace trace.txt\nkey 0x0635\npass 2\nmove 430 385\ndown\npass 1\n");
+    ReplayRun r = replay(dir, "trace trace.txt\nkey 0x0635\npass 2\nmove 430 385\ndown\npass 1\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "pass 3 delay 200\n");
+    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "poll 4 delay 200\n");
 }
 
 TEST(Loop, RightButtonEndsFromEveryState) {
@@ -101,7 +101,7 @@ TEST(Loop, RightButtonEndsFromEveryState) {
     };
     for (const Case &c : cases) {
         std::string dir = run_dir(std::string("loop_quit_") + c.name);
-        Run r = replay(dir, std::string("trace trace.txt\n") + c.script +
+        ReplayRun r = replay(dir, std::string("trace trace.txt\n") + c.script +
                                 "rdown\npass 1\nsnap never.bmp\n");
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
@@ -113,7 +113,7 @@ TEST(Loop, RightButtonEndsFromEveryState) {
 
 TEST(Loop, ShortcutWithTheLeftButtonHeldArmsAtOnceAndOpensOnRelease) {
     std::string dir = run_dir("loop_held_shortcut");
-    Run r = replay(dir, PARK + "pass 1\nsnap title.bmp\ndown\npass 1\nkey 0x0534\npass 1\n"
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\ndown\npass 1\nkey 0x0534\npass 1\n"
                                "snap armed.bmp\npass 2\nsnap held.bmp\nup\npass 1\nsnap open.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     Snap title = snap(dir, "title"), armed = snap(dir, "armed"), held = snap(dir, "held");
@@ -124,7 +124,7 @@ TEST(Loop, ShortcutWithTheLeftButtonHeldArmsAtOnceAndOpensOnRelease) {
 
 TEST(Loop, AboutHasNoEscAndItsOutlineIsNoHit) {
     std::string dir = run_dir("loop_about_outline");
-    Run r = replay(dir, PARK + "pass 1\nsnap title.bmp\nkey 0x0534\npass 2\nsnap open.bmp\n" +
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\nkey 0x0534\npass 2\nsnap open.bmp\n" +
                             "key 0x011B\npass 2\n" +
                             "move 447 500\ndown\npass 1\nup\npass 1\n" + // on the outline
                             "move 500 485\ndown\npass 1\nup\npass 1\n" + PARK +

@@ -25,7 +25,7 @@ TEST(Startup, FailuresPrintTheirLineAndEnd) {
     for (const Case &c : cases) {
         std::string dir = run_dir(std::string("startup_") + c.name);
         if (c.remove) std::filesystem::remove(dir + "/" + c.remove);
-        Run r = replay(dir, std::string(c.no_mouse ? "nomouse\n" : "") + "pass 5\n");
+        ReplayRun r = replay(dir, std::string(c.no_mouse ? "nomouse\n" : "") + "pass 5\n");
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, c.message) << c.name; // no line end
     }
@@ -33,7 +33,7 @@ TEST(Startup, FailuresPrintTheirLineAndEnd) {
 
 TEST(Startup, RightButtonEndsSilently) {
     std::string dir = run_dir("startup_quit");
-    Run r = replay(dir, "pass 3\nrdown\npass 1\nsnap never.bmp\n");
+    ReplayRun r = replay(dir, "pass 3\nrdown\npass 1\nsnap never.bmp\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     // The pass with the button down ends the program before the script goes on.
@@ -42,7 +42,7 @@ TEST(Startup, RightButtonEndsSilently) {
 
 TEST(Startup, TitleScreen) {
     std::string dir = run_dir("startup_title");
-    Run r = replay(dir, "pass 1\nsnap title.bmp\n");
+    ReplayRun r = replay(dir, "pass 1\nsnap title.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     Snap s;
     ASSERT_TRUE(read_snap(dir + "/title.bmp", &s));

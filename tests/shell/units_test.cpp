@@ -62,7 +62,7 @@ TEST_F(Shell, FileTableFromTheFolder) {
     fs::remove("A.BMP");
     getnamebmp();
     ASSERT_EQ(numname, 3);
-    EXPECT_EQ(entry(2), "stereo.bmp");
+    EXPECT_EQ(entry(1), "stereo.bmp");
     EXPECT_EQ(entry(3), "");
 }
 

@@ -33,10 +33,10 @@ std::string run_dir(const std::string &name, bool resources) {
     return d.string();
 }
 
-Run replay(const std::string &dir, const std::string &script) {
-    write_bytes(dir + "/script.txt", script);
+ReplayRun replay(const std::string &dir, const std::string &script) {
+    write_bytes(dir + "/script.txt", "pass 1\n" + script); // the rebuild's poll
     std::string cmd = "cd '" + dir + "' && '" + TAVRINO_REPLAY + "' script.txt 2>&1";
-    Run r;
+    ReplayRun r;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];

@@ -15,7 +15,7 @@ struct Snap {
 };
 
 // Result of one run of the replay program.
-struct Run {
+struct ReplayRun {
     int status = -1;  // exit status
     std::string out;  // everything it printed
 };
@@ -23,8 +23,11 @@ struct Run {
 // run_dir: a new empty folder for one test; with resources, holding the
 // program's start.pal, start.bgf and start.hlp.
 std::string run_dir(const std::string &name, bool resources = true);
-// replay: writes script into dir and runs the replay program there.
-Run replay(const std::string &dir, const std::string &script);
+// replay: writes script into dir and runs the replay program there. The
+// script starts after the start-up rebuild's one mouse poll, so its first
+// "pass N" is N passes of the main loop; trace lines count polls, so the
+// loop's pass P is poll P + 1 (until a later rebuild polls once more).
+ReplayRun replay(const std::string &dir, const std::string &script);
 // read_snap: reads an 8-bit BMP written by the replay program.
 bool read_snap(const std::string &path, Snap *s);
 // read_bytes / write_bytes: whole files.
