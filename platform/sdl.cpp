@@ -381,6 +381,8 @@ void pace() {
 
 } // namespace
 
+void plat_args(int, char **) {} // the program takes no arguments
+
 int plat_video_open() {
     if (video.win) return 0;
     // Without this SDL quietly runs on an invisible off-screen driver.

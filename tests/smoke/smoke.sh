@@ -61,6 +61,8 @@ done
 export DISPLAY=:$(head -n1 "$dispfile")
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
+# Under LeakSanitizer, the system libraries' own caches are not findings.
+export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/lsan.supp:print_suppressions=0"
 cd "$run" || exit 1
 "$tavrino" >"$run/console.txt" 2>&1 &
 prog_pid=$!
