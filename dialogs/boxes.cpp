@@ -45,7 +45,9 @@ const char *errl4_1 = t_errl3_1.s, *errl4_2 = t_errl4_2.s;
 const char *errl5 = t_errl5.s;
 
 // centred: a shadowed line centred in a panel of width w starting at x.
-static void centred(int x, int w, int y, const char *s) { textik(x + (w - textwidth(s)) / 2, y, s); }
+static void centred(int x, int w, int y, const char *s) {
+    textik(x + (w - textwidth(s)) / 2, y, s);
+}
 
 void about(int x, int y) {
     const char *lines[7] = {abo1, abo2, abo3, abo4, abo5, abo6, abo7};
@@ -65,10 +67,8 @@ void exitprg(int x, int y) {
 
 const char *const *error_lines(int code) {
     static const char *const table[5][4] = {
-        {errl1_1, errl1_2, errl1_3, errl1_4},
-        {errl1_1, errl2_1, errl2_2, errl2_3},
-        {errl1_1, errl3_1, errl3_2, nullptr},
-        {errl1_1, errl4_1, errl4_2, nullptr},
+        {errl1_1, errl1_2, errl1_3, errl1_4}, {errl1_1, errl2_1, errl2_2, errl2_3},
+        {errl1_1, errl3_1, errl3_2, nullptr}, {errl1_1, errl4_1, errl4_2, nullptr},
         {nullptr, errl5, nullptr, nullptr},
     };
     return code >= 1 && code <= 5 ? table[code - 1] : nullptr;
@@ -84,9 +84,7 @@ void errorload(int x, int y, int op) {
 }
 
 void open_error_box() {
-    bool saved = false;
-    for (int16_t f : errpis) saved = saved || f != 0;
-    if (!saved) {
+    if (!screen_saved()) {
         getimage(215, 200, 709, 460, pisof);
         errpis[5] = 1;
     }

@@ -6,7 +6,7 @@
 #include "ui/mouse.h"
 #include "ui/widgets.h"
 
-constexpr int LAST_PAGE = 6;   // pages 0 to 6 can be shown
+constexpr int LAST_PAGE = 6;    // pages 0 to 6 can be shown
 constexpr char END_PAGE = 0x0B; // end of a page in the help text
 constexpr char END_LINE = 0x0C; // end of a line
 

@@ -6,8 +6,12 @@
 #include "shell/state.h"
 #include "ui/graph.h"
 
-void inputname(int, char *, int, int) { settextstyle(userfont, 0, 9); }
-int whatthat(unsigned char) { return 1; }
+void inputname(int, char *, int, int) {
+    settextstyle(userfont, 0, 9);
+}
+int whatthat(unsigned char) {
+    return 1;
+}
 void sbros(int, char *, int) {}
 void nametoname(char *, int, int, int) {}
 void list_initial(int) {}

@@ -22,7 +22,9 @@ void plat_console(const char *cp866) {
 }
 
 // host_name: the UTF-8 name for a CP866 name; empty names stay empty.
-static std::string host_name(const char *name) { return cp866_to_utf8(name); }
+static std::string host_name(const char *name) {
+    return cp866_to_utf8(name);
+}
 
 int plat_open(const char *name) {
     std::string n = host_name(name);
@@ -58,7 +60,9 @@ int plat_create_temp(char name[13]) {
     return -1;
 }
 
-long plat_seek(int h, long pos) { return long(::lseek(h, off_t(pos), SEEK_SET)); }
+long plat_seek(int h, long pos) {
+    return long(::lseek(h, off_t(pos), SEEK_SET));
+}
 
 long plat_read(int h, void *buf, long n) {
     long done = 0;
@@ -89,13 +93,17 @@ long plat_length(int h) {
     return long(st.st_size);
 }
 
-int plat_close(int h) { return ::close(h) == 0 ? 0 : -1; }
+int plat_close(int h) {
+    return ::close(h) == 0 ? 0 : -1;
+}
 
 int plat_rename(const char *from, const char *to) {
     return std::rename(host_name(from).c_str(), host_name(to).c_str()) == 0 ? 0 : -1;
 }
 
-int plat_remove(const char *name) { return ::unlink(host_name(name).c_str()) == 0 ? 0 : -1; }
+int plat_remove(const char *name) {
+    return ::unlink(host_name(name).c_str()) == 0 ? 0 : -1;
+}
 
 // ends_bmp: the name ends in ".bmp" in any letter case.
 static bool ends_bmp(const std::string &s) {

@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+// ---- arguments (back end) ---------------------------------------------------
+
+// plat_args: hands the command line to the back end (the replay back end
+// takes its script from it; the program itself takes no arguments).
+void plat_args(int argc, char **argv);
+
 // ---- video (back end) ------------------------------------------------------
 
 // plat_video_open: opens the display; 0 on success, 1 when none can be had

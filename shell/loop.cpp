@@ -34,7 +34,7 @@ struct Hit {
     int x1, y1, x2, y2;
     int dialog;
     bool needs_name;
-    int code; // action code; 0 for the Convert well clicks
+    int code;  // action code; 0 for the Convert well clicks
     int field; // the Convert field a well click makes active
 };
 constexpr Hit HITS[] = {
@@ -71,7 +71,9 @@ constexpr DialogKey DIALOG_KEYS[] = {
     {2, 0x4B00, 4}, {2, 0x4D00, 5}, {5, 0x1C0D, 1},
 };
 
-bool is_open(int d) { return d == 5 ? whaterr[1] == 1 : dela[d] == 1; }
+bool is_open(int d) {
+    return d == 5 ? whaterr[1] == 1 : dela[d] == 1;
+}
 
 // menu_free: a menu button may be armed: nothing armed, nothing open.
 bool menu_free() {
@@ -105,11 +107,21 @@ void press_block() {
 void draw_dialog(int i) {
     const Place &p = PLACE[i];
     switch (i) {
-    case 0: view(p.x, p.y); break;
-    case 1: transform(p.x, p.y); break;
-    case 2: help(p.x, p.y); break;
-    case 3: about(p.x, p.y); break;
-    case 4: exitprg(p.x, p.y); break;
+    case 0:
+        view(p.x, p.y);
+        break;
+    case 1:
+        transform(p.x, p.y);
+        break;
+    case 2:
+        help(p.x, p.y);
+        break;
+    case 3:
+        about(p.x, p.y);
+        break;
+    case 4:
+        exitprg(p.x, p.y);
+        break;
     }
 }
 
@@ -120,9 +132,7 @@ void release_block() {
         menu(i, 0);
         k[i] = 0;
         dela[i] = 1;
-        bool saved = false;
-        for (int16_t f : errpis) saved = saved || f != 0;
-        if (!saved) {
+        if (!screen_saved()) {
             const Place &p = PLACE[i];
             getimage(p.x, p.y, p.x2, p.y2, pisof);
             errpis[i] = 1;

@@ -12,9 +12,9 @@
 
 const char copyright[] = "Tavrino (c) 1999-2026 the Tavrino project";
 
-constexpr int PAL_BYTES = 768;  // 256 colours of blue, green, red
-constexpr int STRIPS = 20;      // strips of the title picture
-constexpr int STRIP = 28204;    // one 940 x 30 screen block
+constexpr int PAL_BYTES = 768; // 256 colours of blue, green, red
+constexpr int STRIPS = 20;     // strips of the title picture
+constexpr int STRIP = 28204;   // one 940 x 30 screen block
 
 void fatal(const char *msg) {
     closegraph();
@@ -32,7 +32,8 @@ int setpal(const char *name) {
     if (h < 0) return 1;
     uint8_t b[PAL_BYTES] = {}; // a short file leaves the rest black
     plat_read(h, b, PAL_BYTES);
-    for (int i = 0; i < 256; ++i) asmpalette(i, b[3 * i + 2] >> 2, b[3 * i + 1] >> 2, b[3 * i] >> 2);
+    for (int i = 0; i < 256; ++i)
+        asmpalette(i, b[3 * i + 2] >> 2, b[3 * i + 1] >> 2, b[3 * i] >> 2);
     plat_close(h);
     return 0;
 }

@@ -55,9 +55,13 @@ void closegraph() {
     shown = false;
 }
 
-void setcolor(int c) { cur_color = c & 255; }
+void setcolor(int c) {
+    cur_color = c & 255;
+}
 
-void setfillstyle(int, int c) { fill_color = c & 255; }
+void setfillstyle(int, int c) {
+    fill_color = c & 255;
+}
 
 void bar(int l, int t, int r, int b) {
     if (l > r) std::swap(l, r);
@@ -91,7 +95,9 @@ void line(int x1, int y1, int x2, int y2) {
     }
 }
 
-void settextstyle(int, int, int n) { text_size = n; }
+void settextstyle(int, int, int n) {
+    text_size = n;
+}
 
 void outtextxy(int x, int y, const char *s) {
     int pen = x;

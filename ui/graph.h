@@ -56,6 +56,6 @@ void putimage(int x, int y, const void *buf, int op);
 void asmpalette(int color, int r, int g, int b);
 
 // Current drawing state, readable for tests.
-extern int cur_color;   // colour of line / outtextxy
-extern int fill_color;  // colour of bar
-extern int text_size;   // size of the current text style
+extern int cur_color;  // colour of line / outtextxy
+extern int fill_color; // colour of bar
+extern int text_size;  // size of the current text style

@@ -75,7 +75,9 @@ int internal(int x1, int y1, int x2, int y2) {
     return x1 < mouse.x && mouse.x < x2 && y1 < mouse.y && mouse.y < y2;
 }
 
-void hide_pointer() { putimage(mox, moy, curs, 0); }
+void hide_pointer() {
+    putimage(mox, moy, curs, 0);
+}
 
 void show_pointer() {
     getimage(mox, moy, mox + 11, moy + 19, curs);
