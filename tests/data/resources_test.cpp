@@ -3,6 +3,7 @@
 #include "palette.h"
 #include "platform/platform.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -163,6 +164,9 @@ TEST(HelpText, SevenPagesThatFitThePageArea) {
                               << " px";
         }
     }
+    // The font finder leaves fontconfig's tables in place for the program's
+    // whole run; give them back so the leak checker sees a clean exit.
+    FcFini();
 }
 
 TEST(TitlePicture, TwentyStripsInColoursOfThePalette) {
