@@ -232,8 +232,8 @@ void draw_floor(const Element &e, const Ramp &r) {
             double pu = std::fabs((x - cx) - k * step * dy) / slope, gu = step * dy / slope;
             double w = deep / dy, dw = deep / (dy * dy);
             double pw = std::fabs(w - std::round(w)) / dw;
-            double su = std::clamp((gu - 5) / 8, 0.0, 1.0);
-            double sw = std::clamp((1 / dw - 4) / 6, 0.0, 1.0);
+            double su = std::clamp((gu - 3) / 6, 0.0, 1.0);
+            double sw = std::clamp((1 / dw - 2.5) / 5, 0.0, 1.0);
             double line =
                 std::max(su * std::clamp(1.2 - pu, 0.0, 1.0), sw * std::clamp(1.2 - pw, 0.0, 1.0));
             double fade = std::pow(dy / (H - h), 0.5);
