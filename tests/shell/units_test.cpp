@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -68,7 +69,11 @@ TEST_F(Shell, FileTableFromTheFolder) {
 
 TEST_F(Shell, FileTableStopsAtAHundred) {
     enter(false);
-    for (int i = 0; i < 105; ++i) touch("p" + std::to_string(1000 + i) + ".bmp");
+    for (int i = 0; i < 105; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%d.bmp", 1000 + i);
+        touch(name);
+    }
     getnamebmp();
     EXPECT_EQ(numname, 100);
     EXPECT_EQ(entry(0), "p1000.bmp");
