@@ -4,6 +4,7 @@
 // bytes every time.
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "platform/replay.h"
 #include "ui/graph.h"
 
 #include <cstdio>
@@ -43,7 +44,7 @@ std::deque<uint16_t> keys;                  // the BIOS key queue
 
 void note(const char *what, long value, bool hex) {
     if (!trace) return;
-    std::fprintf(trace, hex ? "pass %ld %s 0x%04lX\n" : "pass %ld %s %ld\n", polls, what, value);
+    std::fprintf(trace, hex ? "poll %ld %s 0x%04lX\n" : "poll %ld %s %ld\n", polls, what, value);
     std::fflush(trace);
 }
 
@@ -144,10 +145,8 @@ void run_script(bool in_key_wait) {
 
 } // namespace
 
-void plat_args(int argc, char **argv) {
-    if (argc != 2) die("usage: tavrino-replay SCRIPT");
-    std::ifstream in(argv[1]);
-    if (!in) die(std::string("cannot read ") + argv[1]);
+// load: takes the script's lines and its directives.
+static void load(std::istream &in) {
     for (std::string l; std::getline(in, l);) {
         script.push_back(l);
         std::istringstream w(l);
@@ -159,6 +158,19 @@ void plat_args(int argc, char **argv) {
             if (!trace) die("cannot create trace " + arg);
         }
     }
+}
+
+void plat_args(int argc, char **argv) {
+    if (argc != 2) die("usage: tavrino-replay SCRIPT");
+    std::ifstream in(argv[1]);
+    if (!in) die(std::string("cannot read ") + argv[1]);
+    load(in);
+}
+
+void replay_script(const std::string &text) {
+    std::istringstream in(text);
+    load(in);
+    script_done = next_line >= script.size();
 }
 
 int plat_video_open() {

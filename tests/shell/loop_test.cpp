@@ -1,0 +1,138 @@
+// The main loop's states as the user meets them: idle, armed, open, closed.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Where the pointer waits while a snapshot is taken: over the screen fill.
+const std::string PARK = "move 1000 20\n";
+
+Snap snap(const std::string &dir, const std::string &name) {
+    Snap s;
+    EXPECT_TRUE(read_snap(dir + "/" + name + ".bmp", &s)) << name;
+    return s;
+}
+
+bool same(const Snap &a, const Snap &b) { return a.w == b.w && a.px == b.px; }
+
+TEST(Loop, MenuPressReleasedElsewhereStillOpens) {
+    std::string dir = run_dir("loop_release_elsewhere");
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
+                               "move 700 715\ndown\npass 1\nsnap armed.bmp\n"
+                               "move 1000 20\npass 3\nsnap held.bmp\n" // still held, still armed
+                               "up\npass 1\nsnap about.bmp\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Snap title = snap(dir, "title"), armed = snap(dir, "armed"), held = snap(dir, "held"),
+         about = snap(dir, "about");
+    EXPECT_EQ(title.at(637, 700), 83);
+    EXPECT_EQ(armed.at(637, 700), 120); // drawn pressed
+    EXPECT_EQ(held.at(200, 150), title.at(200, 150)); // no box while the button is down
+    EXPECT_EQ(about.at(637, 700), 83);  // up again
+    EXPECT_EQ(about.at(200, 150), 31);  // the box's corner
+    expect_golden(about, "about", dir);
+}
+
+TEST(Loop, NothingArmsWhileABoxIsOpen) {
+    std::string dir = run_dir("loop_busy");
+    std::string s = PARK + "key 0x0534\npass 2\nsnap open.bmp\n";
+    for (const char *k : {"0x0231", "0x0332", "0x0433", "0x0635", "0x3B00", "0x011B", "0x4D00"})
+        s += std::string("key ") + k + "\npass 2\n";
+    for (int x : {100, 300, 500, 700, 900}) // every menu button
+        s += "move " + std::to_string(x) + " 715\ndown\npass 1\nup\npass 1\n";
+    s += PARK + "pass 1\nsnap after.bmp\n";
+    ReplayRun r = replay(dir, s);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(same(snap(dir, "open"), snap(dir, "after")));
+}
+
+TEST(Loop, KeysActOnTheNextPassAndCloseRestoresTheScreen) {
+    std::string dir = run_dir("loop_next_pass");
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
+                               "key 0x0534\npass 1\nsnap armed.bmp\npass 1\nsnap open.bmp\n"
+                               "key 0x1C0D\npass 1\nsnap still.bmp\npass 1\nsnap closed.bmp\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Snap title = snap(dir, "title"), armed = snap(dir, "armed"), open = snap(dir, "open");
+    EXPECT_EQ(armed.at(637, 700), 120);
+    EXPECT_EQ(armed.at(200, 150), title.at(200, 150));
+    EXPECT_EQ(open.at(200, 150), 31);
+    EXPECT_TRUE(same(open, snap(dir, "still")));
+    EXPECT_TRUE(same(title, snap(dir, "closed")));
+}
+
+TEST(Loop, EscOpensExitWhereEscCancelsAndEnterEnds) {
+    std::string dir = run_dir("loop_exit");
+    ReplayRun r = replay(dir, "trace trace.txt\n" + PARK +
+                            "pass 1\nsnap title.bmp\n"
+                            "key 0x011B\npass 2\nsnap exit.bmp\n"
+                            "key 0x011B\npass 2\nsnap cancelled.bmp\n"
+                            "key 0x011B\npass 2\nkey 0x1C0D\npass 2\nsnap never.bmp\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    Snap exitbox = snap(dir, "exit");
+    EXPECT_EQ(exitbox.at(312, 250), 31);
+    expect_golden(exitbox, "exit", dir);
+    EXPECT_TRUE(same(snap(dir, "title"), snap(dir, "cancelled")));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/never.bmp"));
+    // Enter read at the end of pass 8 acts in pass 9 (poll 10), which waits and ends.
+    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "poll 10 delay 200\n");
+}
+
+TEST(Loop, ExitOkByMouseShowsThePressedButtonDuringItsPause) {
+    std::string dir = run_dir("loop_exit_mouse");
+    ReplayRun r = replay(dir, "trace trace.txt\nkey 0x0635\npass 2\nmove 430 385\ndown\npass 1\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(read_bytes(dir + "/trace.txt"), "poll 4 delay 200\n");
+}
+
+TEST(Loop, RightButtonEndsFromEveryState) {
+    struct Case {
+        const char *name, *script;
+    } cases[] = {
+        {"idle", "pass 2\n"},
+        {"armed", "move 700 715\ndown\npass 1\n"},
+        {"about", "key 0x0534\npass 2\n"},
+        {"help", "key 0x3B00\npass 2\n"},
+        {"exit", "key 0x011B\npass 2\n"},
+        {"help_turning", "key 0x0433\npass 2\nmove 737 565\ndown\npass 2\n"},
+    };
+    for (const Case &c : cases) {
+        std::string dir = run_dir(std::string("loop_quit_") + c.name);
+        ReplayRun r = replay(dir, std::string("trace trace.txt\n") + c.script +
+                                "rdown\npass 1\nsnap never.bmp\n");
+        EXPECT_EQ(r.status, 0) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir + "/never.bmp")) << c.name;
+        std::string t = read_bytes(dir + "/trace.txt");
+        EXPECT_EQ(t.find("delay 200"), std::string::npos) << c.name; // no Exit pause
+    }
+}
+
+TEST(Loop, ShortcutWithTheLeftButtonHeldArmsAtOnceAndOpensOnRelease) {
+    std::string dir = run_dir("loop_held_shortcut");
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\ndown\npass 1\nkey 0x0534\npass 1\n"
+                               "snap armed.bmp\npass 2\nsnap held.bmp\nup\npass 1\nsnap open.bmp\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Snap title = snap(dir, "title"), armed = snap(dir, "armed"), held = snap(dir, "held");
+    EXPECT_EQ(armed.at(637, 700), 120);
+    EXPECT_EQ(held.at(200, 150), title.at(200, 150));
+    EXPECT_EQ(snap(dir, "open").at(200, 150), 31);
+}
+
+TEST(Loop, AboutHasNoEscAndItsOutlineIsNoHit) {
+    std::string dir = run_dir("loop_about_outline");
+    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\nkey 0x0534\npass 2\nsnap open.bmp\n" +
+                            "key 0x011B\npass 2\n" +
+                            "move 447 500\ndown\npass 1\nup\npass 1\n" + // on the outline
+                            "move 500 485\ndown\npass 1\nup\npass 1\n" + PARK +
+                            "pass 1\nsnap still.bmp\n" +
+                            "move 448 500\ndown\npass 1\nup\n" + PARK + "pass 1\nsnap closed.bmp\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(same(snap(dir, "open"), snap(dir, "still")));
+    EXPECT_TRUE(same(snap(dir, "title"), snap(dir, "closed")));
+}
+
+} // namespace

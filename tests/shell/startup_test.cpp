@@ -1,0 +1,56 @@
+// Start-up, its failures, and the title screen.
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+TEST(Startup, FailuresPrintTheirLineAndEnd) {
+    struct Case {
+        const char *name;
+        const char *remove; // resource file to take away, or null
+        bool no_mouse;
+        const char *message;
+    } cases[] = {
+        {"nomouse", nullptr, true, "Sorry - I don't see mouse..."},
+        {"nohlp", "start.hlp", false, "Sorry... I don't see the file \"START.HLP\""},
+        {"nobgf", "start.bgf", false, "Sorry... I don't see the file \"START.BGF\""},
+        {"nopal", "start.pal", false, "Sorry... I don't see the file \"START.PAL\""},
+        // The mouse is checked before the help text is read.
+        {"nomouse_nohlp", "start.hlp", true, "Sorry - I don't see mouse..."},
+    };
+    for (const Case &c : cases) {
+        std::string dir = run_dir(std::string("startup_") + c.name);
+        if (c.remove) std::filesystem::remove(dir + "/" + c.remove);
+        ReplayRun r = replay(dir, std::string(c.no_mouse ? "nomouse\n" : "") + "pass 5\n");
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, c.message) << c.name; // no line end
+    }
+}
+
+TEST(Startup, RightButtonEndsSilently) {
+    std::string dir = run_dir("startup_quit");
+    ReplayRun r = replay(dir, "pass 3\nrdown\npass 1\nsnap never.bmp\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    // The pass with the button down ends the program before the script goes on.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/never.bmp"));
+}
+
+TEST(Startup, TitleScreen) {
+    std::string dir = run_dir("startup_title");
+    ReplayRun r = replay(dir, "pass 1\nsnap title.bmp\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Snap s;
+    ASSERT_TRUE(read_snap(dir + "/title.bmp", &s));
+    EXPECT_EQ(s.at(0, 0), 250);     // the fill around the picture
+    EXPECT_EQ(s.at(67, 700), 83);   // View button, up
+    EXPECT_EQ(s.at(957, 730), 120); // Exit button, up
+    EXPECT_EQ(s.at(10, 10), 0);     // the pointer's hot spot where the mouse starts
+    expect_golden(s, "title", dir);
+}
+
+} // namespace
