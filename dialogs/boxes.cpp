@@ -84,9 +84,7 @@ void errorload(int x, int y, int op) {
 }
 
 void open_error_box() {
-    bool saved = false;
-    for (int16_t f : errpis) saved = saved || f != 0;
-    if (!saved) {
+    if (!screen_saved()) {
         getimage(215, 200, 709, 460, pisof);
         errpis[5] = 1;
     }

@@ -132,9 +132,7 @@ void release_block() {
         menu(i, 0);
         k[i] = 0;
         dela[i] = 1;
-        bool saved = false;
-        for (int16_t f : errpis) saved = saved || f != 0;
-        if (!saved) {
+        if (!screen_saved()) {
             const Place &p = PLACE[i];
             getimage(p.x, p.y, p.x2, p.y2, pisof);
             errpis[i] = 1;

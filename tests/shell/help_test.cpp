@@ -7,15 +7,6 @@
 
 namespace {
 
-const std::string PARK = "move 1000 20\n";
-
-Snap snap(const std::string &dir, const std::string &name) {
-    Snap s;
-    EXPECT_TRUE(read_snap(dir + "/" + name + ".bmp", &s)) << name;
-    return s;
-}
-
-bool same(const Snap &a, const Snap &b) { return a.w == b.w && a.px == b.px; }
 
 int count(const std::string &s, const std::string &what) {
     int n = 0;
@@ -27,7 +18,7 @@ TEST(Help, OpensOnPageZero) {
     std::string dir = run_dir("help_open");
     ReplayRun r = replay(dir, PARK + "key 0x3B00\npass 2\nsnap help.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Snap s = snap(dir, "help");
+    Snap s = snap_in(dir, "help");
     EXPECT_EQ(s.at(102, 100), 31);
     EXPECT_EQ(s.at(447, 550), 83); // OK, up
     expect_golden(s, "help", dir);
@@ -42,7 +33,7 @@ TEST(Help, HeldNextTurnsOnePagePerPassUpToTheLast) {
     // Pages 1 to 6, one a pass, each with its pause; then nothing.
     EXPECT_EQ(read_bytes(dir + "/trace.txt"), "poll 4 delay 50\npoll 5 delay 50\npoll 6 delay 50\n"
                                               "poll 7 delay 50\npoll 8 delay 50\npoll 9 delay 50\n");
-    EXPECT_TRUE(same(snap(dir, "last"), snap(dir, "after"))); // Next on page 6 draws nothing
+    EXPECT_TRUE(same_pixels(snap_in(dir, "last"), snap_in(dir, "after"))); // Next on page 6 draws nothing
 }
 
 TEST(Help, BackOnPageZeroDrawsNothing) {
@@ -52,7 +43,7 @@ TEST(Help, BackOnPageZeroDrawsNothing) {
                             "pass 1\nsnap after.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(read_bytes(dir + "/trace.txt"), "");
-    EXPECT_TRUE(same(snap(dir, "first"), snap(dir, "after")));
+    EXPECT_TRUE(same_pixels(snap_in(dir, "first"), snap_in(dir, "after")));
 }
 
 TEST(Help, KeysTurnPagesOnTheNextPassAndReopeningShowsTheLastPage) {
@@ -66,9 +57,9 @@ TEST(Help, KeysTurnPagesOnTheNextPassAndReopeningShowsTheLastPage) {
     std::string t = read_bytes(dir + "/trace.txt");
     EXPECT_EQ(count(t, "delay 50"), 5);
     EXPECT_EQ(t.substr(0, 16), "poll 6 delay 50\n"); // a key read in pass 4 acts in pass 5
-    EXPECT_TRUE(same(snap(dir, "title"), snap(dir, "closed")));
-    EXPECT_TRUE(same(snap(dir, "page3"), snap(dir, "reopened")));
-    EXPECT_FALSE(same(snap(dir, "page3"), snap(dir, "title")));
+    EXPECT_TRUE(same_pixels(snap_in(dir, "title"), snap_in(dir, "closed")));
+    EXPECT_TRUE(same_pixels(snap_in(dir, "page3"), snap_in(dir, "reopened")));
+    EXPECT_FALSE(same_pixels(snap_in(dir, "page3"), snap_in(dir, "title")));
 }
 
 } // namespace

@@ -8,16 +8,6 @@
 
 namespace {
 
-// Where the pointer waits while a snapshot is taken: over the screen fill.
-const std::string PARK = "move 1000 20\n";
-
-Snap snap(const std::string &dir, const std::string &name) {
-    Snap s;
-    EXPECT_TRUE(read_snap(dir + "/" + name + ".bmp", &s)) << name;
-    return s;
-}
-
-bool same(const Snap &a, const Snap &b) { return a.w == b.w && a.px == b.px; }
 
 TEST(Loop, MenuPressReleasedElsewhereStillOpens) {
     std::string dir = run_dir("loop_release_elsewhere");
@@ -26,8 +16,8 @@ TEST(Loop, MenuPressReleasedElsewhereStillOpens) {
                                "move 1000 20\npass 3\nsnap held.bmp\n" // still held, still armed
                                "up\npass 1\nsnap about.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Snap title = snap(dir, "title"), armed = snap(dir, "armed"), held = snap(dir, "held"),
-         about = snap(dir, "about");
+    Snap title = snap_in(dir, "title"), armed = snap_in(dir, "armed"), held = snap_in(dir, "held"),
+         about = snap_in(dir, "about");
     EXPECT_EQ(title.at(637, 700), 83);
     EXPECT_EQ(armed.at(637, 700), 120); // drawn pressed
     EXPECT_EQ(held.at(200, 150), title.at(200, 150)); // no box while the button is down
@@ -46,7 +36,7 @@ TEST(Loop, NothingArmsWhileABoxIsOpen) {
     s += PARK + "pass 1\nsnap after.bmp\n";
     ReplayRun r = replay(dir, s);
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(same(snap(dir, "open"), snap(dir, "after")));
+    EXPECT_TRUE(same_pixels(snap_in(dir, "open"), snap_in(dir, "after")));
 }
 
 TEST(Loop, KeysActOnTheNextPassAndCloseRestoresTheScreen) {
@@ -55,12 +45,12 @@ TEST(Loop, KeysActOnTheNextPassAndCloseRestoresTheScreen) {
                                "key 0x0534\npass 1\nsnap armed.bmp\npass 1\nsnap open.bmp\n"
                                "key 0x1C0D\npass 1\nsnap still.bmp\npass 1\nsnap closed.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Snap title = snap(dir, "title"), armed = snap(dir, "armed"), open = snap(dir, "open");
+    Snap title = snap_in(dir, "title"), armed = snap_in(dir, "armed"), open = snap_in(dir, "open");
     EXPECT_EQ(armed.at(637, 700), 120);
     EXPECT_EQ(armed.at(200, 150), title.at(200, 150));
     EXPECT_EQ(open.at(200, 150), 31);
-    EXPECT_TRUE(same(open, snap(dir, "still")));
-    EXPECT_TRUE(same(title, snap(dir, "closed")));
+    EXPECT_TRUE(same_pixels(open, snap_in(dir, "still")));
+    EXPECT_TRUE(same_pixels(title, snap_in(dir, "closed")));
 }
 
 TEST(Loop, EscOpensExitWhereEscCancelsAndEnterEnds) {
@@ -72,10 +62,10 @@ TEST(Loop, EscOpensExitWhereEscCancelsAndEnterEnds) {
                             "key 0x011B\npass 2\nkey 0x1C0D\npass 2\nsnap never.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "");
-    Snap exitbox = snap(dir, "exit");
+    Snap exitbox = snap_in(dir, "exit");
     EXPECT_EQ(exitbox.at(312, 250), 31);
     expect_golden(exitbox, "exit", dir);
-    EXPECT_TRUE(same(snap(dir, "title"), snap(dir, "cancelled")));
+    EXPECT_TRUE(same_pixels(snap_in(dir, "title"), snap_in(dir, "cancelled")));
     EXPECT_FALSE(std::filesystem::exists(dir + "/never.bmp"));
     // Enter read at the end of pass 8 acts in pass 9 (poll 10), which waits and ends.
     EXPECT_EQ(read_bytes(dir + "/trace.txt"), "poll 10 delay 200\n");
@@ -116,10 +106,10 @@ TEST(Loop, ShortcutWithTheLeftButtonHeldArmsAtOnceAndOpensOnRelease) {
     ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\ndown\npass 1\nkey 0x0534\npass 1\n"
                                "snap armed.bmp\npass 2\nsnap held.bmp\nup\npass 1\nsnap open.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    Snap title = snap(dir, "title"), armed = snap(dir, "armed"), held = snap(dir, "held");
+    Snap title = snap_in(dir, "title"), armed = snap_in(dir, "armed"), held = snap_in(dir, "held");
     EXPECT_EQ(armed.at(637, 700), 120);
     EXPECT_EQ(held.at(200, 150), title.at(200, 150));
-    EXPECT_EQ(snap(dir, "open").at(200, 150), 31);
+    EXPECT_EQ(snap_in(dir, "open").at(200, 150), 31);
 }
 
 TEST(Loop, AboutHasNoEscAndItsOutlineIsNoHit) {
@@ -131,8 +121,8 @@ TEST(Loop, AboutHasNoEscAndItsOutlineIsNoHit) {
                             "pass 1\nsnap still.bmp\n" +
                             "move 448 500\ndown\npass 1\nup\n" + PARK + "pass 1\nsnap closed.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
-    EXPECT_TRUE(same(snap(dir, "open"), snap(dir, "still")));
-    EXPECT_TRUE(same(snap(dir, "title"), snap(dir, "closed")));
+    EXPECT_TRUE(same_pixels(snap_in(dir, "open"), snap_in(dir, "still")));
+    EXPECT_TRUE(same_pixels(snap_in(dir, "title"), snap_in(dir, "closed")));
 }
 
 } // namespace

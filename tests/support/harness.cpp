@@ -69,7 +69,15 @@ bool read_snap(const std::string &path, Snap *s) {
     return true;
 }
 
-// write_ppm_png: an RGB picture through ImageMagick when it is there, else PPM.
+Snap snap_in(const std::string &dir, const std::string &name) {
+    Snap s;
+    EXPECT_TRUE(read_snap(dir + "/" + name + ".bmp", &s)) << name;
+    return s;
+}
+
+bool same_pixels(const Snap &a, const Snap &b) { return a.w == b.w && a.h == b.h && a.px == b.px; }
+
+// write_rgb: an RGB picture through ImageMagick when it is there, else PPM.
 static void write_rgb(const std::string &base, int w, int h, const std::vector<uint8_t> &rgb) {
     std::string ppm = base + ".ppm";
     std::ofstream o(ppm, std::ios::binary);

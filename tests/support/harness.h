@@ -30,6 +30,13 @@ std::string run_dir(const std::string &name, bool resources = true);
 ReplayRun replay(const std::string &dir, const std::string &script);
 // read_snap: reads an 8-bit BMP written by the replay program.
 bool read_snap(const std::string &path, Snap *s);
+// PARK: a script line that moves the pointer over the screen fill, where it
+// waits while snapshots that are compared with each other are taken.
+inline const std::string PARK = "move 1000 20\n";
+// snap_in: the snapshot NAME.bmp of a run folder (a failed expectation if absent).
+Snap snap_in(const std::string &dir, const std::string &name);
+// same_pixels: two snapshots show the same palette indices.
+bool same_pixels(const Snap &a, const Snap &b);
 // read_bytes / write_bytes: whole files.
 std::string read_bytes(const std::string &path);
 void write_bytes(const std::string &path, const std::string &data);
