@@ -35,9 +35,10 @@ class Scenario : public ::testing::Test {
         write_resources(dir);
     }
     std::string at(const std::string &name) const { return dir + "/" + name; }
-    // run: the script in the folder; the exit status, and stdout in out.
+    // run: the script in the folder, after the start-up rebuild's one mouse
+    // poll; the exit status, and stdout in out.
     int run(const std::string &script, std::string *out = nullptr) const {
-        write_file(at("test.scr"), script);
+        write_file(at("test.scr"), "pass 1\n" + script);
         std::string cmd = "cd '" + dir + "' && '" TAVRINO_REPLAY "' test.scr > out.txt 2>&1";
         int st = std::system(cmd.c_str());
         if (out) *out = read_file(at("out.txt"));
