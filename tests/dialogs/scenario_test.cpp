@@ -136,6 +136,16 @@ TEST_F(Scenario, ViewAMissingName) {
     EXPECT_TRUE(same_pixels(snap("closed.bmp"), snap("title.bmp")));
 }
 
+// A typed name that matches a file but for letter case opens that file.
+TEST_F(Scenario, ViewATypedNameInOtherLetterCase) {
+    write_bmp(at("Pic.bmp"), 64, 48, texture_of);
+    std::string s = std::string("trace trace.txt\nmove 900 30\n") + OPEN_VIEW +
+                    "type PIC.BMP\npass 10\nkey 0x1C0D\npass 1\nsnap shown.bmp\nkey 0x1C0D\n";
+    ASSERT_EQ(run(s), 0) << read_file(at("out.txt"));
+    EXPECT_NE(read_file(at("trace.txt")).find("keywait"), std::string::npos);
+    EXPECT_EQ(snap("shown.bmp").at(512, 384), texture_of(512 - 480, 384 - 360));
+}
+
 // Each failure of the synthesis reaches its error box.
 TEST_F(Scenario, SynthesisFailuresShowTheirBox) {
     struct Case {
@@ -143,6 +153,7 @@ TEST_F(Scenario, SynthesisFailuresShowTheirBox) {
         int bg_w, bg_h;   // 0: no BACKGROUND file
         int dep_w, dep_h; // 0: no depth map file
         int box;
+        const char *names = "type tex.bmp\nkey 0x0F09\ntype depth.bmp\n"; // what is typed
     } cases[] = {
         {"widths over 1024", 200, 100, 900, 100, 1},
         {"depth taller", 128, 100, 300, 101, 2},
@@ -150,15 +161,15 @@ TEST_F(Scenario, SynthesisFailuresShowTheirBox) {
         {"BACKGROUND 127 wide", 127, 100, 300, 100, 4},
         {"no BACKGROUND", 0, 0, 300, 100, 5},
         {"no depth map", 128, 100, 0, 0, 5},
+        {"OK with the source field empty", 128, 100, 300, 100, 5, "type tex.bmp\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
         if (c.bg_w) write_bmp(at("tex.bmp"), c.bg_w, c.bg_h, texture_of);
         if (c.dep_w) write_bmp(at("depth.bmp"), c.dep_w, c.dep_h, depth_of);
-        std::string s = std::string("trace trace.txt\nmove 900 30\n") + OPEN_CONVERT +
-                        "type tex.bmp\nkey 0x0F09\ntype depth.bmp\nkey 0x1C0D\npass 40\n"
-                        "snap after.bmp\n";
+        std::string s = std::string("trace trace.txt\nmove 900 30\n") + OPEN_CONVERT + c.names +
+                        "key 0x1C0D\npass 40\nsnap after.bmp\n";
         ASSERT_EQ(run(s), 0) << read_file(at("out.txt"));
         EXPECT_TRUE(same_pixels(region_of(snap("after.bmp"), ERROR_BOX), error_box(c.box)));
         EXPECT_EQ(read_file(at("trace.txt")).find("keywait"), std::string::npos);
