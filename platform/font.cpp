@@ -78,6 +78,7 @@ std::string find_font() {
         FcPatternDestroy(m);
     }
     FcPatternDestroy(pat);
+    FcFini(); // only the file name is kept; give fontconfig's caches back
     return file;
 }
 
