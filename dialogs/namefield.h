@@ -1,6 +1,8 @@
 // The one-line name entry field of the View and Convert dialogs.
 #pragma once
 
+extern char word[2]; // word: one character and its zero, to draw and measure it
+
 // inputname: one step of keyboard handling and caret drawing for the field
 // kindmas with origin (x, y) in dialog dnum (0 View, 1 Convert).
 void inputname(int dnum, char *kindmas, int x, int y);

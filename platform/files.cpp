@@ -26,9 +26,26 @@ static std::string host_name(const char *name) {
     return cp866_to_utf8(name);
 }
 
-int plat_open(const char *name) {
-    std::string n = host_name(name);
-    if (n.empty()) return -1;
+// fold: a CP866 byte in small letters (Latin, Cyrillic, Ё and the other pairs).
+static unsigned char fold(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c >= 0x80 && c <= 0x8F) return c + 0x20; // А..П to а..п
+    if (c >= 0x90 && c <= 0x9F) return c + 0x50; // Р..Я to р..я
+    if (c >= 0xF0 && c <= 0xF7) return c | 1;    // Ё, Є, Ї, Ў to their small letters
+    return c;
+}
+
+// same_folded: two CP866 names that differ at most in letter case.
+static bool same_folded(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// open_regular: opens a regular file for reading; -1 for anything else.
+static int open_regular(const std::string &n) {
     int h = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
     if (h < 0) return -1;
     struct stat st;
@@ -37,6 +54,36 @@ int plat_open(const char *name) {
         return -1;
     }
     return h;
+}
+
+// case_match: the host name of the first (sorted) regular file of the current
+// folder whose name equals the CP866 name but for letter case; empty if none.
+static std::string case_match(const char *name) {
+    std::string want = name;
+    DIR *d = opendir(".");
+    if (!d) return {};
+    std::vector<std::string> found;
+    while (struct dirent *e = readdir(d)) {
+        std::string n = e->d_name, c;
+        if (!utf8_to_cp866(n, &c) || !same_folded(c, want)) continue;
+        struct stat st;
+        if (stat(n.c_str(), &st) == 0 && S_ISREG(st.st_mode)) found.push_back(n);
+    }
+    closedir(d);
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end());
+    return found.front();
+}
+
+int plat_open(const char *name) {
+    std::string n = host_name(name);
+    if (n.empty()) return -1;
+    int h = open_regular(n);
+    struct stat st;
+    if (h >= 0 || n.find('/') != std::string::npos || lstat(n.c_str(), &st) == 0) return h;
+    // Names are typed as on an 8.3 system, where letter case does not count.
+    std::string other = case_match(name);
+    return other.empty() ? -1 : open_regular(other);
 }
 
 int plat_create(const char *name) {

@@ -1,0 +1,32 @@
+// The smoke test's files: "fixtures DIR" writes the resources and two sample
+// pictures; "fixtures check FILE W H" tells whether FILE is an 8-bit BMP of W x H.
+#include "support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv) {
+    if (argc == 5 && std::strcmp(argv[1], "check") == 0) {
+        Picture p;
+        if (!read_bmp(argv[2], &p)) {
+            std::printf("%s is not an 8-bit BMP\n", argv[2]);
+            return 1;
+        }
+        if (p.w != std::atoi(argv[3]) || p.h != std::atoi(argv[4])) {
+            std::printf("%s is %d x %d\n", argv[2], p.w, p.h);
+            return 1;
+        }
+        return 0;
+    }
+    if (argc != 2) {
+        std::printf("usage: fixtures DIR | fixtures check FILE W H\n");
+        return 2;
+    }
+    std::string d = argv[1];
+    write_resources(d);
+    write_bmp(d + "/tex.bmp", 128, 100, [](int x, int y) { return (x * 37 + y * 91) % 256; });
+    write_bmp(d + "/depth.bmp", 300, 100,
+              [](int x, int y) { return x > 80 && x < 220 && y > 25 && y < 75 ? 30 : 0; });
+    return 0;
+}
