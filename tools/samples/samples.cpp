@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,10 +115,16 @@ Picture rainbow(int w, int h) {
 
 Picture dots(int w, int h) {
     Picture p = make(w, h);
-    p.pal[0][0] = 10, p.pal[0][1] = 10, p.pal[0][2] = 30;
-    for (int i = 1; i < 256; ++i) hsv(frnd(), 0.6 + 0.4 * frnd(), 0.6 + 0.4 * frnd(), p.pal[i]);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) p.at(x, y) = rnd() % 3 ? uint8_t(1 + rnd() % 255) : 0;
+    p.pal[0][0] = 12, p.pal[0][1] = 16, p.pal[0][2] = 48;
+    for (int i = 1; i < 256; ++i) hsv(frnd(), 0.55 + 0.45 * frnd(), 0.7 + 0.3 * frnd(), p.pal[i]);
+    for (int n = 0; n < w * h / 6; ++n) { // overlapping round dots, wrapping across
+        int cx = int(rnd() % w), cy = int(rnd() % h), r = 1 + int(rnd() % 3);
+        uint8_t c = uint8_t(1 + rnd() % 255);
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if (y >= 0 && y < h && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    p.at(((x % w) + w) % w, y) = c;
+    }
     return p;
 }
 
@@ -129,12 +136,12 @@ Picture sunset(int w, int h) {
         p.pal[i][1] = clamp8(-60 + 330 * t * t + 40 * std::sin(t * 20));
         p.pal[i][2] = clamp8(120 * (1 - t) + 200 * std::pow(t, 6));
     }
-    Noise nz(12);
+    Noise big(12), fine(24);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            double v = 0.5 + 0.25 * std::sin(x * 0.21 + 3 * fractal(nz, x / 30.0, y / 30.0)) +
-                       0.25 * std::sin(y * 0.17 + x * 0.05);
-            p.at(x, y) = clamp8(v * 200 + (rnd() % 56));
+            double v =
+                0.6 * fractal(big, x / 40.0, y / 40.0) + 0.4 * fractal(fine, x / 9.0, y / 9.0);
+            p.at(x, y) = clamp8((v - 0.2) * 380 + (rnd() % 40));
         }
     return p;
 }
@@ -255,6 +262,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec); // a missing folder is made
     struct {
         const char *name;
         Picture pic;
