@@ -1,0 +1,73 @@
+// The synthesis of the largest output in-process: a 768-wide depth map over a
+// 256-wide BACKGROUND, 768 rows, 1024 x 768 drawn, read back and written.
+#include "stereo/synth.h"
+#include "stereo/viewer.h"
+#include "ui/graph.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// write_bmp: a random 8-bit picture with a full header.
+void write_bmp(const char *name, int w, int h, unsigned seed) {
+    int pad = (4 - w % 4) % 4;
+    std::vector<uint8_t> b(1078 + size_t(w + pad) * h, 0);
+    auto put32 = [&](size_t o, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, uint32_t(b.size())), put32(10, 1078), put32(14, 40), put32(18, w), put32(22, h);
+    b[26] = 1, b[28] = 8;
+    std::mt19937 g(seed);
+    for (size_t i = 54; i < b.size(); ++i) b[i] = uint8_t(g());
+    FILE *f = std::fopen(name, "wb");
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+// Folder: the inputs in a folder of their own for the length of a benchmark.
+struct Folder {
+    std::filesystem::path home = std::filesystem::current_path(), dir;
+    Folder() {
+        char t[] = "/tmp/tavrino-bench-XXXXXX";
+        dir = mkdtemp(t);
+        std::filesystem::current_path(dir);
+        write_bmp("bg.bmp", 256, 768, 1);
+        write_bmp("depth.bmp", 768, 768, 2);
+        initgraph(false);
+    }
+    ~Folder() {
+        std::filesystem::current_path(home);
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_SynthesisLargest(benchmark::State &state) {
+    Folder f;
+    for (auto _ : state) {
+        int r = algoritm("bg.bmp", "depth.bmp");
+        if (r != 0) state.SkipWithError("synthesis failed");
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+BENCHMARK(BM_SynthesisLargest)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerFullScreen(benchmark::State &state) {
+    Folder f;
+    write_bmp("full.bmp", 1024, 768, 3);
+    for (auto _ : state) benchmark::DoNotOptimize(showbmp("full.bmp", 1));
+    state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+BENCHMARK(BM_ViewerFullScreen)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

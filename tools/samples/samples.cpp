@@ -1,0 +1,286 @@
+// tavrino-samples OUTDIR: writes sample BACKGROUND textures and depth maps.
+// Textures are 128 to 256 wide and 600 high; depth maps are 700 x 500, so
+// every texture combines with every depth map (700 + 256 <= 1024, 500 <= 600).
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Picture {
+    int w, h;
+    std::vector<uint8_t> px; // top row first
+    uint8_t pal[256][3];     // red, green, blue
+    uint8_t &at(int x, int y) { return px[size_t(y) * w + x]; }
+};
+
+Picture make(int w, int h) {
+    Picture p{w, h, std::vector<uint8_t>(size_t(w) * h, 0), {}};
+    return p;
+}
+
+void put32(std::vector<uint8_t> &b, size_t o, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
+}
+
+bool save(const std::string &path, const Picture &p) {
+    int pad = (4 - p.w % 4) % 4;
+    size_t data = size_t(p.w + pad) * p.h;
+    std::vector<uint8_t> b(1078 + data, 0);
+    b[0] = 'B', b[1] = 'M';
+    put32(b, 2, uint32_t(b.size()));
+    put32(b, 10, 1078);
+    put32(b, 14, 40);
+    put32(b, 18, uint32_t(p.w));
+    put32(b, 22, uint32_t(p.h));
+    b[26] = 1, b[28] = 8;
+    put32(b, 34, uint32_t(data));
+    put32(b, 38, 2835), put32(b, 42, 2835); // 72 dpi
+    put32(b, 46, 256);
+    for (int i = 0; i < 256; ++i) {
+        b[54 + 4 * i] = p.pal[i][2];
+        b[55 + 4 * i] = p.pal[i][1];
+        b[56 + 4 * i] = p.pal[i][0];
+    }
+    for (int y = 0; y < p.h; ++y) {
+        size_t o = 1078 + size_t(p.h - 1 - y) * (p.w + pad);
+        for (int x = 0; x < p.w; ++x) b[o + x] = p.px[size_t(y) * p.w + x];
+    }
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A small fixed generator, so that the samples are the same on every run.
+uint32_t seed = 12345;
+uint32_t rnd() {
+    seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+    return seed;
+}
+double frnd() {
+    return (rnd() & 0xFFFFFF) / double(0x1000000);
+}
+
+// Value noise on a lattice that wraps every `period` cells across.
+struct Noise {
+    int n;
+    std::vector<double> v;
+    explicit Noise(int cells) : n(cells), v(size_t(cells) * cells) {
+        for (double &x : v) x = frnd();
+    }
+    double at(double x, double y) const {
+        int xi = int(std::floor(x)), yi = int(std::floor(y));
+        double fx = x - xi, fy = y - yi;
+        fx = fx * fx * (3 - 2 * fx), fy = fy * fy * (3 - 2 * fy);
+        auto g = [&](int i, int j) { return v[size_t(((j % n) + n) % n) * n + ((i % n) + n) % n]; };
+        double a = g(xi, yi) + (g(xi + 1, yi) - g(xi, yi)) * fx;
+        double b = g(xi, yi + 1) + (g(xi + 1, yi + 1) - g(xi, yi + 1)) * fx;
+        return a + (b - a) * fy;
+    }
+};
+
+double fractal(const Noise &nz, double x, double y) {
+    double s = 0, amp = 0.5;
+    for (int o = 0; o < 5; ++o, amp *= 0.5, x *= 2, y *= 2) s += amp * nz.at(x, y);
+    return s / 0.97;
+}
+
+void hsv(double hue, double s, double v, uint8_t out[3]) {
+    hue = std::fmod(hue, 1.0) * 6;
+    int i = int(hue);
+    double f = hue - i, p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    double r[6] = {v, q, p, p, t, v}, g[6] = {t, v, v, q, p, p}, b[6] = {p, p, t, v, v, q};
+    out[0] = uint8_t(r[i] * 255), out[1] = uint8_t(g[i] * 255), out[2] = uint8_t(b[i] * 255);
+}
+
+uint8_t clamp8(double v) {
+    return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Textures: fine detail everywhere, so that the eyes can lock on to it.
+Picture rainbow(int w, int h) {
+    Picture p = make(w, h);
+    for (int i = 0; i < 256; ++i)
+        hsv(i / 256.0, 0.85, 0.55 + 0.45 * ((i * 7) % 16) / 15.0, p.pal[i]);
+    Noise nz(16);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.at(x, y) = uint8_t(int(fractal(nz, x / 24.0, y / 24.0) * 400 + (rnd() & 15)) & 255);
+    return p;
+}
+
+Picture dots(int w, int h) {
+    Picture p = make(w, h);
+    p.pal[0][0] = 12, p.pal[0][1] = 16, p.pal[0][2] = 48;
+    for (int i = 1; i < 256; ++i) hsv(frnd(), 0.55 + 0.45 * frnd(), 0.7 + 0.3 * frnd(), p.pal[i]);
+    for (int n = 0; n < w * h / 6; ++n) { // overlapping round dots, wrapping across
+        int cx = int(rnd() % w), cy = int(rnd() % h), r = 1 + int(rnd() % 3);
+        uint8_t c = uint8_t(1 + rnd() % 255);
+        for (int y = cy - r; y <= cy + r; ++y)
+            for (int x = cx - r; x <= cx + r; ++x)
+                if (y >= 0 && y < h && (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    p.at(((x % w) + w) % w, y) = c;
+    }
+    return p;
+}
+
+Picture sunset(int w, int h) {
+    Picture p = make(w, h);
+    for (int i = 0; i < 256; ++i) {
+        double t = i / 255.0;
+        p.pal[i][0] = clamp8(90 + 400 * t);
+        p.pal[i][1] = clamp8(-60 + 330 * t * t + 40 * std::sin(t * 20));
+        p.pal[i][2] = clamp8(120 * (1 - t) + 200 * std::pow(t, 6));
+    }
+    Noise big(12), fine(24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v =
+                0.6 * fractal(big, x / 40.0, y / 40.0) + 0.4 * fractal(fine, x / 9.0, y / 9.0);
+            p.at(x, y) = clamp8((v - 0.2) * 380 + (rnd() % 40));
+        }
+    return p;
+}
+
+Picture marble(int w, int h) {
+    Picture p = make(w, h);
+    for (int i = 0; i < 256; ++i) {
+        double t = i / 255.0;
+        hsv(0.45 + 0.25 * t, 0.7 - 0.4 * t * t, 0.25 + 0.75 * t, p.pal[i]);
+    }
+    Noise nz(20);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double v =
+                std::fabs(std::sin(x * 0.09 + y * 0.03 + 6 * fractal(nz, x / 20.0, y / 20.0)));
+            p.at(x, y) = clamp8(v * 220 + (rnd() % 36));
+        }
+    return p;
+}
+
+// Depth maps: index = depth, shown in greys. 150 is a step of 25 pixels.
+constexpr int DW = 700, DH = 500;
+
+Picture depth() {
+    Picture p = make(DW, DH);
+    for (int i = 0; i < 256; ++i) p.pal[i][0] = p.pal[i][1] = p.pal[i][2] = uint8_t(i);
+    return p;
+}
+
+Picture sphere() {
+    Picture p = depth();
+    double cx = DW / 2.0, cy = DH / 2.0, r = 200;
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double d2 = ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (r * r);
+            if (d2 < 1) p.at(x, y) = uint8_t(30 + 120 * std::sqrt(1 - d2));
+        }
+    return p;
+}
+
+Picture ring() {
+    Picture p = depth();
+    double cx = DW / 2.0, cy = DH / 2.0, big = 160, tube = 60;
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double d = std::hypot(x - cx, y - cy) - big;
+            if (std::fabs(d) < tube)
+                p.at(x, y) = uint8_t(150 * std::sqrt(1 - d * d / (tube * tube)));
+        }
+    return p;
+}
+
+Picture steps() {
+    Picture p = depth();
+    for (int k = 1; k <= 4; ++k) {
+        int mx = 60 * k, my = 45 * k;
+        for (int y = my; y < DH - my; ++y)
+            for (int x = mx; x < DW - mx; ++x) p.at(x, y) = uint8_t(36 * k);
+    }
+    return p;
+}
+
+// Letters on a 5 x 7 grid, one string of 7 rows per letter.
+const char *glyph(char c) {
+    switch (c) {
+    case 'T':
+        return "#####..#....#....#....#....#....#..";
+    case 'A':
+        return ".###.#...##...#######...##...##...#";
+    case 'V':
+        return "#...##...##...##...##...#.#.#...#..";
+    case 'R':
+        return "####.#...##...#####.#.#..#..#.#...#";
+    case 'I':
+        return ".###...#....#....#....#....#...###.";
+    case 'N':
+        return "#...###..##.#.##..###...##...##...#";
+    case 'O':
+        return ".###.#...##...##...##...##...#.###.";
+    case '3':
+        return "####.....#....#.###.....#....#####.";
+    case 'D':
+        return "####.#...##...##...##...##...#####.";
+    default:
+        return "...................................";
+    }
+}
+
+void text(Picture &p, const char *s, int top, int cell, uint8_t v) {
+    int n = 0;
+    for (const char *c = s; *c; ++c) ++n;
+    int width = n * 6 * cell - cell, left = (DW - width) / 2;
+    for (int i = 0; i < n; ++i) {
+        const char *g = glyph(s[i]);
+        for (int gy = 0; gy < 7; ++gy)
+            for (int gx = 0; gx < 5; ++gx)
+                if (g[gy * 5 + gx] == '#')
+                    for (int y = 0; y < cell; ++y)
+                        for (int x = 0; x < cell; ++x)
+                            p.at(left + (i * 6 + gx) * cell + x, top + gy * cell + y) = v;
+    }
+}
+
+Picture letters() {
+    Picture p = depth();
+    for (int y = 40; y < DH - 40; ++y) // a low plate behind the words
+        for (int x = 30; x < DW - 30; ++x) p.at(x, y) = 30;
+    text(p, "TAVRINO", 90, 14, 140);
+    text(p, "3D", 310, 14, 110);
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fputs("usage: tavrino-samples OUTDIR\n", stderr);
+        return 2;
+    }
+    std::string dir = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec); // a missing folder is made
+    struct {
+        const char *name;
+        Picture pic;
+    } all[] = {
+        {"rainbow.bmp", rainbow(128, 600)},
+        {"dots.bmp", dots(163, 600)},
+        {"sunset.bmp", sunset(201, 600)},
+        {"marble.bmp", marble(256, 600)},
+        {"sphere.bmp", sphere()},
+        {"ring.bmp", ring()},
+        {"steps.bmp", steps()},
+        {"text.bmp", letters()},
+    };
+    for (auto &a : all)
+        if (!save(dir + "/" + a.name, a.pic)) {
+            std::fprintf(stderr, "tavrino-samples: cannot write %s/%s\n", dir.c_str(), a.name);
+            return 1;
+        }
+    return 0;
+}
