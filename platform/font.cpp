@@ -113,6 +113,10 @@ void render(Slot &s, int si, unsigned char c) {
                 s.bits[size_t(y) * size_t(s.g.w) + size_t(x)] = 1;
     }
     s.g.bits = s.bits.empty() ? empty_bits : s.bits.data();
+    // The name field draws each character two pixels into its slot and erases
+    // the caret at the slot's end: the ink must stop short of that column.
+    if (SIZES[si].size == 9 && s.g.w > 0 && s.g.advance < s.g.left + s.g.w + 2)
+        s.g.advance = s.g.left + s.g.w + 2;
 }
 
 } // namespace

@@ -139,6 +139,7 @@ void run_script(bool in_key_wait) {
         } else {
             die("unknown command: " + cmd);
         }
+        if (in_key_wait && !keys.empty()) return; // the wait ends with this key
     }
     script_done = true;
 }
