@@ -35,8 +35,7 @@ long dlina, dlina2; // lengths of the depth-map and BACKGROUND files
 // and depth row y, both counted from the top and found from the file's end.
 static void stroka(int y) {
     bmp_row(fb, dlina2 - long(y + 1) * (gor2 + todiv2), proc, gor2);
-    for (int r = 0; r < BAC_SIZE / gor2; ++r)
-        for (int m = 0; m < gor2; ++m) bac[r * gor2 + m] = proc[m];
+    for (int r = 0; r < BAC_SIZE / gor2; ++r) std::memcpy(bac + r * gor2, proc, size_t(gor2));
     ris[0] = 0; // a depth map 0 wide still has its centre sample read
     bmp_row(fd, dlina - long(y + 1) * (gor + todiv), ris, gor);
 

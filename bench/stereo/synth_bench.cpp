@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +70,35 @@ void BM_ViewerFullScreen(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 1024 * 768);
 }
 BENCHMARK(BM_ViewerFullScreen)->Unit(benchmark::kMillisecond);
+
+// run: one process from the folder, waited for; its exit status.
+int run(const std::vector<std::string> &args) {
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+// The whole batch tool as a user runs it: start, convert, write, exit.
+void BM_ConvertProcess(benchmark::State &state) {
+    Folder f;
+    for (auto _ : state)
+        if (run({TAVRINO_CONVERT, "bg.bmp", "depth.bmp"}) != 0) state.SkipWithError("failed");
+}
+BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor to compare it with: a process that copies a file of the output's size.
+void BM_CopyOutputSize(benchmark::State &state) {
+    Folder f;
+    write_bmp("same.bmp", 1024, 768, 4);
+    for (auto _ : state)
+        if (run({"/bin/cp", "same.bmp", "copy.bmp"}) != 0) state.SkipWithError("failed");
+}
+BENCHMARK(BM_CopyOutputSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
