@@ -23,13 +23,17 @@ void write_bytes(const std::string &path, const std::string &data) {
     out << data;
 }
 
+void put_resources(const std::string &dir) {
+    for (const char *f : {"start.pal", "start.bgf", "start.hlp"})
+        fs::copy_file(fs::path(TAVRINO_SOURCE_DIR) / "data" / f, fs::path(dir) / f,
+                      fs::copy_options::overwrite_existing);
+}
+
 std::string run_dir(const std::string &name, bool resources) {
     fs::path d = fs::path(TAVRINO_BINARY_DIR) / "test-runs" / name;
     fs::remove_all(d);
     fs::create_directories(d);
-    if (resources)
-        for (const char *f : {"start.pal", "start.bgf", "start.hlp"})
-            fs::copy_file(fs::path(TAVRINO_SOURCE_DIR) / "data" / f, d / f);
+    if (resources) put_resources(d.string());
     return d.string();
 }
 
@@ -55,8 +59,10 @@ static uint32_t u32(const std::string &b, size_t at) {
 bool read_snap(const std::string &path, Snap *s) {
     std::string b = read_bytes(path);
     if (b.size() < 1078 || b[0] != 'B' || b[1] != 'M') return false;
-    s->w = int(u32(b, 18));
-    s->h = int(u32(b, 22));
+    if (b[28] != 8 || b[29] != 0 || u32(b, 30) != 0) return false; // 8 bits, uncompressed
+    s->w = int(int32_t(u32(b, 18)));
+    s->h = int(int32_t(u32(b, 22)));
+    if (s->w <= 0 || s->h <= 0) return false;
     size_t off = u32(b, 10), stride = (size_t(s->w) + 3) / 4 * 4;
     if (b.size() < off + stride * size_t(s->h)) return false;
     for (int i = 0; i < 256; ++i)
@@ -69,13 +75,68 @@ bool read_snap(const std::string &path, Snap *s) {
     return true;
 }
 
+static void put32(std::string &b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
+}
+
+void save_bmp(const std::string &path, const Snap &s) {
+    size_t stride = (size_t(s.w) + 3) / 4 * 4, data = stride * size_t(s.h);
+    std::string b(1078 + data, '\0');
+    b[0] = 'B', b[1] = 'M';
+    put32(b, 2, uint32_t(b.size()));
+    put32(b, 10, 1078);
+    put32(b, 14, 40);
+    put32(b, 18, uint32_t(s.w));
+    put32(b, 22, uint32_t(s.h));
+    b[26] = 1, b[28] = 8;
+    put32(b, 34, uint32_t(data));
+    put32(b, 46, 256);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) b[54 + 4 * size_t(i) + size_t(c)] = char(s.pal[i][2 - c]);
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x)
+            b[1078 + size_t(s.h - 1 - y) * stride + size_t(x)] = char(s.at(x, y));
+    write_bytes(path, b);
+}
+
+void write_bmp(const std::string &path, int w, int h, const std::function<int(int, int)> &f) {
+    Snap s;
+    s.w = w, s.h = h;
+    s.px.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.px[size_t(y) * size_t(w) + size_t(x)] = uint8_t(f(x, y));
+    for (int i = 0; i < 256; ++i) s.pal[i][0] = s.pal[i][1] = s.pal[i][2] = uint8_t(i);
+    save_bmp(path, s);
+}
+
+int depth_square(int x, int y) {
+    return x > 80 && x < 220 && y > 25 && y < 75 ? 30 : 0;
+}
+
+int texture_stripes(int x, int y) {
+    return (x * 37 + y * 91 + (x * y) % 13) % 256;
+}
+
 Snap snap_in(const std::string &dir, const std::string &name) {
     Snap s;
     EXPECT_TRUE(read_snap(dir + "/" + name + ".bmp", &s)) << name;
     return s;
 }
 
-bool same_pixels(const Snap &a, const Snap &b) { return a.w == b.w && a.h == b.h && a.px == b.px; }
+Snap crop(const Snap &s, int l, int t, int r, int b) {
+    Snap c;
+    c.w = r - l + 1, c.h = b - t + 1;
+    c.px.resize(size_t(c.w) * size_t(c.h));
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            c.px[size_t(y) * size_t(c.w) + size_t(x)] = uint8_t(s.at(l + x, t + y));
+    std::copy(&s.pal[0][0], &s.pal[0][0] + 768, &c.pal[0][0]);
+    return c;
+}
+
+bool same_pixels(const Snap &a, const Snap &b) {
+    return a.w == b.w && a.h == b.h && a.px == b.px;
+}
 
 // write_rgb: an RGB picture through ImageMagick when it is there, else PPM.
 static void write_rgb(const std::string &base, int w, int h, const std::vector<uint8_t> &rgb) {
@@ -99,12 +160,12 @@ void expect_golden(const Snap &s, const std::string &name, const std::string &di
     fs::path golden = fs::path(TAVRINO_SOURCE_DIR) / "tests" / "golden" / (name + ".bmp");
     if (const char *u = std::getenv("TAVRINO_UPDATE_GOLDEN"); u && std::string(u) == "1") {
         fs::create_directories(golden.parent_path());
-        fs::copy_file(fs::path(dir) / (name + ".bmp"), golden, fs::copy_options::overwrite_existing);
+        save_bmp(golden.string(), s);
         return;
     }
     Snap g;
-    ASSERT_TRUE(read_snap(golden.string(), &g)) << "no golden image " << golden
-                                                << " (make it with TAVRINO_UPDATE_GOLDEN=1)";
+    ASSERT_TRUE(read_snap(golden.string(), &g))
+        << "no golden image " << golden << " (make it with TAVRINO_UPDATE_GOLDEN=1)";
     bool same = g.w == s.w && g.h == s.h && g.px == s.px &&
                 std::equal(&g.pal[0][0], &g.pal[0][0] + 768, &s.pal[0][0]);
     if (same) return;
