@@ -2,9 +2,9 @@
 // from the script, time is virtual (waits are recorded, not slept) and the
 // screen can be written out as BMP snapshots. The same script gives the same
 // bytes every time.
+#include "platform/replay.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
 #include "ui/graph.h"
 
 #include <cstdio>
@@ -31,6 +31,7 @@ long polls = 0;                             // polls so far
 long clock_ms = 0;                          // the virtual clock
 bool no_mouse = false;                      // the mouse reset fails
 std::FILE *trace = nullptr;                 // trace of waits, or none
+std::string traced;                         // the trace lines so far, file or not
 std::deque<ButtonEvent> buttons;            // button changes not yet seen by a poll
 int held = 0;                               // buttons down, as the driver reports them
 int mx = 0, my = 0;                         // mouse position
@@ -43,8 +44,12 @@ std::deque<uint16_t> keys;                  // the BIOS key queue
 }
 
 void note(const char *what, long value, bool hex) {
+    char line[64];
+    std::snprintf(line, sizeof line, hex ? "poll %ld %s 0x%04lX\n" : "poll %ld %s %ld\n", polls,
+                  what, value);
+    traced += line;
     if (!trace) return;
-    std::fprintf(trace, hex ? "poll %ld %s 0x%04lX\n" : "poll %ld %s %ld\n", polls, what, value);
+    std::fputs(line, trace);
     std::fflush(trace);
 }
 
@@ -172,6 +177,10 @@ void replay_script(const std::string &text) {
     std::istringstream in(text);
     load(in);
     script_done = next_line >= script.size();
+}
+
+std::string replay_trace() {
+    return traced;
 }
 
 int plat_video_open() {

@@ -6,3 +6,6 @@
 
 // replay_script: appends script lines (the replay program's commands).
 void replay_script(const std::string &text);
+// replay_trace: the trace lines written so far ("poll P delay MS", "poll P
+// keywait 0xHHHH"), kept whether or not the script names a trace file.
+std::string replay_trace();
