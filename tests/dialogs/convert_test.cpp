@@ -89,7 +89,7 @@ TEST_F(Convert, EnterAndOkNeedTheActiveFieldFilled) {
     click(700, 225); // OK
     EXPECT_EQ(dela[1], 1);
     EXPECT_EQ(happend[1], 0);
-    EXPECT_EQ(fake::key_waits, 0);
+    EXPECT_EQ(key_waits(), 0);
 }
 
 // Cancel puts back exactly what was under the dialog; reopening starts afresh.

@@ -55,7 +55,7 @@ TEST_F(FileList, EmptyTable) {
     std::vector<uint8_t> screen_before = region(0, 0, SCR_W - 1, SCR_H - 1);
     step(DOWN);
     step(UP);
-    EXPECT_TRUE(fake::delays.empty()); // no animation, no pause
+    EXPECT_TRUE(delays().empty()); // no animation, no pause
     EXPECT_EQ(region(0, 0, SCR_W - 1, SCR_H - 1), screen_before);
     type("abc");
     step(SPACE);
@@ -79,7 +79,7 @@ TEST_F(FileList, ThreeNames) {
         EXPECT_STREQ(nodin, "c.bmp");
         step(DOWN); // nothing below the last name
         EXPECT_EQ(numbmp[1], 2);
-        EXPECT_EQ(fake::delays.size(), 2u);
+        EXPECT_EQ(delays().size(), 2u);
         EXPECT_EQ(rows(inst), expected_rows(inst, 0, 2));
     }
 }
@@ -98,7 +98,7 @@ TEST_F(FileList, SevenNamesScrollAtTheBottom) {
     EXPECT_STREQ(nodin, "pic006.bmp");
     step(DOWN);
     EXPECT_EQ(numbmp[1], 6);
-    EXPECT_EQ(fake::delays, std::vector<int>(6, 200));
+    EXPECT_EQ(delays(), std::vector<int>(6, 200));
 }
 
 TEST_F(FileList, ScrollAtTheTop) {
@@ -116,9 +116,9 @@ TEST_F(FileList, ScrollAtTheTop) {
     EXPECT_STREQ(nodin, "pic003.bmp");
     for (int i = 0; i < 3; ++i) step(UP);
     EXPECT_EQ(rows(0), expected_rows(0, 0, 0));
-    size_t n = fake::delays.size();
+    size_t n = delays().size();
     step(UP); // at the first name: nothing
-    EXPECT_EQ(fake::delays.size(), n);
+    EXPECT_EQ(delays().size(), n);
     EXPECT_EQ(text_size, 9); // the field's style after the pass, as always
 }
 
@@ -129,7 +129,7 @@ TEST_F(FileList, HundredNames) {
     EXPECT_EQ(numbmp[1], 99);
     EXPECT_EQ(numbmp[0], 5);
     EXPECT_EQ(rows(0), expected_rows(0, 94, 5));
-    EXPECT_EQ(fake::delays.size(), 99u);
+    EXPECT_EQ(delays().size(), 99u);
 }
 
 TEST_F(FileList, TwelveCharacterNamesWhole) {
@@ -157,18 +157,17 @@ TEST_F(FileList, ButtonsAnimateAndComeBackUp) {
     EXPECT_STREQ(ima, "pic001.bmp");
     EXPECT_EQ(region(550, 450, 580, 480), down_button);
     EXPECT_EQ(region(584, 360, 714, 390), done_button);
-    EXPECT_EQ(fake::delays, (std::vector<int>{200, 200}));
+    EXPECT_EQ(delays(), (std::vector<int>{200, 200}));
 }
 
 TEST_F(FileList, HeldArrowRepeatsEveryPass) {
     set_names(numbered(10));
     open(1);
-    fake::mx = 764, fake::my = 475, fake::buttons = 1;
-    for (int i = 0; i < 4; ++i) one_pass();
-    fake::buttons = 0;
-    one_pass();
+    pass("move 764 475\ndown\n");
+    for (int i = 1; i < 4; ++i) pass(); // held for four passes
+    pass("up\n");
     EXPECT_EQ(numbmp[1], 4);
-    EXPECT_EQ(fake::delays.size(), 4u);
+    EXPECT_EQ(delays().size(), 4u);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // plat_open: exact names first, then a file that differs only in letter case.
+#include "harness.h"
 #include "platform/platform.h"
-#include "support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,8 @@ namespace {
 class OpenCase : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = temp_dir();
+        const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = run_dir(std::string("dialogs_OpenCase_") + t->name(), false);
         ASSERT_EQ(getcwd(old, sizeof old), old);
         ASSERT_EQ(chdir(dir.c_str()), 0);
     }
@@ -30,11 +31,11 @@ class OpenCase : public ::testing::Test {
 };
 
 TEST_F(OpenCase, Names) {
-    write_file("Tex.BMP", "mixed");
-    write_file("tex.bmp", "small");
-    write_file("DEPTH.BMP", "depth");
-    write_file("\xd0\x9a\xd0\xbe\xd1\x82.bmp", "cat");        // Кот.bmp
-    write_file("\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0.bmp", "yo"); // Ёлка.bmp
+    write_bytes("Tex.BMP", "mixed");
+    write_bytes("tex.bmp", "small");
+    write_bytes("DEPTH.BMP", "depth");
+    write_bytes("\xd0\x9a\xd0\xbe\xd1\x82.bmp", "cat");        // Кот.bmp
+    write_bytes("\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0.bmp", "yo"); // Ёлка.bmp
     mkdir("folder.bmp", 0755);
     struct Case {
         const char *typed; // CP866
@@ -58,13 +59,13 @@ TEST_F(OpenCase, Names) {
 }
 
 TEST_F(OpenCase, CreateIsNeverFolded) {
-    write_file("STEREO.BMP", "old");
+    write_bytes("STEREO.BMP", "old");
     int h = plat_create("stereo.bmp");
     ASSERT_GE(h, 0);
     plat_write(h, "new", 3);
     plat_close(h);
-    EXPECT_EQ(read_file("STEREO.BMP"), "old");
-    EXPECT_EQ(read_file("stereo.bmp"), "new");
+    EXPECT_EQ(read_bytes("STEREO.BMP"), "old");
+    EXPECT_EQ(read_bytes("stereo.bmp"), "new");
 }
 
 } // namespace

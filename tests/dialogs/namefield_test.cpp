@@ -95,14 +95,14 @@ TEST_F(NameField, DialogKeysBecomeActionCodes) {
         sbros(128, buf, 1);
         setfillstyle(1, 0);
         bar(0, 0, 1023, 767);
-        fake::keys.clear();
+        drain_keys();
         for (const char *p = c.before; *p; ++p) {
-            fake::keys.push_back(uint16_t(*p));
+            poll(key_line(uint16_t(*p)));
             inputname(c.dnum, buf, 100, 100);
         }
         setfillstyle(1, 0);
         bar(0, 0, 1023, 767);
-        fake::keys.push_back(c.key);
+        poll(key_line(c.key));
         inputname(c.dnum, buf, 100, 100);
         EXPECT_EQ(happend[c.dnum], c.want);
         EXPECT_STREQ(buf, c.before);
@@ -112,10 +112,11 @@ TEST_F(NameField, DialogKeysBecomeActionCodes) {
 
 TEST_F(NameField, ClosedDialogOnlySetsTheStyle) {
     settextstyle(userfont, 0, 6);
-    fake::keys.push_back('a');
+    poll(key_line('a'));
     inputname(0, ima, 315, 235);
     EXPECT_EQ(text_size, 9);
-    EXPECT_EQ(fake::keys.size(), 1u); // the key is left for others
+    EXPECT_EQ(plat_key_read(), 'a'); // the key is left for others
+    EXPECT_FALSE(plat_key_ready());
     EXPECT_EQ(ima[0], 0);
 }
 
@@ -127,7 +128,7 @@ TEST_F(NameField, SpaceIsDoneAndNeverPartOfAName) {
     EXPECT_STREQ(ima, "two.bmp");
     EXPECT_EQ(imach, 7);
     EXPECT_EQ(happend[0], 0);
-    EXPECT_EQ(fake::delays, (std::vector<int>{200, 200}));
+    EXPECT_EQ(delays(), (std::vector<int>{200, 200}));
 }
 
 TEST_F(NameField, NametonameWithEmptyNodin) {

@@ -1,6 +1,6 @@
 // The smoke test's files: "fixtures DIR" writes the resources and two sample
 // pictures; "fixtures check FILE W H" tells whether FILE is an 8-bit BMP of W x H.
-#include "support.h"
+#include "harness.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 
 int main(int argc, char **argv) {
     if (argc == 5 && std::strcmp(argv[1], "check") == 0) {
-        Picture p;
-        if (!read_bmp(argv[2], &p)) {
+        Snap p;
+        if (!read_snap(argv[2], &p)) {
             std::printf("%s is not an 8-bit BMP\n", argv[2]);
             return 1;
         }
@@ -24,9 +24,8 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string d = argv[1];
-    write_resources(d);
-    write_bmp(d + "/tex.bmp", 128, 100, [](int x, int y) { return (x * 37 + y * 91) % 256; });
-    write_bmp(d + "/depth.bmp", 300, 100,
-              [](int x, int y) { return x > 80 && x < 220 && y > 25 && y < 75 ? 30 : 0; });
+    put_resources(d);
+    write_bmp(d + "/tex.bmp", 128, 100, texture_stripes);
+    write_bmp(d + "/depth.bmp", 300, 100, depth_square);
     return 0;
 }
