@@ -168,6 +168,45 @@ TEST_F(Scenario, SynthesisFailuresShowTheirBox) {
     }
 }
 
+// lines_with_text: which of the rows y0 + 30 n carry text of colour 24, as
+// offsets from the box's top.
+std::vector<int> lines_with_text(const Snap &s, int x0, int x1, int y0) {
+    std::vector<int> found;
+    for (int n = 0; n < 4; ++n) {
+        bool any = false;
+        for (int y = y0 + 30 * n; y < y0 + 30 * n + 22 && !any; ++y)
+            for (int x = x0; x <= x1 && !any; ++x) any = s.at(x, y) == 24;
+        if (any) found.push_back(y0 - ERROR_BOX[1] + 30 * n);
+    }
+    return found;
+}
+
+// After the failure the rebuilt title screen carries the box; Esc does
+// nothing, Enter closes it on the pass after the key and the title is whole.
+TEST_F(Scenario, ErrorBoxOnTheRebuiltScreen) {
+    const std::vector<int> lines[6] = {
+        {}, {50, 80, 110, 140}, {50, 80, 110, 140}, {50, 80, 110}, {50, 80, 110}, {80}};
+    for (size_t i = 0; i < std::size(FAILURES); ++i) {
+        const Failure &c = FAILURES[i];
+        SCOPED_TRACE(c.what);
+        fresh(i);
+        ReplayRun r =
+            replay(dir, PARK + "pass 1\nsnap title.bmp\n" + convert_failing(dir, c) +
+                            "snap box.bmp\nkey 0x011B\npass 2\nsnap esc.bmp\n"
+                            "key 0x1C0D\npass 1\nsnap still.bmp\npass 1\nsnap closed.bmp\n");
+        ASSERT_EQ(r.status, 0) << r.out;
+        Snap box = snap("box");
+        EXPECT_EQ(box.at(215, 200), 31); // the panel
+        EXPECT_EQ(box.at(397, 400), 83); // its OK button, up
+        EXPECT_EQ(box.at(67, 700), 83);  // the menu bar drawn after it
+        EXPECT_EQ(lines_with_text(box, 217, 707, 250), lines[c.box]);
+        if (c.box == 1) expect_golden(box, "error1", dir);
+        EXPECT_TRUE(same_pixels(snap("esc"), box));
+        EXPECT_TRUE(same_pixels(snap("still"), box));
+        EXPECT_TRUE(same_pixels(snap("closed"), snap("title")));
+    }
+}
+
 // What tavrino-convert writes for the same two pictures.
 std::string convert_reference(const std::string &bg, const std::string &depth) {
     const auto *t = ::testing::UnitTest::GetInstance()->current_test_info();

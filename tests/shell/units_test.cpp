@@ -1,15 +1,11 @@
-// Start-up pieces, the rebuild with a pending error box, and the help page
-// drawing, called in-process on the replay back end.
-#include "dialogs/boxes.h"
+// Start-up pieces and the help page drawing, called in-process on the replay
+// back end.
 #include "dialogs/help.h"
 #include "harness.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
-#include "shell/loop.h"
 #include "shell/startup.h"
 #include "shell/state.h"
 #include "ui/graph.h"
-#include "ui/mouse.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -124,64 +119,6 @@ TEST_F(Shell, ShortTitlePictureLeavesTheRestInColourZero) {
     EXPECT_EQ(showpic(42, 50, "missing.bgf"), 1);
 }
 
-// lines_with_text: which of the rows y0 + 30 n carry text of colour 24.
-std::vector<int> lines_with_text(int x0, int x1, int y0) {
-    std::vector<int> found;
-    for (int n = 0; n < 4; ++n) {
-        bool any = false;
-        for (int y = y0 + 30 * n; y < y0 + 30 * n + 22 && !any; ++y)
-            for (int x = x0; x <= x1 && !any; ++x) any = screen[y][x] == 24;
-        if (any) found.push_back(50 + 30 * n);
-    }
-    return found;
-}
-
-TEST_F(Shell, ErrorBoxOnTheRebuiltScreen) {
-    struct Case {
-        int code;
-        std::vector<int> lines;
-    } cases[] = {
-        {1, {50, 80, 110, 140}}, {2, {50, 80, 110, 140}}, {3, {50, 80, 110}},
-        {4, {50, 80, 110}},      {5, {80}},
-    };
-    enter(true);
-    ASSERT_EQ(mouse_init(), 0xFFFF);
-    pisof = new uint8_t[PISOF_SIZE];
-    rebuild();
-    std::vector<uint8_t> title(&screen[0][0], &screen[0][0] + SCR_W * SCR_H);
-    for (const Case &c : cases) {
-        whaterr[0] = int16_t(c.code), whaterr[1] = 1;
-        for (int16_t &f : errpis) f = 0;
-        rebuild();
-        EXPECT_EQ(whaterr[0], 0);
-        EXPECT_EQ(whaterr[1], 1);
-        EXPECT_EQ(errpis[5], 1);
-        EXPECT_EQ(screen[200][215], 31);   // the panel
-        EXPECT_EQ(screen[400][397], 83);   // its OK button, up
-        EXPECT_EQ(screen[700][67], 83);    // the menu bar drawn after it
-        EXPECT_EQ(lines_with_text(217, 707, 250), c.lines) << "code " << c.code;
-        if (c.code == 1) {
-            replay_script("snap error1.bmp\npass 1\n");
-            m_pos();
-            Snap s;
-            ASSERT_TRUE(read_snap("error1.bmp", &s));
-            expect_golden(s, "error1", fs::current_path().string());
-        }
-        // Esc does nothing; Enter closes it on the pass after the key and puts
-        // the title picture back.
-        replay_script("key 0x011B\npass 2\nkey 0x1C0D\npass 1\npass 1\n");
-        one_pass();
-        one_pass();
-        EXPECT_EQ(whaterr[1], 1);
-        one_pass();
-        EXPECT_EQ(whaterr[1], 1);
-        one_pass();
-        EXPECT_EQ(whaterr[1], 0);
-        EXPECT_EQ(errpis[5], 0);
-        EXPECT_TRUE(std::equal(title.begin(), title.end(), &screen[0][0])) << "code " << c.code;
-    }
-}
-
 // page_ink: pixels of colour 24 in the page area.
 int page_ink() {
     int n = 0;
@@ -192,7 +129,9 @@ int page_ink() {
 
 TEST_F(Shell, HelpPagesAreBoundedByTheText) {
     enter(false);
-    const char text[] = "AB\x0b\x0b" "C\x0c" "D"; // page 1 empty, page 2 ends the text
+    const char text[] = "AB\x0b\x0b"
+                        "C\x0c"
+                        "D"; // page 1 empty, page 2 ends the text
     std::memcpy(helpmas, text, sizeof text - 1);
     nestr = int32_t(sizeof text - 1);
     struct Case {
