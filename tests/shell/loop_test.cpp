@@ -88,6 +88,9 @@ TEST(Loop, RightButtonEndsFromEveryState) {
         {"help", "key 0x3B00\npass 2\n"},
         {"exit", "key 0x011B\npass 2\n"},
         {"help_turning", "key 0x0433\npass 2\nmove 737 565\ndown\npass 2\n"},
+        {"view", "key 0x0231\npass 2\ntype ab\npass 3\n"},
+        {"convert", "key 0x0332\npass 2\n"},
+        {"error_box", "key 0x0231\npass 2\ntype nofile.bmp\npass 12\nkey 0x1C0D\npass 4\n"},
     };
     for (const Case &c : cases) {
         std::string dir = run_dir(std::string("loop_quit_") + c.name);
