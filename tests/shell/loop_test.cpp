@@ -8,21 +8,21 @@
 
 namespace {
 
-
 TEST(Loop, MenuPressReleasedElsewhereStillOpens) {
     std::string dir = run_dir("loop_release_elsewhere");
-    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
-                               "move 700 715\ndown\npass 1\nsnap armed.bmp\n"
-                               "move 1000 20\npass 3\nsnap held.bmp\n" // still held, still armed
-                               "up\npass 1\nsnap about.bmp\n");
+    ReplayRun r =
+        replay(dir, PARK + "pass 1\nsnap title.bmp\n"
+                           "move 700 715\ndown\npass 1\nsnap armed.bmp\n"
+                           "move 1000 20\npass 3\nsnap held.bmp\n" // still held, still armed
+                           "up\npass 1\nsnap about.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     Snap title = snap_in(dir, "title"), armed = snap_in(dir, "armed"), held = snap_in(dir, "held"),
          about = snap_in(dir, "about");
     EXPECT_EQ(title.at(637, 700), 83);
-    EXPECT_EQ(armed.at(637, 700), 120); // drawn pressed
+    EXPECT_EQ(armed.at(637, 700), 120);               // drawn pressed
     EXPECT_EQ(held.at(200, 150), title.at(200, 150)); // no box while the button is down
-    EXPECT_EQ(about.at(637, 700), 83);  // up again
-    EXPECT_EQ(about.at(200, 150), 31);  // the box's corner
+    EXPECT_EQ(about.at(637, 700), 83);                // up again
+    EXPECT_EQ(about.at(200, 150), 31);                // the box's corner
     expect_golden(about, "about", dir);
 }
 
@@ -41,9 +41,10 @@ TEST(Loop, NothingArmsWhileABoxIsOpen) {
 
 TEST(Loop, KeysActOnTheNextPassAndCloseRestoresTheScreen) {
     std::string dir = run_dir("loop_next_pass");
-    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\n"
-                               "key 0x0534\npass 1\nsnap armed.bmp\npass 1\nsnap open.bmp\n"
-                               "key 0x1C0D\npass 1\nsnap still.bmp\npass 1\nsnap closed.bmp\n");
+    ReplayRun r =
+        replay(dir, PARK + "pass 1\nsnap title.bmp\n"
+                           "key 0x0534\npass 1\nsnap armed.bmp\npass 1\nsnap open.bmp\n"
+                           "key 0x1C0D\npass 1\nsnap still.bmp\npass 1\nsnap closed.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     Snap title = snap_in(dir, "title"), armed = snap_in(dir, "armed"), open = snap_in(dir, "open");
     EXPECT_EQ(armed.at(637, 700), 120);
@@ -56,10 +57,10 @@ TEST(Loop, KeysActOnTheNextPassAndCloseRestoresTheScreen) {
 TEST(Loop, EscOpensExitWhereEscCancelsAndEnterEnds) {
     std::string dir = run_dir("loop_exit");
     ReplayRun r = replay(dir, "trace trace.txt\n" + PARK +
-                            "pass 1\nsnap title.bmp\n"
-                            "key 0x011B\npass 2\nsnap exit.bmp\n"
-                            "key 0x011B\npass 2\nsnap cancelled.bmp\n"
-                            "key 0x011B\npass 2\nkey 0x1C0D\npass 2\nsnap never.bmp\n");
+                                  "pass 1\nsnap title.bmp\n"
+                                  "key 0x011B\npass 2\nsnap exit.bmp\n"
+                                  "key 0x011B\npass 2\nsnap cancelled.bmp\n"
+                                  "key 0x011B\npass 2\nkey 0x1C0D\npass 2\nsnap never.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out, "");
     Snap exitbox = snap_in(dir, "exit");
@@ -95,7 +96,7 @@ TEST(Loop, RightButtonEndsFromEveryState) {
     for (const Case &c : cases) {
         std::string dir = run_dir(std::string("loop_quit_") + c.name);
         ReplayRun r = replay(dir, std::string("trace trace.txt\n") + c.script +
-                                "rdown\npass 1\nsnap never.bmp\n");
+                                      "rdown\npass 1\nsnap never.bmp\n");
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir + "/never.bmp")) << c.name;
@@ -106,8 +107,9 @@ TEST(Loop, RightButtonEndsFromEveryState) {
 
 TEST(Loop, ShortcutWithTheLeftButtonHeldArmsAtOnceAndOpensOnRelease) {
     std::string dir = run_dir("loop_held_shortcut");
-    ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\ndown\npass 1\nkey 0x0534\npass 1\n"
-                               "snap armed.bmp\npass 2\nsnap held.bmp\nup\npass 1\nsnap open.bmp\n");
+    ReplayRun r =
+        replay(dir, PARK + "pass 1\nsnap title.bmp\ndown\npass 1\nkey 0x0534\npass 1\n"
+                           "snap armed.bmp\npass 2\nsnap held.bmp\nup\npass 1\nsnap open.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     Snap title = snap_in(dir, "title"), armed = snap_in(dir, "armed"), held = snap_in(dir, "held");
     EXPECT_EQ(armed.at(637, 700), 120);
@@ -118,11 +120,11 @@ TEST(Loop, ShortcutWithTheLeftButtonHeldArmsAtOnceAndOpensOnRelease) {
 TEST(Loop, AboutHasNoEscAndItsOutlineIsNoHit) {
     std::string dir = run_dir("loop_about_outline");
     ReplayRun r = replay(dir, PARK + "pass 1\nsnap title.bmp\nkey 0x0534\npass 2\nsnap open.bmp\n" +
-                            "key 0x011B\npass 2\n" +
-                            "move 447 500\ndown\npass 1\nup\npass 1\n" + // on the outline
-                            "move 500 485\ndown\npass 1\nup\npass 1\n" + PARK +
-                            "pass 1\nsnap still.bmp\n" +
-                            "move 448 500\ndown\npass 1\nup\n" + PARK + "pass 1\nsnap closed.bmp\n");
+                                  "key 0x011B\npass 2\n" +
+                                  "move 447 500\ndown\npass 1\nup\npass 1\n" + // on the outline
+                                  "move 500 485\ndown\npass 1\nup\npass 1\n" + PARK +
+                                  "pass 1\nsnap still.bmp\n" + "move 448 500\ndown\npass 1\nup\n" +
+                                  PARK + "pass 1\nsnap closed.bmp\n");
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(same_pixels(snap_in(dir, "open"), snap_in(dir, "still")));
     EXPECT_TRUE(same_pixels(snap_in(dir, "title"), snap_in(dir, "closed")));

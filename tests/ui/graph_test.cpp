@@ -27,12 +27,12 @@ TEST_F(Graph, BarIncludesBothCornersAndClips) {
     struct Case {
         int l, t, r, b, filled;
     } cases[] = {
-        {10, 20, 10, 20, 1},            // one pixel
-        {10, 20, 19, 29, 100},          // both corners in
-        {-5, -5, 2, 2, 9},              // clipped at the top left
-        {1020, 760, 1030, 770, 4 * 8},  // clipped at the bottom right
-        {0, 0, 1024, 768, 1024 * 768},  // the whole screen
-        {2000, 10, 2010, 20, 0},        // entirely off
+        {10, 20, 10, 20, 1},           // one pixel
+        {10, 20, 19, 29, 100},         // both corners in
+        {-5, -5, 2, 2, 9},             // clipped at the top left
+        {1020, 760, 1030, 770, 4 * 8}, // clipped at the bottom right
+        {0, 0, 1024, 768, 1024 * 768}, // the whole screen
+        {2000, 10, 2010, 20, 0},       // entirely off
     };
     for (const Case &c : cases) {
         initgraph(false);

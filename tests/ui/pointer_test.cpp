@@ -60,7 +60,7 @@ TEST(Pointer, AtTheRightEdgeItsBlockEndsOnTheLastColumn) {
     pattern();
     mouse = {1012, 300, 0, 0};
     first_show();
-    EXPECT_EQ(screen[310][1022], 0); // the arrow's row 10 reaches column 10
+    EXPECT_EQ(screen[310][1022], 0);                      // the arrow's row 10 reaches column 10
     EXPECT_EQ(screen[310][1023], 40 + (1023 ^ 310) % 50); // the block's column, untouched
     EXPECT_EQ(curs[0] | curs[1] << 8, 11);
 }

@@ -36,12 +36,12 @@ TEST_F(Widgets, PanelEdgesAndCorners) {
     struct Case {
         int x, y, c;
     } cases[] = {
-        {100, 100, 31}, {199, 100, 31}, {100, 149, 31}, // outer top and left
-        {200, 100, 32}, {100, 150, 32}, {200, 150, 32}, // outer bottom and right
-        {101, 101, 7},  {198, 101, 7},  {101, 148, 7},  // inner top and left
+        {100, 100, 31},  {199, 100, 31},  {100, 149, 31},  // outer top and left
+        {200, 100, 32},  {100, 150, 32},  {200, 150, 32},  // outer bottom and right
+        {101, 101, 7},   {198, 101, 7},   {101, 148, 7},   // inner top and left
         {199, 101, 185}, {101, 149, 185}, {199, 149, 185}, // inner bottom and right
-        {102, 102, 64}, {198, 148, 64},                 // the fill
-        {99, 100, 0},   {201, 150, 0},                  // nothing outside
+        {102, 102, 64},  {198, 148, 64},                   // the fill
+        {99, 100, 0},    {201, 150, 0},                    // nothing outside
     };
     for (const Case &c : cases) EXPECT_EQ(screen[c.y][c.x], c.c) << c.x << "," << c.y;
 }
@@ -51,11 +51,9 @@ TEST_F(Widgets, WellEdgesAndCorners) {
     struct Case {
         int x, y, c;
     } cases[] = {
-        {100, 100, 32}, {200, 100, 32}, {100, 150, 32}, // outer top and left, corners kept
-        {101, 101, 185}, {199, 101, 185}, {101, 149, 185},
-        {102, 149, 31}, {199, 149, 31}, {199, 102, 31},
-        {101, 150, 7},  {200, 101, 7},  {200, 150, 7},
-        {102, 102, 0},
+        {100, 100, 32},  {200, 100, 32},  {100, 150, 32}, // outer top and left, corners kept
+        {101, 101, 185}, {199, 101, 185}, {101, 149, 185}, {102, 149, 31}, {199, 149, 31},
+        {199, 102, 31},  {101, 150, 7},   {200, 101, 7},   {200, 150, 7},  {102, 102, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(screen[c.y][c.x], c.c) << c.x << "," << c.y;
 }
