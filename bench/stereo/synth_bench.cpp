@@ -2,6 +2,7 @@
 // 256-wide BACKGROUND, 768 rows, 1024 x 768 drawn, read back and written.
 #include "stereo/synth.h"
 #include "stereo/viewer.h"
+#include "tools/bmp8.h"
 #include "ui/graph.h"
 
 #include <benchmark/benchmark.h>
@@ -18,18 +19,14 @@
 
 namespace {
 
-// write_bmp: a random 8-bit picture with a full header.
+// write_bmp: a random 8-bit picture, random colours too.
 void write_bmp(const char *name, int w, int h, unsigned seed) {
-    int pad = (4 - w % 4) % 4;
-    std::vector<uint8_t> b(1078 + size_t(w + pad) * h, 0);
-    auto put32 = [&](size_t o, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
-    };
-    b[0] = 'B', b[1] = 'M';
-    put32(2, uint32_t(b.size())), put32(10, 1078), put32(14, 40), put32(18, w), put32(22, h);
-    b[26] = 1, b[28] = 8;
     std::mt19937 g(seed);
-    for (size_t i = 54; i < b.size(); ++i) b[i] = uint8_t(g());
+    std::vector<uint8_t> px(size_t(w) * size_t(h));
+    uint8_t pal[256][3];
+    for (auto &c : pal) c[0] = uint8_t(g()), c[1] = uint8_t(g()), c[2] = uint8_t(g());
+    for (uint8_t &p : px) p = uint8_t(g());
+    std::vector<uint8_t> b = bmp8(w, h, px.data(), pal);
     FILE *f = std::fopen(name, "wb");
     std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);

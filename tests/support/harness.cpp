@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include "tools/bmp8.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,28 +77,9 @@ bool read_snap(const std::string &path, Snap *s) {
     return true;
 }
 
-static void put32(std::string &b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (8 * i));
-}
-
 void save_bmp(const std::string &path, const Snap &s) {
-    size_t stride = (size_t(s.w) + 3) / 4 * 4, data = stride * size_t(s.h);
-    std::string b(1078 + data, '\0');
-    b[0] = 'B', b[1] = 'M';
-    put32(b, 2, uint32_t(b.size()));
-    put32(b, 10, 1078);
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(s.w));
-    put32(b, 22, uint32_t(s.h));
-    b[26] = 1, b[28] = 8;
-    put32(b, 34, uint32_t(data));
-    put32(b, 46, 256);
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) b[54 + 4 * size_t(i) + size_t(c)] = char(s.pal[i][2 - c]);
-    for (int y = 0; y < s.h; ++y)
-        for (int x = 0; x < s.w; ++x)
-            b[1078 + size_t(s.h - 1 - y) * stride + size_t(x)] = char(s.at(x, y));
-    write_bytes(path, b);
+    std::vector<uint8_t> b = bmp8(s.w, s.h, s.px.data(), s.pal);
+    write_bytes(path, std::string(b.begin(), b.end()));
 }
 
 void write_bmp(const std::string &path, int w, int h, const std::function<int(int, int)> &f) {

@@ -10,6 +10,7 @@
 // picture is the same byte for byte on every machine.
 #include "palette.h"
 #include "strokefont.h"
+#include "tools/bmp8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -385,10 +386,6 @@ void put16(std::vector<uint8_t> &v, unsigned n) {
     v.push_back(uint8_t(n & 0xFF));
     v.push_back(uint8_t(n >> 8));
 }
-void put32(std::vector<uint8_t> &v, unsigned n) {
-    put16(v, n & 0xFFFF);
-    put16(v, n >> 16);
-}
 
 std::vector<uint8_t> strips() {
     std::vector<uint8_t> out;
@@ -403,29 +400,13 @@ std::vector<uint8_t> strips() {
 // preview: the picture as an 8-bit BMP, rows bottom-up, in the palette's colours
 // as the program shows them (six bits a component).
 std::vector<uint8_t> preview(const Palette &pal) {
-    std::vector<uint8_t> out{'B', 'M'};
-    const unsigned row = (W + 3) & ~3u, data = 54 + 1024;
-    put32(out, data + row * H);
-    put32(out, 0);
-    put32(out, data);
-    put32(out, 40);
-    put32(out, W);
-    put32(out, H);
-    put16(out, 1);
-    put16(out, 8);
-    for (int i = 0; i < 6; ++i) put32(out, i == 4 ? 256 : 0);
-    for (const auto &c : pal.rgb) {
-        for (int k = 2; k >= 0; --k) {
-            unsigned v = c[size_t(k)] >> 2;
-            out.push_back(uint8_t(v << 2 | v >> 4));
+    uint8_t six[256][3];
+    for (size_t i = 0; i < 256; ++i)
+        for (size_t k = 0; k < 3; ++k) {
+            unsigned v = pal.rgb[i][k] >> 2;
+            six[i][k] = uint8_t(v << 2 | v >> 4);
         }
-        out.push_back(0);
-    }
-    for (int y = H - 1; y >= 0; --y) {
-        out.insert(out.end(), img[y], img[y] + W);
-        out.resize(out.size() + (row - W), 0);
-    }
-    return out;
+    return bmp8(W, H, &img[0][0], six);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/bmp8.h"
+
 namespace {
 
 struct Picture {
@@ -22,33 +24,8 @@ Picture make(int w, int h) {
     return p;
 }
 
-void put32(std::vector<uint8_t> &b, size_t o, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
-}
-
 bool save(const std::string &path, const Picture &p) {
-    int pad = (4 - p.w % 4) % 4;
-    size_t data = size_t(p.w + pad) * p.h;
-    std::vector<uint8_t> b(1078 + data, 0);
-    b[0] = 'B', b[1] = 'M';
-    put32(b, 2, uint32_t(b.size()));
-    put32(b, 10, 1078);
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(p.w));
-    put32(b, 22, uint32_t(p.h));
-    b[26] = 1, b[28] = 8;
-    put32(b, 34, uint32_t(data));
-    put32(b, 38, 2835), put32(b, 42, 2835); // 72 dpi
-    put32(b, 46, 256);
-    for (int i = 0; i < 256; ++i) {
-        b[54 + 4 * i] = p.pal[i][2];
-        b[55 + 4 * i] = p.pal[i][1];
-        b[56 + 4 * i] = p.pal[i][0];
-    }
-    for (int y = 0; y < p.h; ++y) {
-        size_t o = 1078 + size_t(p.h - 1 - y) * (p.w + pad);
-        for (int x = 0; x < p.w; ++x) b[o + x] = p.px[size_t(y) * p.w + x];
-    }
+    std::vector<uint8_t> b = bmp8(p.w, p.h, p.px.data(), p.pal);
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
