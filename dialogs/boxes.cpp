@@ -1,6 +1,7 @@
 #include "dialogs/boxes.h"
 
 #include "platform/platform.h"
+#include "shell/loop.h"
 #include "shell/startup.h"
 #include "shell/state.h"
 #include "ui/cp866text.h"
@@ -84,27 +85,15 @@ void errorload(int x, int y, int op) {
 }
 
 void open_error_box() {
-    if (!screen_saved()) {
-        getimage(215, 200, 709, 460, pisof);
-        errpis[5] = 1;
-    }
+    save_under(5);
     if (whaterr[0] >= 1 && whaterr[0] <= 5) {
         errorload(215, 200, whaterr[0]);
         whaterr[0] = 0;
     }
 }
 
-// close_box: the common close: pressed button, saved block back, flags.
-static void close_box(int bx, int by, const char *caption, int px, int py, int slot) {
-    hide_pointer();
-    knp(bx, by, bx + 130, by + 30, caption, 1);
-    putimage(px, py, pisof, 0);
-    errpis[slot] = 0;
-    show_pointer();
-}
-
 void about_ok() {
-    close_box(447, 485, "OK", 200, 150, 3);
+    close_under(3, 447, 485, "OK");
     dela[3] = 0;
     happend[3] = 0;
 }
@@ -121,13 +110,13 @@ void exit_ok() {
 }
 
 void exit_cancel() {
-    close_box(527, 370, "Cancel", 312, 250, 4);
+    close_under(4, 527, 370, "Cancel");
     dela[4] = 0;
     happend[4] = 0;
 }
 
 void error_ok() {
-    close_box(397, 400, "OK", 215, 200, 5);
+    close_under(5, 397, 400, "OK");
     whaterr[1] = 0;
     happend[5] = 0;
 }

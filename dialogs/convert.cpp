@@ -3,6 +3,7 @@
 #include "dialogs/filelist.h"
 #include "dialogs/namefield.h"
 #include "platform/platform.h"
+#include "shell/loop.h"
 #include "shell/startup.h"
 #include "shell/state.h"
 #include "stereo/synth.h"
@@ -81,11 +82,7 @@ void convert_switch() {
 }
 
 void convert_cancel() {
-    hide_pointer();
-    knp(649, 260, 779, 290, "Cancel", 1);
-    putimage(215, 180, pisof, 0);
-    errpis[1] = 0;
-    show_pointer();
+    close_under(1, 649, 260, "Cancel");
     close_fields();
 }
 

@@ -1,6 +1,7 @@
 #include "dialogs/help.h"
 
 #include "platform/platform.h"
+#include "shell/loop.h"
 #include "shell/state.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
@@ -41,11 +42,7 @@ void readik(int x, int y) {
 }
 
 void help_ok() {
-    hide_pointer();
-    knp(447, 550, 577, 580, "OK", 1);
-    putimage(102, 100, pisof, 0);
-    errpis[2] = 0;
-    show_pointer();
+    close_under(2, 447, 550, "OK");
     dela[2] = 0;
     happend[2] = 0;
 }

@@ -3,6 +3,7 @@
 #include "dialogs/filelist.h"
 #include "dialogs/namefield.h"
 #include "platform/platform.h"
+#include "shell/loop.h"
 #include "shell/startup.h"
 #include "shell/state.h"
 #include "stereo/viewer.h"
@@ -53,11 +54,7 @@ void view_ok() {
 }
 
 void view_cancel() {
-    hide_pointer();
-    knp(584, 280, 714, 310, "Cancel", 1);
-    putimage(280, 200, pisof, 0);
-    errpis[0] = 0;
-    show_pointer();
+    close_under(0, 584, 280, "Cancel");
     sbros(0, ima, 0);
     happend[0] = 0;
 }

@@ -20,12 +20,13 @@ constexpr int BLINK = 5000; // passes per caret blink phase
 struct Place {
     int x, y, x2, y2;
 };
-constexpr Place PLACE[NDIALOG] = {
+constexpr Place PLACE[NDIALOG + 1] = {
     {280, 200, 744, 510}, // View
     {215, 180, 809, 520}, // Convert
     {102, 100, 922, 598}, // Help
     {200, 150, 824, 550}, // About
     {312, 250, 712, 440}, // Exit
+    {215, 200, 709, 460}, // the error box
 };
 
 // A press-block hit test: rectangle, the dialog that must be open (5 for the
@@ -132,11 +133,7 @@ void release_block() {
         menu(i, 0);
         k[i] = 0;
         dela[i] = 1;
-        if (!screen_saved()) {
-            const Place &p = PLACE[i];
-            getimage(p.x, p.y, p.x2, p.y2, pisof);
-            errpis[i] = 1;
-        }
+        save_under(i);
         draw_dialog(i);
         if (i == 0 || i == 1) numbmp[0] = numbmp[1] = 0;
         show_pointer();
@@ -190,6 +187,21 @@ void keyboard_block() {
 }
 
 } // namespace
+
+void save_under(int slot) {
+    if (screen_saved()) return; // the buffer holds one block at a time
+    const Place &p = PLACE[slot];
+    getimage(p.x, p.y, p.x2, p.y2, pisof);
+    errpis[slot] = 1;
+}
+
+void close_under(int slot, int bx, int by, const char *caption) {
+    hide_pointer();
+    knp(bx, by, bx + 130, by + 30, caption, 1);
+    putimage(PLACE[slot].x, PLACE[slot].y, pisof, 0);
+    errpis[slot] = 0;
+    show_pointer();
+}
 
 void one_pass() {
     m_pos();
