@@ -189,7 +189,8 @@ void keyboard_block() {
 } // namespace
 
 void save_under(int slot) {
-    if (screen_saved()) return; // the buffer holds one block at a time
+    for (int16_t f : errpis)
+        if (f) return; // the buffer holds one block at a time
     const Place &p = PLACE[slot];
     getimage(p.x, p.y, p.x2, p.y2, pisof);
     errpis[slot] = 1;

@@ -27,9 +27,3 @@ char helpmas[HELP_SIZE];
 int32_t nestr;
 int16_t userfont;
 int16_t losk;
-
-bool screen_saved() {
-    for (int16_t f : errpis)
-        if (f) return true;
-    return false;
-}

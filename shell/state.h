@@ -32,9 +32,6 @@ extern int16_t rast;         // rast: pixel width of that field's text
 extern char names[NAMES_MAX][NAME_MAX]; // names: the *.bmp file-name table
 extern int16_t numname;                 // numname: entries in names
 
-// screen_saved: some save flag is set, so the saved-screen buffer is taken.
-bool screen_saved();
-
 extern uint8_t *pisof;          // pisof: saved-screen buffer, one screen block
 extern uint8_t pic[PIC_SIZE];   // pic: row buffer of the title picture and the viewer
 extern char helpmas[HELP_SIZE]; // helpmas: the help text
