@@ -1,0 +1,434 @@
+#!/usr/bin/env python3
+"""The page in headless Chromium, driven through the DevTools protocol.
+
+page_test.py SITE GOLDEN_DIR TAVRINO_CONVERT [OUT_DIR]
+
+Serves SITE (the browser build) on 127.0.0.1, opens it in Debian's chromium and
+checks what a user sees and gets: the title, About (a real mouse click), Help
+(F1) and Exit (Esc) equal their golden images; View of a sample shows it and a
+key returns; a conversion of files put in through window.tavrino gives the
+stereo.bmp that tavrino-convert makes of them; the caret blinks at the loop's
+pace; the right button ends the program with status 0. Exits 77 (skipped) when
+the build or chromium is missing. OUT_DIR gets a screenshot of the page and,
+on a mismatch, the canvas as a PNG.
+"""
+import base64
+import io
+import json
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+SKIP = 77
+W, H = 1024, 768
+PARK = (1000, 20)  # a place over the screen fill, as the golden images have it
+BLINK = 5000  # loop passes per caret blink phase
+
+failures = []
+
+
+def fail(msg):
+    print("FAIL:", msg, flush=True)
+    failures.append(msg)
+
+
+def ok(msg):
+    print("ok:", msg, flush=True)
+
+
+class Cdp:
+    """One DevTools connection to a page: commands, and the events between."""
+
+    def __init__(self, url):
+        import websocket  # python3-websocket
+
+        self.ws = websocket.create_connection(url, timeout=60, suppress_origin=True)
+        self.next_id = 0
+
+    def __call__(self, method, **params):
+        self.next_id += 1
+        self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get("id") == self.next_id:
+                if "error" in msg:
+                    raise RuntimeError(f"{method}: {msg['error']}")
+                return msg.get("result", {})
+
+    def js(self, expr, timeout=None):
+        """The value of a JavaScript expression in the page; promises are awaited."""
+        r = self("Runtime.evaluate", expression=expr, awaitPromise=True, returnByValue=True,
+                 **({"timeout": timeout * 1000} if timeout else {}))
+        if "exceptionDetails" in r:
+            raise RuntimeError(f"{expr[:60]}...: {r['exceptionDetails']}")
+        return r["result"].get("value")
+
+
+class Page:
+    """The program on the page: the canvas, the pointer and the keyboard."""
+
+    def __init__(self, cdp):
+        self.cdp = cdp
+        self.rect = None
+
+    def canvas_rect(self):
+        if self.rect is None:
+            self.rect = self.cdp.js(
+                "(() => { const r = document.getElementById('screen')"
+                ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
+        return self.rect
+
+    def to_page(self, x, y):
+        left, top, w, h = self.canvas_rect()
+        return left + (x + 0.5) * w / W, top + (y + 0.5) * h / H
+
+    def mouse(self, kind, x, y, button="none", buttons=0):
+        px, py = self.to_page(x, y)
+        self.cdp("Input.dispatchMouseEvent", type=kind, x=px, y=py, button=button,
+                 buttons=buttons, clickCount=1 if kind != "mouseMoved" else 0)
+
+    def move(self, x, y):
+        self.mouse("mouseMoved", x, y)
+
+    def click(self, x, y, button="left"):
+        bits = {"left": 1, "right": 2}[button]
+        self.move(x, y)
+        self.mouse("mousePressed", x, y, button, bits)
+        time.sleep(0.05)
+        self.mouse("mouseReleased", x, y, button, 0)
+
+    KEYS = {  # name: (code, key, virtual key code, text)
+        "Enter": ("Enter", "Enter", 13, "\r"),
+        "Escape": ("Escape", "Escape", 27, ""),
+        "Tab": ("Tab", "Tab", 9, ""),
+        "F1": ("F1", "F1", 112, ""),
+        ".": ("Period", ".", 190, "."),
+    }
+
+    def key(self, name):
+        if name in self.KEYS:
+            code, key, vk, text = self.KEYS[name]
+        elif name.isdigit():
+            code, key, vk, text = "Digit" + name, name, ord(name), name
+        else:
+            code, key, vk, text = "Key" + name.upper(), name, ord(name.upper()), name
+        down = {"type": "keyDown" if text else "rawKeyDown", "code": code, "key": key,
+                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+        if text:
+            down["text"] = text
+        self.cdp("Input.dispatchKeyEvent", **down)
+        self.cdp("Input.dispatchKeyEvent", type="keyUp", code=code, key=key,
+                 windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+
+    def type(self, text):
+        for c in text:
+            self.key(c)
+            time.sleep(0.02)  # a typist's pace: one key per loop pass or more
+
+    def canvas(self, x=0, y=0, w=W, h=H):
+        """The canvas pixels of a rectangle as RGB bytes, top row first."""
+        b64 = self.cdp.js(
+            f"(() => {{ const d = document.getElementById('screen').getContext('2d')"
+            f".getImageData({x}, {y}, {w}, {h}).data;"
+            " const rgb = new Uint8Array(d.length / 4 * 3);"
+            " for (let i = 0, j = 0; i < d.length; i += 4) {"
+            "   rgb[j++] = d[i]; rgb[j++] = d[i + 1]; rgb[j++] = d[i + 2]; }"
+            " let s = ''; for (let i = 0; i < rgb.length; i += 32768)"
+            "   s += String.fromCharCode.apply(null, rgb.subarray(i, i + 32768));"
+            " return btoa(s); })()")
+        return base64.b64decode(b64)
+
+    def settle(self, want, seconds=5):
+        """Waits until the canvas equals want; the last canvas seen."""
+        end = time.time() + seconds
+        while True:
+            got = self.canvas()
+            if got == want or time.time() > end:
+                return got
+            time.sleep(0.05)
+
+    def put(self, name, data):
+        b64 = base64.b64encode(data).decode()
+        return self.cdp.js(f"tavrino.put({json.dumps(name)}, "
+                           f"Uint8Array.from(atob('{b64}'), c => c.charCodeAt(0)))")
+
+    def get(self, name):
+        b64 = self.cdp.js(
+            f"(() => {{ const b = tavrino.get({json.dumps(name)}); if (!b) return null;"
+            " let s = ''; for (let i = 0; i < b.length; i += 32768)"
+            "   s += String.fromCharCode.apply(null, b.subarray(i, i + 32768));"
+            " return btoa(s); })()")
+        return None if b64 is None else base64.b64decode(b64)
+
+
+def golden_rgb(path):
+    from PIL import Image
+
+    return Image.open(path).convert("RGB").tobytes()
+
+
+def save_png(path, rgb, w=W, h=H):
+    from PIL import Image
+
+    Image.frombytes("RGB", (w, h), rgb).save(path)
+
+
+def differing(a, b):
+    return sum(1 for i in range(0, min(len(a), len(b)), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+def expect_golden(page, name, golden_dir, out):
+    want = golden_rgb(os.path.join(golden_dir, name + ".bmp"))
+    got = page.settle(want)
+    if got == want:
+        ok(f"{name}: the canvas equals the golden image")
+        return
+    save_png(os.path.join(out, f"web-{name}.actual.png"), got)
+    fail(f"{name}: {differing(got, want)} pixels differ from the golden image "
+         f"(see {out}/web-{name}.actual.png)")
+
+
+def six_bit(v):
+    """An 8-bit colour component as the DAC keeps and the screen widens it."""
+    v >>= 2
+    return (v << 2) | (v >> 4)
+
+
+def make_pictures(folder):
+    """A BACKGROUND texture and a depth map, written by Pillow as 8-bit BMPs."""
+    from PIL import Image, ImageDraw
+
+    rnd = random.Random(7)
+    tex = Image.new("P", (160, 600))
+    tex.putpalette([rnd.randrange(256) for _ in range(768)])
+    tex.putdata([rnd.randrange(256) for _ in range(160 * 600)])
+    tex.save(os.path.join(folder, "tx.bmp"))
+    depth = Image.new("L", (600, 420), 0)
+    d = ImageDraw.Draw(depth)
+    d.ellipse((150, 60, 450, 360), fill=60)
+    d.rectangle((260, 170, 340, 250), fill=120)
+    depth.convert("P").save(os.path.join(folder, "dp.bmp"))
+
+
+def launch_chromium(profile):
+    chromium = shutil.which("chromium")
+    args = [chromium, "--headless=new", "--remote-debugging-port=0",
+            f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
+            "--disable-extensions", "--mute-audio", "--hide-scrollbars",
+            "--window-size=1024,820", "--force-device-scale-factor=1"]
+    if os.geteuid() == 0:
+        args.append("--no-sandbox")  # the sandbox refuses to run as root
+    proc = subprocess.Popen(args + ["about:blank"], stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(profile, "chromium.log"), "w"))
+    port_file = os.path.join(profile, "DevToolsActivePort")
+    for _ in range(300):
+        if os.path.exists(port_file) and open(port_file).read().count("\n") >= 1:
+            port = int(open(port_file).read().split("\n")[0])
+            with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list") as r:
+                targets = json.load(r)
+            pages = [t for t in targets if t["type"] == "page"]
+            if pages:
+                return proc, pages[0]["webSocketDebuggerUrl"]
+        if proc.poll() is not None:
+            break
+        time.sleep(0.1)
+    proc.kill()
+    raise RuntimeError("chromium did not start: " +
+                       open(os.path.join(profile, "chromium.log")).read()[-2000:])
+
+
+def main():
+    site, golden_dir, convert = sys.argv[1:4]
+    convert = os.path.abspath(convert)
+    out = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="tavrino-web-")
+    os.makedirs(out, exist_ok=True)
+    if not os.path.exists(os.path.join(site, "tavrino.wasm")):
+        print("skipped: no browser build (emscripten is not installed)")
+        return SKIP
+    if not shutil.which("chromium"):
+        print("skipped: chromium is not installed")
+        return SKIP
+
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "web"))
+    import serve
+
+    server = serve.server(site, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = f"http://127.0.0.1:{server.server_address[1]}/"
+    work = tempfile.mkdtemp(prefix="tavrino-web-")
+    proc = None
+    try:
+        profile = os.path.join(work, "profile")
+        os.makedirs(profile)
+        proc, ws = launch_chromium(profile)
+        cdp = Cdp(ws)
+        page = Page(cdp)
+        cdp("Page.enable")
+        cdp("Runtime.enable")
+        cdp("Performance.enable")
+        # When the page's ready promise resolves, noted for the figures.
+        cdp("Page.addScriptToEvaluateOnNewDocument", source="""
+            Object.defineProperty(window, 'tavrino', { configurable: true,
+              get() { return this.__tavrino; },
+              set(v) { this.__tavrino = v;
+                       v.ready.then(() => { window.__titleAt = performance.now(); }); } });
+            addEventListener('keydown', e => {
+              if (e.code === 'Enter') window.__enterAt = performance.now(); }, true);""")
+        cdp("Page.navigate", url=url)
+        cdp.js("new Promise(r => { const t = () => window.tavrino ? r() : setTimeout(t, 10); t(); })")
+        cdp.js("tavrino.ready", timeout=60)
+        if cdp.js("tavrino.exitStatus") is not None:
+            fail("exitStatus is set while the program runs")
+        title_at = cdp.js("window.__titleAt")
+        print(f"figure: page load to the title on the canvas: {title_at:.0f} ms", flush=True)
+
+        expect_golden(page, "title", golden_dir, out)
+
+        # Idle on the title: how much of the main thread the program takes.
+        m0 = {m["name"]: m["value"] for m in cdp("Performance.getMetrics")["metrics"]}
+        time.sleep(3)
+        m1 = {m["name"]: m["value"] for m in cdp("Performance.getMetrics")["metrics"]}
+        share = (m1["TaskDuration"] - m0["TaskDuration"]) / (m1["Timestamp"] - m0["Timestamp"])
+        print(f"figure: main thread busy while idle: {100 * share:.1f}%", flush=True)
+
+        # About by a real click on its menu button, the pointer then parked.
+        page.click(700, 715)
+        page.move(*PARK)
+        expect_golden(page, "about", golden_dir, out)
+        page.key("Enter")
+        time.sleep(0.3)
+        page.key("F1")
+        expect_golden(page, "help", golden_dir, out)
+        page.key("Enter")
+        time.sleep(0.3)
+        page.key("Escape")
+        expect_golden(page, "exit", golden_dir, out)
+        page.key("Escape")
+        time.sleep(0.5)
+        parked_title = page.canvas()
+
+        # The caret of the View name field blinks every BLINK passes.
+        page.key("1")
+        time.sleep(0.5)
+        changes, last, t_end = [], None, time.time() + 4
+        while time.time() < t_end:
+            px = page.canvas(315, 250, 1, 1)
+            if last is not None and px != last:
+                changes.append(time.time())
+            last = px
+            time.sleep(0.01)
+        if len(changes) >= 3:
+            half = (changes[-1] - changes[0]) / (len(changes) - 1)
+            rate = BLINK / half
+            print(f"figure: pace {rate:.0f} passes a second (caret phase {half * 1000:.0f} ms)",
+                  flush=True)
+            if 7000 <= rate <= 13000:
+                ok(f"the loop runs at about 10,000 passes a second ({rate:.0f})")
+            else:
+                fail(f"the loop runs at {rate:.0f} passes a second, not about 10,000")
+        else:
+            fail(f"the caret did not blink ({len(changes)} changes in 4 s)")
+
+        # View of a sample shows it centred, in its own colours; a key returns.
+        from PIL import Image
+
+        sample = os.path.join(work, "sphere.bmp")
+        open(sample, "wb").write(page.get("sphere.bmp") or b"")
+        pic = Image.open(sample)
+        pw, ph = pic.size
+        want = bytes(six_bit(v) for v in pic.convert("RGB").tobytes())
+        page.type("sphere.bmp")
+        page.key("Enter")
+        x0, y0 = (W - pw) // 2, (H - ph) // 2
+        end = time.time() + 5
+        while page.canvas(x0, y0, pw, ph) != want and time.time() < end:
+            time.sleep(0.05)
+        if page.canvas(x0, y0, pw, ph) == want:
+            ok(f"View shows sphere.bmp ({pw} x {ph}) centred in its colours")
+        else:
+            fail("View does not show sphere.bmp as it is")
+        page.key("Enter")
+        back = page.settle(parked_title)
+        if back == parked_title:
+            ok("a key returns from the picture to the title")
+        else:
+            fail(f"after View the title differs in {differing(back, parked_title)} pixels")
+
+        # A conversion of pictures put in through the page's interface.
+        make_pictures(work)
+        for n in ("tx.bmp", "dp.bmp"):
+            if not page.put(n, open(os.path.join(work, n), "rb").read()):
+                fail(f"tavrino.put refused {n}")
+        if not {"tx.bmp", "dp.bmp"} <= set(cdp.js("tavrino.list()")):
+            fail(f"tavrino.list() lacks the files put: {cdp.js('tavrino.list()')}")
+        if page.put("../up.bmp", b"x") or page.put("", b"x"):
+            fail("tavrino.put took a name outside the folder")
+        if cdp.js("tavrino.get('no-such.bmp')") is not None:
+            fail("tavrino.get of a missing file is not null")
+        ref = os.path.join(work, "ref")
+        os.makedirs(ref)
+        for n in ("tx.bmp", "dp.bmp"):
+            shutil.copy(os.path.join(work, n), ref)
+        r = subprocess.run([convert, "tx.bmp", "dp.bmp"], cwd=ref, capture_output=True,
+                           text=True)
+        if r.returncode != 0:
+            fail(f"tavrino-convert refused the pictures: {r.returncode} {r.stdout}")
+        page.key("2")
+        time.sleep(0.3)
+        page.type("tx.bmp")
+        page.key("Tab")
+        time.sleep(0.1)
+        page.type("dp.bmp")
+        time.sleep(0.1)
+        page.key("Enter")
+        written = cdp.js("""new Promise(r => { const t = () => tavrino.get('stereo.bmp') ?
+                            r(performance.now()) : setTimeout(t, 1); t(); })""", timeout=60)
+        print(f"figure: Enter to stereo.bmp written: {written - cdp.js('window.__enterAt'):.0f} ms",
+              flush=True)
+        made = page.get("stereo.bmp")
+        expect = open(os.path.join(ref, "stereo.bmp"), "rb").read()
+        if made == expect:
+            ok(f"stereo.bmp from the page equals tavrino-convert's ({len(made)} bytes)")
+        else:
+            fail(f"stereo.bmp from the page ({len(made or b'')} bytes) differs from "
+                 f"tavrino-convert's ({len(expect)} bytes)")
+        time.sleep(0.5)
+        page.key("Enter")
+        page.move(*PARK)
+        page.settle(parked_title)
+
+        # A screenshot of the whole page, to look at.
+        shot = cdp("Page.captureScreenshot", format="png")["data"]
+        open(os.path.join(out, "web-page.png"), "wb").write(base64.b64decode(shot))
+
+        # The right button ends the program with status 0; the page says so.
+        page.click(512, 384, "right")
+        status = cdp.js("""new Promise(r => { const t = () => tavrino.exitStatus !== null ?
+                           r(tavrino.exitStatus) : setTimeout(t, 10); t(); })""", timeout=10)
+        if status == 0:
+            ok("the right button ended the program with status 0")
+        else:
+            fail(f"the right button ended the program with status {status}")
+        if cdp.js("document.getElementById('ended').hidden"):
+            fail("the page does not say that the program has ended")
+        shot = cdp("Page.captureScreenshot", format="png")["data"]
+        open(os.path.join(out, "web-ended.png"), "wb").write(base64.b64decode(shot))
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"screenshots in {out}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
