@@ -1,9 +1,12 @@
 # make run  - install what is missing, build, and start the program in run/
 # make test - install what is missing, build, and run every test
+# make web   - the browser build: a static site in build-web/site
+# make serve - the browser build, served on 127.0.0.1:8000
 JOBS ?= $(shell nproc)
 BUILD ?= build
+WEB ?= build-web
 
-.PHONY: deps build run test sanitize fuzz clean
+.PHONY: deps build run test sanitize fuzz web serve clean
 
 deps:
 	@bash scripts/deps.sh
@@ -27,5 +30,13 @@ sanitize: deps
 fuzz: deps
 	bash fuzz/run.sh 60
 
+web: deps
+	emcmake cmake -S web -B $(WEB) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB) -j $(JOBS)
+	@echo "The page is in $(WEB)/site; any static web server can serve it."
+
+serve: web
+	python3 web/serve.py $(WEB)/site 8000
+
 clean:
-	rm -rf build build-asan build-fuzz run
+	rm -rf build build-asan build-fuzz build-web run

@@ -8,6 +8,7 @@ need=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps imagemagick
+  emscripten chromium python3-websocket python3-pil
 )
 missing=()
 for p in "${need[@]}"; do
