@@ -62,8 +62,6 @@ Module.machine = (function () {
       on(canvas, 'mousedown', mouse(1));
       on(window, 'mouseup', mouse(2));
       on(window, 'mousemove', mouse(0));
-      // The right button is the program's: no menu.
-      on(canvas, 'contextmenu', function (e) { e.preventDefault(); });
       on(window, 'keydown', keydown);
       on(window, 'resize', wake);
     },

@@ -113,11 +113,14 @@ class Page:
 
     def key(self, name):
         if name in self.KEYS:
-            code, key, vk, text = self.KEYS[name]
+            self.press(*self.KEYS[name])
         elif name.isdigit():
-            code, key, vk, text = "Digit" + name, name, ord(name), name
+            self.press("Digit" + name, name, ord(name), name)
         else:
-            code, key, vk, text = "Key" + name.upper(), name, ord(name.upper()), name
+            self.press("Key" + name.upper(), name, ord(name.upper()), name)
+
+    def press(self, code, key, vk, text=""):
+        """One key down and up, as a keyboard with the layout that gives key."""
         down = {"type": "keyDown" if text else "rawKeyDown", "code": code, "key": key,
                 "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
         if text:
@@ -125,6 +128,18 @@ class Page:
         self.cdp("Input.dispatchKeyEvent", **down)
         self.cdp("Input.dispatchKeyEvent", type="keyUp", code=code, key=key,
                  windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+
+    def element_centre(self, id):
+        x, y = self.cdp.js(f"(() => {{ const r = document.getElementById('{id}')"
+                           ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                           " r.top + r.height / 2]; })()")
+        return x, y
+
+    def click_element(self, id):
+        x, y = self.element_centre(id)
+        for kind, bits in (("mouseMoved", 0), ("mousePressed", 1), ("mouseReleased", 0)):
+            self.cdp("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                     buttons=bits, clickCount=1)
 
     def type(self, text):
         for c in text:
@@ -243,6 +258,201 @@ def launch_chromium(profile):
                        open(os.path.join(profile, "chromium.log")).read()[-2000:])
 
 
+def wait_js(cdp, cond, value="true", timeout=10):
+    """Waits in the page until cond holds; the value of value then."""
+    return cdp.js(f"new Promise(r => {{ const t = () => ({cond}) ? r({value}) :"
+                  f" setTimeout(t, 1); t(); }})", timeout=timeout)
+
+
+def boxes(page, golden_dir, out):
+    """About by a real click, Help by F1, Exit by Esc, each as its golden image."""
+    page.click(700, 715)  # the About menu button
+    page.move(*PARK)
+    expect_golden(page, "about", golden_dir, out)
+    page.key("Enter")
+    time.sleep(0.3)
+    page.key("F1")
+    expect_golden(page, "help", golden_dir, out)
+    page.key("Enter")
+    time.sleep(0.3)
+    page.key("Escape")
+    expect_golden(page, "exit", golden_dir, out)
+    page.key("Escape")
+    time.sleep(0.5)
+
+
+def pace(page):
+    """The caret of the open View name field blinks every BLINK passes."""
+    changes, last, end = [], None, time.time() + 4
+    while time.time() < end:
+        px = page.canvas(315, 250, 1, 1)
+        if last is not None and px != last:
+            changes.append(time.time())
+        last = px
+        time.sleep(0.01)
+    if len(changes) < 3:
+        return fail(f"the caret did not blink ({len(changes)} changes in 4 s)")
+    half = (changes[-1] - changes[0]) / (len(changes) - 1)
+    rate = BLINK / half
+    print(f"figure: pace {rate:.0f} passes a second (caret phase {half * 1000:.0f} ms)",
+          flush=True)
+    if 7000 <= rate <= 13000:
+        ok(f"the loop runs at about 10,000 passes a second ({rate:.0f})")
+    else:
+        fail(f"the loop runs at {rate:.0f} passes a second, not about 10,000")
+
+
+def view(page, what, typing, picture, back_to):
+    """View (already open): typing enters a name, Enter shows picture centred in
+    its colours, and a key returns to the screen back_to."""
+    from PIL import Image
+
+    pic = Image.open(io.BytesIO(picture))
+    pw, ph = pic.size
+    want = bytes(six_bit(v) for v in pic.convert("RGB").tobytes())
+    typing()
+    page.key("Enter")
+    x0, y0 = (W - pw) // 2, (H - ph) // 2
+    end = time.time() + 5
+    while page.canvas(x0, y0, pw, ph) != want and time.time() < end:
+        time.sleep(0.05)
+    if page.canvas(x0, y0, pw, ph) == want:
+        ok(f"View shows {what} ({pw} x {ph}) centred in its colours")
+    else:
+        fail(f"View does not show {what} as it is")
+    page.key("Enter")
+    back = page.settle(back_to)
+    if back == back_to:
+        ok(f"a key returns from {what} to the title")
+    else:
+        fail(f"after View of {what} the title differs in {differing(back, back_to)} pixels")
+
+
+def russian(page):
+    """кол.bmp typed with a Russian layout: the keys' characters, in CP866."""
+    for code, key, vk in (("KeyR", "к", 82), ("KeyJ", "о", 74), ("KeyK", "л", 75),
+                          ("Slash", ".", 191)):
+        page.press(code, key, vk, key)
+        time.sleep(0.02)
+    page.type("bmp")
+
+
+def conversion(page, cdp, work, convert):
+    """Pictures put in through window.tavrino, converted on the page, give the
+    stereo.bmp that tavrino-convert makes of them."""
+    make_pictures(work)
+    for n in ("tx.bmp", "dp.bmp"):
+        if not page.put(n, open(os.path.join(work, n), "rb").read()):
+            fail(f"tavrino.put refused {n}")
+    listed = cdp.js("tavrino.list()")
+    if not {"tx.bmp", "dp.bmp"} <= set(listed):
+        fail(f"tavrino.list() lacks the files put: {listed}")
+    for bad in ("../up.bmp", "", ".", "a/b.bmp"):
+        if page.put(bad, b"x"):
+            fail(f"tavrino.put took the name {bad!r}, which is not in the folder")
+    if cdp.js("tavrino.get('no-such.bmp')") is not None:
+        fail("tavrino.get of a missing file is not null")
+    ref = os.path.join(work, "ref")
+    os.makedirs(ref)
+    for n in ("tx.bmp", "dp.bmp"):
+        shutil.copy(os.path.join(work, n), ref)
+    r = subprocess.run([convert, "tx.bmp", "dp.bmp"], cwd=ref, capture_output=True, text=True)
+    if r.returncode != 0:
+        fail(f"tavrino-convert refused the pictures: {r.returncode} {r.stdout}")
+    page.key("2")
+    time.sleep(0.3)
+    page.type("tx.bmp")
+    page.key("Tab")
+    time.sleep(0.1)
+    page.type("dp.bmp")
+    time.sleep(0.1)
+    page.key("Enter")
+    written = wait_js(cdp, "tavrino.get('stereo.bmp')", "performance.now()", timeout=60)
+    print(f"figure: Enter to stereo.bmp written: {written - cdp.js('window.__enterAt'):.0f} ms",
+          flush=True)
+    made = page.get("stereo.bmp")
+    expect = open(os.path.join(ref, "stereo.bmp"), "rb").read()
+    if made == expect:
+        ok(f"stereo.bmp from the page equals tavrino-convert's ({len(made)} bytes)")
+    else:
+        fail(f"stereo.bmp from the page ({len(made or b'')} bytes) differs from "
+             f"tavrino-convert's ({len(expect)} bytes)")
+    time.sleep(0.5)
+    page.key("Enter")
+    return expect
+
+
+def page_files(page, cdp, work, stereo):
+    """The file picker adds to the folder; stereo.bmp downloads; leaving asks
+    first only while stereo.bmp holds a picture not downloaded."""
+    leave = ("(() => { const e = new Event('beforeunload', { cancelable: true });"
+             " window.dispatchEvent(e); return e.defaultPrevented; })()")
+    if not cdp.js(leave):
+        fail("leaving does not ask first with stereo.bmp not downloaded")
+    picked = os.path.join(work, "picked.bmp")
+    shutil.copy(os.path.join(work, "tx.bmp"), picked)
+    picker = cdp("Runtime.evaluate", expression="document.getElementById('picker')")
+    cdp("DOM.setFileInputFiles", files=[picked], objectId=picker["result"]["objectId"])
+    wait_js(cdp, "tavrino.list().includes('picked.bmp')", timeout=10)
+    if page.get("picked.bmp") == open(picked, "rb").read():
+        ok("the file picker puts a picture into the folder")
+    else:
+        fail("the file picker did not put picked.bmp into the folder")
+    downloads = os.path.join(work, "downloads")
+    os.makedirs(downloads)
+    cdp("Page.setDownloadBehavior", behavior="allow", downloadPath=downloads)
+    page.click_element("get-stereo")
+    got = os.path.join(downloads, "stereo.bmp")
+    end = time.time() + 10
+    while not os.path.exists(got) and time.time() < end:
+        time.sleep(0.05)
+    time.sleep(0.2)
+    if os.path.exists(got) and open(got, "rb").read() == stereo:
+        ok("the page downloads stereo.bmp as the program wrote it")
+    else:
+        fail(f"no download of stereo.bmp: {os.listdir(downloads)}")
+    if cdp.js(leave):
+        fail("leaving asks first although stereo.bmp was downloaded")
+
+
+def end_and_again(page, cdp, golden_dir, out):
+    """The right button ends the program with status 0 and the page says so;
+    starting again keeps the folder's files; Exit OK ends it with 0 too."""
+    cdp.js("document.addEventListener('contextmenu', e => {"
+           " window.__menuShown = !e.defaultPrevented; })")
+    page.click(512, 384, "right")
+    status = wait_js(cdp, "tavrino.exitStatus !== null", "tavrino.exitStatus")
+    if status == 0:
+        ok("the right button ended the program with status 0")
+    else:
+        fail(f"the right button ended the program with status {status}")
+    menu = cdp.js("window.__menuShown")
+    if menu is not False:
+        fail(f"the right button's context menu was not held back ({menu})")
+    if cdp.js("document.getElementById('ended').hidden"):
+        fail("the page does not say that the program has ended")
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-ended.png"), "wb").write(base64.b64decode(shot))
+
+    page.click_element("again")
+    cdp.js("tavrino.ready", timeout=60)
+    if cdp.js("tavrino.exitStatus") is not None:
+        fail("exitStatus is set again although the program runs")
+    if {"tx.bmp", "stereo.bmp", "picked.bmp"} <= set(cdp.js("tavrino.list()")):
+        ok("starting again keeps the folder's files")
+    else:
+        fail(f"starting again lost files: {cdp.js('tavrino.list()')}")
+    page.move(*PARK)
+    page.key("Escape")
+    time.sleep(0.3)
+    page.key("Enter")  # Exit OK
+    status = wait_js(cdp, "tavrino.exitStatus !== null", "tavrino.exitStatus")
+    if status == 0:
+        ok("Exit OK ended the program with status 0")
+    else:
+        fail(f"Exit OK ended the program with status {status}")
+
+
 def main():
     site, golden_dir, convert = sys.argv[1:4]
     convert = os.path.abspath(convert)
@@ -273,7 +483,7 @@ def main():
         cdp("Page.enable")
         cdp("Runtime.enable")
         cdp("Performance.enable")
-        # When the page's ready promise resolves, noted for the figures.
+        # When the title is up and when Enter is pressed, for the figures.
         cdp("Page.addScriptToEvaluateOnNewDocument", source="""
             Object.defineProperty(window, 'tavrino', { configurable: true,
               get() { return this.__tavrino; },
@@ -282,13 +492,12 @@ def main():
             addEventListener('keydown', e => {
               if (e.code === 'Enter') window.__enterAt = performance.now(); }, true);""")
         cdp("Page.navigate", url=url)
-        cdp.js("new Promise(r => { const t = () => window.tavrino ? r() : setTimeout(t, 10); t(); })")
+        wait_js(cdp, "window.tavrino")
         cdp.js("tavrino.ready", timeout=60)
         if cdp.js("tavrino.exitStatus") is not None:
             fail("exitStatus is set while the program runs")
-        title_at = cdp.js("window.__titleAt")
-        print(f"figure: page load to the title on the canvas: {title_at:.0f} ms", flush=True)
-
+        print(f"figure: page load to the title on the canvas: {cdp.js('window.__titleAt'):.0f} ms",
+              flush=True)
         expect_golden(page, "title", golden_dir, out)
 
         # Idle on the title: how much of the main thread the program takes.
@@ -298,128 +507,26 @@ def main():
         share = (m1["TaskDuration"] - m0["TaskDuration"]) / (m1["Timestamp"] - m0["Timestamp"])
         print(f"figure: main thread busy while idle: {100 * share:.1f}%", flush=True)
 
-        # About by a real click on its menu button, the pointer then parked.
-        page.click(700, 715)
-        page.move(*PARK)
-        expect_golden(page, "about", golden_dir, out)
-        page.key("Enter")
-        time.sleep(0.3)
-        page.key("F1")
-        expect_golden(page, "help", golden_dir, out)
-        page.key("Enter")
-        time.sleep(0.3)
-        page.key("Escape")
-        expect_golden(page, "exit", golden_dir, out)
-        page.key("Escape")
-        time.sleep(0.5)
+        boxes(page, golden_dir, out)
         parked_title = page.canvas()
-
-        # The caret of the View name field blinks every BLINK passes.
         page.key("1")
         time.sleep(0.5)
-        changes, last, t_end = [], None, time.time() + 4
-        while time.time() < t_end:
-            px = page.canvas(315, 250, 1, 1)
-            if last is not None and px != last:
-                changes.append(time.time())
-            last = px
-            time.sleep(0.01)
-        if len(changes) >= 3:
-            half = (changes[-1] - changes[0]) / (len(changes) - 1)
-            rate = BLINK / half
-            print(f"figure: pace {rate:.0f} passes a second (caret phase {half * 1000:.0f} ms)",
-                  flush=True)
-            if 7000 <= rate <= 13000:
-                ok(f"the loop runs at about 10,000 passes a second ({rate:.0f})")
-            else:
-                fail(f"the loop runs at {rate:.0f} passes a second, not about 10,000")
-        else:
-            fail(f"the caret did not blink ({len(changes)} changes in 4 s)")
-
-        # View of a sample shows it centred, in its own colours; a key returns.
-        from PIL import Image
-
-        sample = os.path.join(work, "sphere.bmp")
-        open(sample, "wb").write(page.get("sphere.bmp") or b"")
-        pic = Image.open(sample)
-        pw, ph = pic.size
-        want = bytes(six_bit(v) for v in pic.convert("RGB").tobytes())
-        page.type("sphere.bmp")
-        page.key("Enter")
-        x0, y0 = (W - pw) // 2, (H - ph) // 2
-        end = time.time() + 5
-        while page.canvas(x0, y0, pw, ph) != want and time.time() < end:
-            time.sleep(0.05)
-        if page.canvas(x0, y0, pw, ph) == want:
-            ok(f"View shows sphere.bmp ({pw} x {ph}) centred in its colours")
-        else:
-            fail("View does not show sphere.bmp as it is")
-        page.key("Enter")
-        back = page.settle(parked_title)
-        if back == parked_title:
-            ok("a key returns from the picture to the title")
-        else:
-            fail(f"after View the title differs in {differing(back, parked_title)} pixels")
-
-        # A conversion of pictures put in through the page's interface.
-        make_pictures(work)
-        for n in ("tx.bmp", "dp.bmp"):
-            if not page.put(n, open(os.path.join(work, n), "rb").read()):
-                fail(f"tavrino.put refused {n}")
-        if not {"tx.bmp", "dp.bmp"} <= set(cdp.js("tavrino.list()")):
-            fail(f"tavrino.list() lacks the files put: {cdp.js('tavrino.list()')}")
-        if page.put("../up.bmp", b"x") or page.put("", b"x"):
-            fail("tavrino.put took a name outside the folder")
-        if cdp.js("tavrino.get('no-such.bmp')") is not None:
-            fail("tavrino.get of a missing file is not null")
-        ref = os.path.join(work, "ref")
-        os.makedirs(ref)
-        for n in ("tx.bmp", "dp.bmp"):
-            shutil.copy(os.path.join(work, n), ref)
-        r = subprocess.run([convert, "tx.bmp", "dp.bmp"], cwd=ref, capture_output=True,
-                           text=True)
-        if r.returncode != 0:
-            fail(f"tavrino-convert refused the pictures: {r.returncode} {r.stdout}")
-        page.key("2")
+        pace(page)
+        sphere = page.get("sphere.bmp")
+        view(page, "sphere.bmp", lambda: page.type("sphere.bmp"), sphere, parked_title)
+        page.put("кол.bmp", sphere)
+        page.key("1")
         time.sleep(0.3)
-        page.type("tx.bmp")
-        page.key("Tab")
-        time.sleep(0.1)
-        page.type("dp.bmp")
-        time.sleep(0.1)
-        page.key("Enter")
-        written = cdp.js("""new Promise(r => { const t = () => tavrino.get('stereo.bmp') ?
-                            r(performance.now()) : setTimeout(t, 1); t(); })""", timeout=60)
-        print(f"figure: Enter to stereo.bmp written: {written - cdp.js('window.__enterAt'):.0f} ms",
-              flush=True)
-        made = page.get("stereo.bmp")
-        expect = open(os.path.join(ref, "stereo.bmp"), "rb").read()
-        if made == expect:
-            ok(f"stereo.bmp from the page equals tavrino-convert's ({len(made)} bytes)")
-        else:
-            fail(f"stereo.bmp from the page ({len(made or b'')} bytes) differs from "
-                 f"tavrino-convert's ({len(expect)} bytes)")
-        time.sleep(0.5)
-        page.key("Enter")
+        view(page, "кол.bmp typed with a Russian layout", lambda: russian(page), sphere,
+             parked_title)
+
+        stereo = conversion(page, cdp, work, convert)
         page.move(*PARK)
         page.settle(parked_title)
-
-        # A screenshot of the whole page, to look at.
         shot = cdp("Page.captureScreenshot", format="png")["data"]
         open(os.path.join(out, "web-page.png"), "wb").write(base64.b64decode(shot))
-
-        # The right button ends the program with status 0; the page says so.
-        page.click(512, 384, "right")
-        status = cdp.js("""new Promise(r => { const t = () => tavrino.exitStatus !== null ?
-                           r(tavrino.exitStatus) : setTimeout(t, 10); t(); })""", timeout=10)
-        if status == 0:
-            ok("the right button ended the program with status 0")
-        else:
-            fail(f"the right button ended the program with status {status}")
-        if cdp.js("document.getElementById('ended').hidden"):
-            fail("the page does not say that the program has ended")
-        shot = cdp("Page.captureScreenshot", format="png")["data"]
-        open(os.path.join(out, "web-ended.png"), "wb").write(base64.b64decode(shot))
+        page_files(page, cdp, work, stereo)
+        end_and_again(page, cdp, golden_dir, out)
     finally:
         if proc:
             proc.kill()
