@@ -119,15 +119,17 @@ class Page:
         else:
             self.press("Key" + name.upper(), name, ord(name.upper()), name)
 
-    def press(self, code, key, vk, text=""):
-        """One key down and up, as a keyboard with the layout that gives key."""
+    def press(self, code, key, vk, text="", modifiers=0):
+        """One key down and up, as a keyboard with the layout that gives key;
+        modifiers 1 Alt, 2 Ctrl, 8 Shift."""
         down = {"type": "keyDown" if text else "rawKeyDown", "code": code, "key": key,
-                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+                "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                "modifiers": modifiers}
         if text:
             down["text"] = text
         self.cdp("Input.dispatchKeyEvent", **down)
         self.cdp("Input.dispatchKeyEvent", type="keyUp", code=code, key=key,
-                 windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+                 windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk, modifiers=modifiers)
 
     def element_centre(self, id):
         x, y = self.cdp.js(f"(() => {{ const r = document.getElementById('{id}')"
@@ -269,6 +271,17 @@ def boxes(page, golden_dir, out):
     page.click(700, 715)  # the About menu button
     page.move(*PARK)
     expect_golden(page, "about", golden_dir, out)
+    # Alt+Enter is the page's full screen, not an Enter for the box.
+    about = page.canvas()
+    for want in ("true", "false"):
+        page.press("Enter", "Enter", 13, "\r", modifiers=1)
+        try:
+            wait_js(page.cdp, f"(document.fullscreenElement !== null) === {want}", timeout=5)
+        except RuntimeError:
+            fail(f"Alt+Enter did not turn full screen {'on' if want == 'true' else 'off'}")
+        page.rect = None  # the canvas is scaled anew
+    if page.canvas() != about:
+        fail("Alt+Enter reached the program")
     page.key("Enter")
     time.sleep(0.3)
     page.key("F1")
