@@ -42,6 +42,9 @@ Module.machine = (function () {
   }
 
   function keydown(e) {
+    // Keys typed into the page's own controls are theirs.
+    var t = e.target && e.target.tagName;
+    if (t === 'SELECT' || t === 'INPUT' || t === 'TEXTAREA') return;
     stringToUTF8(e.code || '', text, TEXT_MAX);
     stringToUTF8(e.key || '', text + TEXT_MAX, TEXT_MAX);
     var mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0) |
