@@ -208,8 +208,8 @@ void present(bool force = false) {
     page_present(r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1);
 }
 
-// wait: presents what is due, then gives the page up to ms.
-void wait(double ms) {
+// give_page: presents what is due, then gives the page up to ms.
+void give_page(double ms) {
     present();
     // The first time the program waits with all of its screen shown, the
     // title is up.
@@ -232,7 +232,7 @@ void pace_restart() {
 void pace() {
     double ahead = double(++pace_n) * 1000.0 / PASS_HZ - (emscripten_get_now() - pace_t0);
     if (ahead >= 1.0)
-        wait(ahead);
+        give_page(ahead);
     else if (ahead < -BEHIND_MS)
         pace_restart();
 }
@@ -363,7 +363,7 @@ uint16_t plat_key_wait() {
     if (!shown) return 0;
     while (key_q.empty()) {
         double due = ms_to_present();
-        wait(due < 0 ? 1000 : due);
+        give_page(due < 0 ? 1000 : due);
     }
     pace_restart();
     return plat_key_read();
@@ -376,7 +376,7 @@ void plat_delay(int ms) {
         double left = end - emscripten_get_now();
         if (left <= 0) break;
         double due = ms_to_present();
-        wait(due >= 0 && due < left ? due : left);
+        give_page(due >= 0 && due < left ? due : left);
     }
     pace_restart();
 }

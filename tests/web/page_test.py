@@ -369,7 +369,9 @@ def conversion(page, cdp, work, convert):
     os.makedirs(ref)
     for n in ("tx.bmp", "dp.bmp"):
         shutil.copy(os.path.join(work, n), ref)
+    t0 = time.perf_counter()
     r = subprocess.run([convert, "tx.bmp", "dp.bmp"], cwd=ref, capture_output=True, text=True)
+    native_ms = (time.perf_counter() - t0) * 1000
     if r.returncode != 0:
         fail(f"tavrino-convert refused the pictures: {r.returncode} {r.stdout}")
     page.key("2")
@@ -381,7 +383,8 @@ def conversion(page, cdp, work, convert):
     time.sleep(0.1)
     page.key("Enter")
     written = wait_js(cdp, "tavrino.get('stereo.bmp')", "performance.now()", timeout=60)
-    print(f"figure: Enter to stereo.bmp written: {written - cdp.js('window.__enterAt'):.0f} ms",
+    print(f"figure: Enter to stereo.bmp written: {written - cdp.js('window.__enterAt'):.0f} ms"
+          f" (tavrino-convert of the same files, the whole process: {native_ms:.0f} ms)",
           flush=True)
     made = page.get("stereo.bmp")
     expect = open(os.path.join(ref, "stereo.bmp"), "rb").read()
