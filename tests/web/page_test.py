@@ -266,6 +266,25 @@ def wait_js(cdp, cond, value="true", timeout=10):
                   f" setTimeout(t, 1); t(); }})", timeout=timeout)
 
 
+def presents(page, cdp):
+    """A pointer moving all the time is presented at most 60 times a second."""
+    p0, t0 = cdp.js("[window.__presents, performance.now()]")
+    x = 0
+    while True:
+        now = cdp.js("performance.now()")
+        if now - t0 > 1000:
+            break
+        x = (x + 7) % 900
+        page.move(50 + x, 300)
+    p1, t1 = cdp.js("[window.__presents, performance.now()]")
+    rate = (p1 - p0) * 1000 / (t1 - t0)
+    print(f"figure: presents a second with the pointer moving: {rate:.0f}", flush=True)
+    if 10 <= rate <= 61:
+        ok(f"a moving pointer is presented at most 60 times a second ({rate:.0f})")
+    else:
+        fail(f"a moving pointer was presented {rate:.0f} times a second")
+
+
 def boxes(page, golden_dir, out):
     """About by a real click, Help by F1, Exit by Esc, each as its golden image."""
     page.click(700, 715)  # the About menu button
@@ -505,6 +524,10 @@ def main():
               get() { return this.__tavrino; },
               set(v) { this.__tavrino = v;
                        v.ready.then(() => { window.__titleAt = performance.now(); }); } });
+            window.__presents = 0;
+            const put = CanvasRenderingContext2D.prototype.putImageData;
+            CanvasRenderingContext2D.prototype.putImageData = function (...a) {
+              ++window.__presents; return put.apply(this, a); };
             addEventListener('keydown', e => {
               if (e.code === 'Enter') window.__enterAt = performance.now(); }, true);""")
         cdp("Page.navigate", url=url)
@@ -518,10 +541,14 @@ def main():
 
         # Idle on the title: how much of the main thread the program takes.
         m0 = {m["name"]: m["value"] for m in cdp("Performance.getMetrics")["metrics"]}
+        p0 = cdp.js("window.__presents")
         time.sleep(3)
         m1 = {m["name"]: m["value"] for m in cdp("Performance.getMetrics")["metrics"]}
         share = (m1["TaskDuration"] - m0["TaskDuration"]) / (m1["Timestamp"] - m0["Timestamp"])
         print(f"figure: main thread busy while idle: {100 * share:.1f}%", flush=True)
+        if cdp.js("window.__presents") != p0:
+            fail(f"an idle screen was presented {cdp.js('window.__presents') - p0} times")
+        presents(page, cdp)
 
         boxes(page, golden_dir, out)
         parked_title = page.canvas()
