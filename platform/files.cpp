@@ -92,18 +92,22 @@ int plat_create(const char *name) {
     return ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-int plat_create_temp(char name[13]) {
-    // An 8.3 name, so that it fits the program's buffers; O_EXCL makes it ours.
+int plat_create_temp(const char *beside, char *name, int size) {
+    // Beside its target, so that the rename stays within one file system; an
+    // 8.3 name, as the program's own names are; O_EXCL makes it ours.
+    std::string dir = beside;
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
     static unsigned serial = 0;
     unsigned base = unsigned(getpid()) * 7919u;
-    for (int tries = 0; tries < 1000; ++tries) {
+    for (int tries = 0; tries < 1000 && int(dir.size()) + 13 <= size; ++tries) {
         unsigned v = (base + serial++) % 100000u;
-        std::snprintf(name, 13, "~st%05u.tmp", v);
-        int h = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::snprintf(name, size_t(size), "%s~st%05u.tmp", dir.c_str(), v);
+        int h = ::open(host_name(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (h >= 0) return h;
         if (errno != EEXIST) break;
     }
-    name[0] = 0;
+    if (size > 0) name[0] = 0;
     return -1;
 }
 
