@@ -86,6 +86,17 @@ int plat_open(const char *name) {
     return other.empty() ? -1 : open_regular(other);
 }
 
+int plat_open_resource(const char *name) {
+    int h = plat_open(name);
+#ifdef TAVRINO_DATA_DIR
+    // A folder's own copy wins; the installed one serves every other folder.
+    std::string n = host_name(name);
+    if (h < 0 && !n.empty() && n.find('/') == std::string::npos)
+        h = open_regular(TAVRINO_DATA_DIR "/" + n);
+#endif
+    return h;
+}
+
 int plat_create(const char *name) {
     std::string n = host_name(name);
     if (n.empty()) return -1;

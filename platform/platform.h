@@ -65,6 +65,10 @@ void plat_console(const char *cp866);
 
 // plat_open: opens for reading; a handle, or -1.
 int plat_open(const char *name);
+// plat_open_resource: opens one of the program's own files (start.pal,
+// start.bgf, start.hlp) for reading: the current folder's copy, else, in an
+// installed build, the installed one; a handle, or -1.
+int plat_open_resource(const char *name);
 // plat_create: creates or empties for writing; a handle, or -1.
 int plat_create(const char *name);
 // plat_create_temp: creates a new, unique file for writing in the folder of

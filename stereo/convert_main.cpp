@@ -23,6 +23,7 @@ static const char help[] =
     "  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
+    "  --          the names after it are names, even if they begin with '-'\n"
     "\n"
     "Sizes: BACKGROUND is 128 to 256 pixels wide and at least as tall as DEPTH;\n"
     "the two widths add up to at most 1024. The stereogram is as wide as both\n"
