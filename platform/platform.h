@@ -1,5 +1,5 @@
 // The machine under the program: screen presentation, mouse, keyboard, pace,
-// files, console and the font rasteriser. Everything above this header is
+// files, console and the font. Everything above this header is
 // written as if it ran on the old PC; two back ends (SDL and replay) and a
 // headless one for the batch tool implement the video and input half.
 #pragma once
@@ -106,9 +106,9 @@ struct PlatGlyph {
     const uint8_t *bits; // w * h bytes
 };
 
-// plat_font_open: finds and loads the user font; 0 on success, 1 when it
-// cannot be found or loaded (a one-line message has then been printed).
+// plat_font_open: readies the compiled-in glyph table; 0 on success (it
+// needs no file; a nonzero result would mean a one-line message was printed).
 int plat_font_open();
 // plat_font_glyph: the glyph of CP866 byte c at text size 6, 8 or 9 (other
-// sizes use the nearest); never null once the font is open.
+// sizes use the nearest); never null.
 const PlatGlyph *plat_font_glyph(int size, unsigned char c);
