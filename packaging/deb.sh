@@ -10,8 +10,12 @@ src="$out/tavrino-${version%-*}"
 
 rm -rf "$src"
 mkdir -p "$src"
-(cd "$top" && git ls-files -z --cached --others --exclude-standard |
-    xargs -0 -I{} sh -c '[ -e "$1" ] && cp --parents -P -- "$1" "$2" || true' sh {} "$src")
+if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    (cd "$top" && git ls-files -z --cached --others --exclude-standard |
+        xargs -0 -I{} sh -c '[ -e "$1" ] && cp --parents -P -- "$1" "$2" || true' sh {} "$src")
+else # an unpacked tree: everything but the build and run folders
+    tar -C "$top" --exclude='./build*' --exclude=./run --exclude=./.git -cf - . | tar -C "$src" -xf -
+fi
 rm -rf "$src/debian"
 cp -r "$top/packaging/debian" "$src/debian"
 

@@ -222,8 +222,7 @@ TEST_F(Convert, OutputElsewhere) {
         EXPECT_EQ(r.out + r.err, "") << c.out;
         EXPECT_EQ(load(c.out), want) << c.out;
     }
-    EXPECT_EQ(listing("."),
-              (std::vector<std::string>{"-d.bmp", "bg.bmp", "c.bmp", "sub/"}));
+    EXPECT_EQ(listing("."), (std::vector<std::string>{"-d.bmp", "bg.bmp", "c.bmp", "sub/"}));
     EXPECT_EQ(listing("sub"), (std::vector<std::string>{"a.bmp", "b.bmp", "ф.bmp"}));
 }
 
@@ -249,8 +248,9 @@ TEST_F(Convert, TemporaryFileBesideTheOutput) {
     save("bg.bmp", random_pic(150, 30, 3));
     save("d.bmp", random_pic(90, 30, 4));
     std::filesystem::create_directory("sub");
-    std::string cmd = std::string("strace -qq -o trace.txt -e trace=openat,rename,renameat,renameat2 ") +
-                      TAVRINO_CONVERT + " -o sub/out.bmp bg.bmp d.bmp";
+    std::string cmd =
+        std::string("strace -qq -o trace.txt -e trace=openat,rename,renameat,renameat2 ") +
+        TAVRINO_CONVERT + " -o sub/out.bmp bg.bmp d.bmp";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // Every line of the trace that names a temporary file: its creation and
     // its rename, both in sub/.

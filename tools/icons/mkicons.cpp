@@ -25,7 +25,9 @@ std::vector<uint8_t> slurp(const char *path) {
 // RGB of the square, as the screen shows it: the palette's 6-bit DAC values
 // widened back to 8 bits.
 std::vector<double> square(const std::vector<uint8_t> &bgf, const std::vector<uint8_t> &pal) {
-    auto index = [&](int x, int y) { return bgf[size_t(y / 30) * STRIP + 4 + size_t(y % 30) * TW + x]; };
+    auto index = [&](int x, int y) {
+        return bgf[size_t(y / 30) * STRIP + 4 + size_t(y % 30) * TW + x];
+    };
     std::vector<double> rgb(size_t(SS) * SS * 3);
     for (int y = 0; y < SS; ++y)
         for (int x = 0; x < SS; ++x) {
@@ -53,11 +55,13 @@ std::vector<uint8_t> shrink(const std::vector<double> &src, int n) {
                 double wy = std::min<double>(sy + 1, (y + 1) * k) - std::max<double>(sy, y * k);
                 for (int sx = int(x * k); sx < SS && sx < (x + 1) * k; ++sx) {
                     double wx = std::min<double>(sx + 1, (x + 1) * k) - std::max<double>(sx, x * k);
-                    for (int c = 0; c < 3; ++c) acc[c] += wx * wy * src[(size_t(sy) * SS + sx) * 3 + c];
+                    for (int c = 0; c < 3; ++c)
+                        acc[c] += wx * wy * src[(size_t(sy) * SS + sx) * 3 + c];
                     area += wx * wy;
                 }
             }
-            for (int c = 0; c < 3; ++c) out[(size_t(y) * n + x) * 3 + c] = uint8_t(acc[c] / area + 0.5);
+            for (int c = 0; c < 3; ++c)
+                out[(size_t(y) * n + x) * 3 + c] = uint8_t(acc[c] / area + 0.5);
         }
     return out;
 }
@@ -107,7 +111,8 @@ int main(int argc, char **argv) {
     }
     std::vector<double> sq = square(bgf, pal);
     for (int n : SIZES) {
-        std::string dir = std::string(argv[3]) + "/" + std::to_string(n) + "x" + std::to_string(n) + "/apps";
+        std::string dir =
+            std::string(argv[3]) + "/" + std::to_string(n) + "x" + std::to_string(n) + "/apps";
         std::filesystem::create_directories(dir);
         std::vector<uint8_t> b = png(shrink(sq, n), n);
         std::string path = dir + "/tavrino.png";
