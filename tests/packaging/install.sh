@@ -111,6 +111,8 @@ fallback)
     ;;
 window)
     start_x
+    # Under LeakSanitizer, the system libraries' own caches are not findings.
+    export LSAN_OPTIONS="suppressions=$src/tests/smoke/lsan.supp:print_suppressions=0"
     mkdir "$work/empty" "$work/src"
     in_window "$work/empty" "$prefix/bin/tavrino"
     [ "$(ls -A "$work/empty")" = "" ] || fail "the installed program left files: $(ls -A "$work/empty")"

@@ -248,8 +248,10 @@ TEST_F(Convert, TemporaryFileBesideTheOutput) {
     save("bg.bmp", random_pic(150, 30, 3));
     save("d.bmp", random_pic(90, 30, 4));
     std::filesystem::create_directory("sub");
+    // LeakSanitizer cannot run under ptrace: no leak check in this run.
     std::string cmd =
-        std::string("strace -qq -o trace.txt -e trace=openat,rename,renameat,renameat2 ") +
+        std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -o "
+                    "trace.txt -e trace=openat,rename,renameat,renameat2 ") +
         TAVRINO_CONVERT + " -o sub/out.bmp bg.bmp d.bmp";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // Every line of the trace that names a temporary file: its creation and
