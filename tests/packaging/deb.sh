@@ -5,7 +5,7 @@
 set -u
 src=$1 out=$2
 fail() { echo "FAIL: $*"; exit 1; }
-for tool in dpkg-buildpackage dh fakeroot lintian git; do
+for tool in dpkg-buildpackage dh fakeroot lintian objdump; do
     command -v $tool >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
 done
 rm -rf "$out"
