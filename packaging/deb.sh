@@ -10,11 +10,16 @@ src="$out/tavrino-${version%-*}"
 
 rm -rf "$src"
 mkdir -p "$src"
+# An OUTDIR inside the tree is not part of the copy.
+skip=//none
+[[ $out == "$top"/* ]] && skip=${out#"$top"/}
 if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     (cd "$top" && git ls-files -z --cached --others --exclude-standard |
+        grep -zv "^$skip/" |
         xargs -0 -I{} sh -c '[ -e "$1" ] && cp --parents -P -- "$1" "$2" || true' sh {} "$src")
 else # an unpacked tree: everything but the build and run folders
-    tar -C "$top" --exclude='./build*' --exclude=./run --exclude=./.git -cf - . | tar -C "$src" -xf -
+    tar -C "$top" --exclude='./build*' --exclude=./run --exclude=./.git --exclude="./$skip" \
+        -cf - . | tar -C "$src" -xf -
 fi
 rm -rf "$src/debian"
 cp -r "$top/packaging/debian" "$src/debian"
