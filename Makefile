@@ -1,12 +1,14 @@
 # make run  - install what is missing, build, and start the program in run/
 # make test - install what is missing, build, and run every test
+# make deb  - build the Debian package into build-deb/ and lint it
+# make install [PREFIX=/usr/local] [DESTDIR=...] - build and install
 # make web   - the browser build: a static site in build-web/site
 # make serve - the browser build, served on 127.0.0.1:8000
 JOBS ?= $(shell nproc)
 BUILD ?= build
 WEB ?= build-web
 
-.PHONY: deps build run test sanitize fuzz web serve clean
+.PHONY: deps build run test sanitize fuzz deb install web serve clean
 
 deps:
 	@bash scripts/deps.sh
@@ -27,6 +29,16 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	bash scripts/ctest.sh build-asan $(JOBS)
 
+deb: deps
+	bash packaging/deb.sh build-deb
+
+PREFIX ?= /usr/local
+install: deps
+	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=Release -DTAVRINO_INSTALL_BUILD=ON \
+	  -DTAVRINO_TESTS=OFF -DTAVRINO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build-install -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install build-install
+
 fuzz: deps
 	bash fuzz/run.sh 60
 
@@ -39,4 +51,4 @@ serve: web
 	python3 web/serve.py $(WEB)/site 8000
 
 clean:
-	rm -rf build build-asan build-fuzz build-web run
+	rm -rf build build-asan build-fuzz build-install build-deb build-web run
