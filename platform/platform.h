@@ -1,7 +1,8 @@
 // The machine under the program: screen presentation, mouse, keyboard, pace,
 // files, console and the font. Everything above this header is
-// written as if it ran on the old PC; two back ends (SDL and replay) and a
-// headless one for the batch tool implement the video and input half.
+// written as if it ran on the old PC; three back ends (SDL, replay and the
+// web page) and a headless one for the batch tool implement the video and
+// input half.
 #pragma once
 
 #include <cstdint>

@@ -36,7 +36,7 @@ bool ready_told = false;      // the page has heard that the first screen is up
 double last_present = 0;      // page time of the last present, ms
 double pace_t0 = 0;           // start of the current pace run
 long pace_n = 0;              // polls in the current pace run
-char event_text[2][TEXT_MAX]; // a key event's code and key, written by the page
+char event_text[2][TEXT_MAX]; // a key event's code and key, UTF-8, written by the page
 
 // One state of the buttons as a poll reports it, with where it happened.
 struct ButtonState {
@@ -242,11 +242,6 @@ void pace() {
 // The page's events. They come only while the program waits, so they never
 // race with its code.
 extern "C" {
-
-// web_text: where the page writes a key event's code and key, UTF-8.
-EMSCRIPTEN_KEEPALIVE char *web_text() {
-    return &event_text[0][0];
-}
 
 // web_mouse: a pointer event in logical coordinates; kind 0 move, 1 press,
 // 2 release; button 0 left, 2 right.
