@@ -9,7 +9,9 @@ checks what a user sees and gets: the title, About (a real mouse click), Help
 key returns; a conversion of files put in through window.tavrino gives the
 stereo.bmp that tavrino-convert makes of them; the caret blinks at the loop's
 pace; the right button ends the program with status 0. Exits 77 (skipped) when
-the build or chromium is missing. OUT_DIR gets a screenshot of the page and,
+the build or chromium is missing. Besides: presents only when something
+changed, Alt+Enter, a Russian layout, the file picker, the download and the
+question on leaving, starting again. OUT_DIR gets screenshots of the page and,
 on a mismatch, the canvas as a PNG.
 """
 import base64
@@ -62,11 +64,16 @@ class Cdp:
                 return msg.get("result", {})
 
     def js(self, expr, timeout=None):
-        """The value of a JavaScript expression in the page; promises are awaited."""
-        r = self("Runtime.evaluate", expression=expr, awaitPromise=True, returnByValue=True,
-                 **({"timeout": timeout * 1000} if timeout else {}))
+        """The value of a JavaScript expression in the page; promises are awaited,
+        for at most timeout seconds when given."""
+        if timeout:
+            expr = (f"Promise.race([Promise.resolve({expr}), new Promise((_, no) =>"
+                    f" setTimeout(() => no(new Error('timed out after {timeout} s')),"
+                    f" {timeout * 1000}))])")
+        r = self("Runtime.evaluate", expression=expr, awaitPromise=True, returnByValue=True)
         if "exceptionDetails" in r:
-            raise RuntimeError(f"{expr[:60]}...: {r['exceptionDetails']}")
+            d = r["exceptionDetails"]
+            raise RuntimeError(d.get("exception", {}).get("description", d.get("text")))
         return r["result"].get("value")
 
 
@@ -531,7 +538,7 @@ def main():
             addEventListener('keydown', e => {
               if (e.code === 'Enter') window.__enterAt = performance.now(); }, true);""")
         cdp("Page.navigate", url=url)
-        wait_js(cdp, "window.tavrino")
+        wait_js(cdp, "window.tavrino", timeout=30)
         cdp.js("tavrino.ready", timeout=60)
         if cdp.js("tavrino.exitStatus") is not None:
             fail("exitStatus is set while the program runs")
