@@ -361,6 +361,9 @@ def view(page, what, typing, picture, back_to):
         fail(f"View does not show {what} as it is")
     page.key("Enter")
     back = page.settle(back_to)
+    woke = page.cdp.js("window.__presentAfterKey")
+    print(f"figure: {what}: a key in the key wait to the next present: {woke:.0f} ms",
+          flush=True)
     if back == back_to:
         ok(f"a key returns from {what} to the title")
     else:
@@ -455,6 +458,30 @@ def page_files(page, cdp, work, stereo):
         fail(f"no download of stereo.bmp: {os.listdir(downloads)}")
     if cdp.js(leave):
         fail("leaving asks first although stereo.bmp was downloaded")
+    cdp.js("(() => { const s = document.getElementById('files'); s.focus();"
+           " s.value = 'tx.bmp'; })()")
+    page.click_element("get-file")
+    got = os.path.join(downloads, "tx.bmp")
+    end = time.time() + 10
+    while not os.path.exists(got) and time.time() < end:
+        time.sleep(0.05)
+    time.sleep(0.2)
+    if os.path.exists(got) and open(got, "rb").read() == open(os.path.join(work, "tx.bmp"),
+                                                               "rb").read():
+        ok("the page downloads any file of the folder")
+    else:
+        fail(f"no download of tx.bmp: {os.listdir(downloads)}")
+    dropped = os.path.join(work, "dropped.bmp")
+    shutil.copy(os.path.join(work, "dp.bmp"), dropped)
+    x, y = page.element_centre("screen")
+    data = {"items": [], "files": [dropped], "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        cdp("Input.dispatchDragEvent", type=kind, x=x, y=y, data=data)
+    try:
+        wait_js(cdp, "tavrino.list().includes('dropped.bmp')", timeout=10)
+        ok("a file dropped on the page lands in the folder")
+    except RuntimeError:
+        fail(f"a dropped file did not land in the folder: {cdp.js('tavrino.list()')}")
 
 
 def end_and_again(page, cdp, golden_dir, out):
@@ -534,8 +561,12 @@ def main():
             window.__presents = 0;
             const put = CanvasRenderingContext2D.prototype.putImageData;
             CanvasRenderingContext2D.prototype.putImageData = function (...a) {
-              ++window.__presents; return put.apply(this, a); };
+              ++window.__presents;
+              if (window.__presentAfterKey === null)
+                window.__presentAfterKey = performance.now() - window.__keyAt;
+              return put.apply(this, a); };
             addEventListener('keydown', e => {
+              window.__keyAt = performance.now(); window.__presentAfterKey = null;
               if (e.code === 'Enter') window.__enterAt = performance.now(); }, true);""")
         cdp("Page.navigate", url=url)
         wait_js(cdp, "window.tavrino", timeout=30)
