@@ -1,8 +1,9 @@
 // tavrino-convert BACKGROUND DEPTH: the synthesis for batch use, on the
 // in-memory screen, writing "stereo.bmp" in the current folder.
-#include "dialogs/boxes.h"
+#include "dialogs/texts.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "stereo/bmp.h"
 #include "stereo/synth.h"
 #include "ui/graph.h"
 
@@ -32,6 +33,16 @@ int main(int argc, char **argv) {
                 plat_console(lines[n]);
                 plat_console("\n");
             }
+        // Then why, when a file was refused: the box alone cannot say.
+        const char *why = res >= 5 ? otkaz_text(bmp_why) : nullptr;
+        if (why) {
+            const char *name = bmp_why == BMP_PROTECTED ? "stereo.bmp"
+                               : res == 5               ? argv[1]
+                                                        : argv[2];
+            std::printf(why, name);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
     return res;
 }
