@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 int bmp_why = BMP_OK;
 
@@ -247,24 +246,26 @@ void bmp_header(const Kartina &k, int w, int h, uint8_t *zaglvk) {
 }
 
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y)) {
-    size_t stride = size_t(w) + size_t(bmp_todiv(w));
-    std::vector<uint8_t> out;
-    try {
-        out.assign(ZAGLVK_SIZE + stride * size_t(h), 0); // the padding stays 0
-    } catch (...) {
+    size_t stride = size_t(w) + size_t(bmp_todiv(w)), size = ZAGLVK_SIZE + stride * size_t(h);
+    // The whole file in one block, for one write; fresh pages need no clearing.
+    std::unique_ptr<uint8_t[], Kartina::Free> out(static_cast<uint8_t *>(std::malloc(size)));
+    if (!out) {
         bmp_why = BMP_MEMORY;
         return 6;
     }
-    std::memcpy(out.data(), zaglvk, ZAGLVK_SIZE);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.data() + ZAGLVK_SIZE + size_t(h - 1 - y) * stride, row(y), size_t(w));
+    std::memcpy(out.get(), zaglvk, ZAGLVK_SIZE);
+    for (int y = 0; y < h; ++y) {
+        uint8_t *p = out.get() + ZAGLVK_SIZE + size_t(h - 1 - y) * stride;
+        std::memcpy(p, row(y), size_t(w));
+        std::memset(p + w, 0, stride - size_t(w)); // the row padding
+    }
     char tmp[13];
     int f = plat_create_temp(tmp);
     if (f < 0) {
         bmp_why = BMP_WRITE;
         return 6;
     }
-    bool ok = plat_write(f, out.data(), long(out.size())) == long(out.size());
+    bool ok = plat_write(f, out.get(), long(size)) == long(size);
     // A full disk may show only at the close; an earlier file survives it.
     if (plat_close(f) != 0) ok = false;
     if (ok) {

@@ -34,17 +34,20 @@ static void stroka(int y) {
     for (int r = 0; r < BAC_SIZE / gor2; ++r) std::memcpy(bac + r * gor2, proc, size_t(gor2));
     std::memcpy(ris, bmp_stroka(*glub, y), size_t(gor));
 
-    for (int j = gor / 2; j < gor; ++j) { // right pass, from the centre outwards
+    // The sizes as locals: a write to the byte strip could otherwise alias
+    // the globals, which the compiler would then read again on every copy.
+    const int g = gor, g2 = gor2, hh = h, kraj = wout + 2 * h;
+    for (int j = g / 2; j < g; ++j) { // right pass, from the centre outwards
         int op = ris[j] / 6;
         for (int r = 0; r <= 5; ++r) {
-            int t = h + j + (r + 1) * gor2 - op / 2;
-            if (t + op < wout + 2 * h) bac[t] = bac[t + op];
+            int t = hh + j + (r + 1) * g2 - op / 2;
+            if (t + op < kraj) bac[t] = bac[t + op];
         }
     }
-    for (int j = gor / 2; j >= 0; --j) { // left pass, the centre again, farthest repeat first
+    for (int j = g / 2; j >= 0; --j) { // left pass, the centre again, farthest repeat first
         int op = ris[j] / 6;
         for (int r = 6; r >= 0; --r) {
-            int t = h + j - r * gor2 + op / 2;
+            int t = hh + j - r * g2 + op / 2;
             if (t - op > 0) bac[t] = bac[t - op];
         }
     }
