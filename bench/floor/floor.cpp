@@ -54,7 +54,8 @@ int main(int argc, char **argv) {
     put32(34, uint32_t(size - 1078)), put32(46, 256);
     uint8_t bac[2048];
     for (int y = 0; y < vert; ++y) {
-        const uint8_t *proc = bg + 1078 + (vert2 - 1 - y) * s2, *ris = dp + 1078 + (vert - 1 - y) * s;
+        const uint8_t *proc = bg + 1078 + (vert2 - 1 - y) * s2,
+                      *ris = dp + 1078 + (vert - 1 - y) * s;
         for (int r = 0; r < 2048 / gor2; ++r) std::memcpy(bac + r * gor2, proc, size_t(gor2));
         for (int j = gor / 2; j < gor; ++j) {
             int op = ris[j] / 6;
