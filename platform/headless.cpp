@@ -1,4 +1,4 @@
-// The back end of the batch tool: no display, no mouse, no keyboard, no font.
+// The back end of the batch tool: no display, no mouse, no keyboard.
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -30,13 +30,4 @@ uint16_t plat_key_wait() {
 void plat_delay(int) {}
 void plat_exit(int status) {
     std::exit(status);
-}
-
-// No font: the batch tool draws no text, so it links no font library.
-int plat_font_open() {
-    return 1;
-}
-const PlatGlyph *plat_font_glyph(int, unsigned char) {
-    static const PlatGlyph none = {0, 0, 0, 0, 0, nullptr};
-    return &none;
 }

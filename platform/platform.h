@@ -1,5 +1,5 @@
 // The machine under the program: screen presentation, mouse, keyboard, pace,
-// files, console and the font rasteriser. Everything above this header is
+// files, console and the font. Everything above this header is
 // written as if it ran on the old PC; two back ends (SDL and replay) and a
 // headless one for the batch tool implement the video and input half.
 #pragma once
@@ -66,11 +66,17 @@ void plat_console(const char *cp866);
 // plat_open: opens a regular file for reading, never blocking; a handle, or
 // -1 (also for a FIFO, a device or a folder).
 int plat_open(const char *name);
+// plat_open_resource: opens one of the program's own files (start.pal,
+// start.bgf, start.hlp) for reading: the current folder's copy, else, in an
+// installed build, the installed one; a handle, or -1.
+int plat_open_resource(const char *name);
 // plat_create: creates or empties for writing; a handle, or -1.
 int plat_create(const char *name);
-// plat_create_temp: creates a new, unique file for writing in the current
-// folder, writes its CP866 name (at most 12 bytes + 0) into name; -1 on failure.
-int plat_create_temp(char name[13]);
+// plat_create_temp: creates a new, unique file for writing in the folder of
+// the CP866 name beside (the current folder when it names no folder), so that
+// it can be renamed over beside; writes its CP866 name (the folder part of
+// beside and an 8.3 name) into name, size bytes; -1 on failure.
+int plat_create_temp(const char *beside, char *name, int size);
 // plat_seek: absolute seek; the new position, or -1.
 long plat_seek(int h, long pos);
 // plat_read / plat_write: raw transfers; bytes moved, or -1.
@@ -81,9 +87,10 @@ long plat_length(int h);
 // plat_close: closes; 0, or -1 when the system reports a failure (a write
 // that did not reach the disk).
 int plat_close(int h);
-// plat_rename: replaces to with from; 0 on success, 2 when to exists and is
-// not a regular file the user may write (it is left alone), -1 on another
-// failure. A replaced file's permission bits pass to from.
+// plat_rename: replaces to with from; 0 on success, 2 when to is a file the
+// user may not write, -1 when it is a folder, FIFO or device or on another
+// failure (to is then left alone). A replaced file's permission bits pass to
+// from.
 int plat_rename(const char *from, const char *to);
 // plat_remove: deletes a file; 0 on success.
 int plat_remove(const char *name);
@@ -103,9 +110,9 @@ struct PlatGlyph {
     const uint8_t *bits; // w * h bytes
 };
 
-// plat_font_open: finds and loads the user font; 0 on success, 1 when it
-// cannot be found or loaded (a one-line message has then been printed).
+// plat_font_open: readies the compiled-in glyph table; 0 on success (it
+// needs no file; a nonzero result would mean a one-line message was printed).
 int plat_font_open();
 // plat_font_glyph: the glyph of CP866 byte c at text size 6, 8 or 9 (other
-// sizes use the nearest); never null once the font is open.
+// sizes use the nearest); never null.
 const PlatGlyph *plat_font_glyph(int size, unsigned char c);

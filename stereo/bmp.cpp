@@ -8,7 +8,7 @@
 
 int bmp_why = BMP_OK;
 
-static const char stereo_name[] = "stereo.bmp"; // the one output file
+const char *stereo_out = "stereo.bmp";
 
 namespace {
 
@@ -259,8 +259,8 @@ int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y))
         std::memcpy(p, row(y), size_t(w));
         std::memset(p + w, 0, stride - size_t(w)); // the row padding
     }
-    char tmp[13];
-    int f = plat_create_temp(tmp);
+    char tmp[STEREO_OUT_MAX + 13];
+    int f = plat_create_temp(stereo_out, tmp, int(sizeof tmp));
     if (f < 0) {
         bmp_why = BMP_WRITE;
         return 6;
@@ -269,7 +269,7 @@ int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y))
     // A full disk may show only at the close; an earlier file survives it.
     if (plat_close(f) != 0) ok = false;
     if (ok) {
-        int r = plat_rename(tmp, stereo_name);
+        int r = plat_rename(tmp, stereo_out);
         if (r == 0) {
             bmp_why = BMP_OK;
             return 0;

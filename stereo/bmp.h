@@ -12,6 +12,11 @@ constexpr int ZAGLVK_SIZE = 1078;   // output header: file + info header + colou
 constexpr int BMP_PALETTE = 54;     // offset of the output's colour table
 constexpr int BMP_SIZE_MAX = 32767; // widths and heights above this are not handled
 
+constexpr int STEREO_OUT_MAX = 4096; // longest output name, its zero included
+// stereo_out: the output file, CP866: "stereo.bmp" in the current folder, or
+// the batch tool's -o name (shorter than STEREO_OUT_MAX).
+extern const char *stereo_out;
+
 // Why a file is not a picture the program can use (bmp_read's results).
 enum BmpOtkaz {
     BMP_OK = 0,
@@ -29,8 +34,8 @@ enum BmpOtkaz {
     BMP_WIDTH,       // a width of 0 or less
     BMP_TOO_BIG,     // a width or height of 32768 or more
     BMP_MEMORY,      // no memory for the picture
-    BMP_PROTECTED,   // "stereo.bmp" may not be replaced (write-protected, not a file)
-    BMP_WRITE,       // "stereo.bmp" could not be written
+    BMP_PROTECTED,   // the output is a file its user may not write
+    BMP_WRITE,       // the output could not be written
 };
 
 // Kartina: a picture in the program's layout: bottom-up rows of gor bytes,
@@ -68,10 +73,10 @@ void bmp_palette(const Kartina &k);
 // fields say what the file is; reserved words, resolutions, important colours
 // and the colour table are the BACKGROUND's.
 void bmp_header(const Kartina &k, int w, int h, uint8_t *zaglvk);
-// bmp_write: writes "stereo.bmp" from the header and the rows that row(y)
-// gives (w bytes each, y = 0 the top row), through a temporary file that
-// replaces it only when all of it was written; 0, or 6 with an earlier
-// "stereo.bmp" left as it was and bmp_why saying why.
+// bmp_write: writes stereo_out ("stereo.bmp") from the header and the rows
+// that row(y) gives (w bytes each, y = 0 the top row), through a temporary
+// file beside it that replaces it only when all of it was written; 0, or 6
+// with an earlier file left as it was and bmp_why saying why.
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y));
 // bmp_why: the reason of the last refusal or failed write, BMP_OK after none.
 extern int bmp_why;
