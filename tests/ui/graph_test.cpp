@@ -128,6 +128,25 @@ TEST_F(Graph, EveryByteHasAGlyphAndTheScrollCaptionsAreArrows) {
     EXPECT_GT(same, up->w * up->h * 9 / 10);
 }
 
+// The name field (size 9) draws a character two pixels into its slot, then
+// blanks the slot's first column for the old caret, and the next character's
+// caret goes on the column after the slot. So the ink must keep to columns 1
+// to advance - 1, and twelve slots of at most 18 pixels fit the fields' wells.
+TEST_F(Graph, NameFieldCharactersFitTheirSlot) {
+    int widest = 0;
+    for (int c = 0; c < 256; ++c) {
+        const PlatGlyph *g = plat_font_glyph(9, uint8_t(c));
+        widest = std::max(widest, g->advance);
+        if (g->w == 0) continue;
+        EXPECT_GE(g->left + 2, 1) << "byte " << c;
+        EXPECT_LE(g->left + 2 + g->w, g->advance) << "byte " << c;
+    }
+    EXPECT_LE(widest, 18);
+    // Letters of ordinary width keep the font's own pixels and advance.
+    EXPECT_EQ(plat_font_glyph(9, 'a')->advance, 12);
+    EXPECT_EQ(plat_font_glyph(9, 'w')->advance, 18);
+}
+
 TEST_F(Graph, LayoutsFit) {
     // A line of help text in 20 pixels, a caption inside a 30-pixel button.
     struct Case {
