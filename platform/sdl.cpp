@@ -2,6 +2,7 @@
 // BIOS keyboard queue, the loop's pace and waits.
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "platform/sdlwatch.h"
 #include "ui/graph.h"
 
 #include <SDL.h>
@@ -16,7 +17,8 @@ namespace {
 
 constexpr int PRESENT_HZ = 60;      // presents a second at most
 constexpr int PASS_HZ = 10000;      // mouse polls (loop passes) a second
-constexpr double PUMP_MS = 0.5;     // the loop reads window events this often
+constexpr double PUMP_MS = 2.0;     // the loop reads window events this often
+constexpr double SLEEP_MS = 4;      // the loop sleeps once it is this far ahead
 constexpr double BEHIND_MS = 50;    // a pace debt beyond this is forgiven
 constexpr size_t KEY_QUEUE = 32;    // key codes kept; more are dropped, as a BIOS beeps
 constexpr size_t BUTTON_QUEUE = 64; // button changes kept between polls
@@ -52,6 +54,7 @@ int live_bits = 0;                      // buttons down now, as events said
 std::deque<ButtonState> button_q;       // changes not yet seen by a poll
 int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
 int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
+bool warp_due = false;                  // the host pointer has yet to be put where ours is
 
 std::deque<uint16_t> key_q; // BIOS key codes waiting
 int pending_scan = -1;      // scan code of a key-down still waiting for its text
@@ -246,29 +249,49 @@ void set_position(int x, int y) {
     my = clampi(y, range_y0, range_y1);
 }
 
+// warp_host: puts the host pointer where the program's is, so that the two
+// agree from the start (the mouse set-up places ours before the window has
+// the pointer; until then the host pointer is somewhere else).
+void warp_host() {
+    int wx, wy;
+    SDL_RenderLogicalToWindow(video.ren.get(), float(mx), float(my), &wx, &wy);
+    SDL_WarpMouseInWindow(video.win.get(), wx, wy);
+    warp_due = false;
+}
+
 void button(const SDL_MouseButtonEvent &b, bool down) {
     int bit = b.button == SDL_BUTTON_LEFT ? 1 : b.button == SDL_BUTTON_RIGHT ? 2 : 0;
     if (bit == 0) return;
-    set_position(b.x, b.y);
+    if (warp_due)
+        warp_host(); // the press happened where the program's pointer is
+    else
+        set_position(b.x, b.y);
     live_bits = down ? live_bits | bit : live_bits & ~bit;
     if (button_q.size() < BUTTON_QUEUE) button_q.push_back({mx, my, live_bits});
 }
 
 void handle(const SDL_Event &e) {
     switch (e.type) {
-    case SDL_QUIT:
+    case SDL_QUIT: // the window closed, SIGTERM or SIGINT, or a lost Wayland display
+        if (sdl_display_lost()) sdl_end_lost();
         closed = true;
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        if (warp_due && (e.window.event == SDL_WINDOWEVENT_ENTER ||
+                         e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED))
+            warp_host();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED)
             repaint = true;
         break;
     case SDL_MOUSEMOTION:
-        set_position(e.motion.x, e.motion.y);
-        break; // logical already
+        if (warp_due)
+            warp_host(); // the first motion: the host pointer comes to ours
+        else
+            set_position(e.motion.x, e.motion.y); // logical already
+        break;
     case SDL_MOUSEBUTTONDOWN:
         button(e.button, true);
         break;
@@ -369,11 +392,12 @@ void pace_restart() {
     pace_n = 0;
 }
 
-// pace: sleeps whole milliseconds whenever the loop runs ahead of PASS_HZ.
+// pace: sleeps whole milliseconds whenever the loop runs SLEEP_MS ahead of
+// PASS_HZ: few long sleeps cost less than many short ones.
 void pace() {
     Uint64 now = SDL_GetPerformanceCounter();
     double ahead = double(++pace_n) * 1000.0 / PASS_HZ - ms_since(pace_t0, now);
-    if (ahead >= 1.0)
+    if (ahead >= SLEEP_MS)
         SDL_Delay(Uint32(ahead));
     else if (ahead < -BEHIND_MS)
         pace_restart();
@@ -417,6 +441,7 @@ int plat_video_open() {
         std::fflush(stdout);
         return 1;
     }
+    sdl_watch_display(video.win.get());
     SDL_RenderSetLogicalSize(video.ren.get(), SCR_W, SCR_H); // letterboxed when the shape differs
     SDL_ShowCursor(SDL_DISABLE);                             // the program draws its own pointer
     SDL_StartTextInput();
@@ -458,12 +483,11 @@ void plat_mouse_range_y(int lo, int hi) {
 
 void plat_mouse_set_pos(int x, int y) {
     set_position(x, y);
-    // Move the real pointer along only when it is over our window.
-    if (video.win && SDL_GetMouseFocus() == video.win.get()) {
-        int wx, wy;
-        SDL_RenderLogicalToWindow(video.ren.get(), float(mx), float(my), &wx, &wy);
-        SDL_WarpMouseInWindow(video.win.get(), wx, wy);
-    }
+    if (!video.win) return;
+    // Move the real pointer along now when it is over our window, else when
+    // it comes: at the window's first enter, focus or mouse event.
+    warp_due = true;
+    if (SDL_GetMouseFocus() == video.win.get()) warp_host();
 }
 
 void plat_mouse_ratio(int, int) {}
@@ -517,6 +541,7 @@ void plat_delay(int ms) {
     Uint64 end = SDL_GetPerformanceCounter() + Uint64(ms > 0 ? ms : 0) * freq / 1000;
     for (;;) {
         present();
+        if (closed) plat_exit(0); // as in a key wait: the rest of the pause is not waited out
         Uint64 now = SDL_GetPerformanceCounter();
         if (now >= end) break;
         double left = double(end - now) * 1000.0 / double(freq), due = ms_to_present();
