@@ -8,6 +8,8 @@ need=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps imagemagick
+  zlib1g-dev strace
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 )
 missing=()
 for p in "${need[@]}"; do
