@@ -4,7 +4,8 @@
 #   idle        the View dialog's CPU use over 10 s, reported (not a pass/fail figure)
 #   displayloss the X server goes away (a dialog open; a picture waiting for its
 #               key): the program ends with one line and status 1
-#   sigterm     SIGTERM while a picture waits for its key: status 0, nothing printed
+#   sigterm     SIGTERM while a picture waits for its key, SIGINT with a dialog
+#               open: the program ends as the right button ends it, status 0, silent
 #   pointer     the host pointer over the window at start is moved to where the
 #               program's pointer starts, (10, 10)
 # Exit 77 (skipped) when Xvfb, xdotool, xwd or ImageMagick's convert is missing.
@@ -66,14 +67,23 @@ displayloss)
     ;;
 sigterm)
     make_picture
-    xs_start "$tavrino"
-    show_picture
-    kill -TERM "$xs_prog"
-    xs_wait_end 10
-    [ "$xs_status" != running ] || xs_fail "still running 10 s after SIGTERM"
-    [ "$xs_status" -eq 0 ] || xs_fail "status $xs_status, expected 0: $(cat "$xs_run/console.txt")"
-    [ ! -s "$xs_run/console.txt" ] || xs_fail "printed: $(cat "$xs_run/console.txt")"
-    echo "ok: SIGTERM in the key wait ended with status 0 in $xs_took tenths of a second"
+    for sig in TERM INT; do
+        [ -n "$xs_xvfb" ] || xs_xvfb_start
+        xs_start "$tavrino"
+        if [ $sig = TERM ]; then
+            state="SIGTERM while a picture waits for its key"
+            show_picture
+        else
+            state="SIGINT with Convert open"
+            xs_keys 2
+        fi
+        kill -$sig "$xs_prog"
+        xs_wait_end 10
+        [ "$xs_status" != running ] || xs_fail "$state: still running 10 s later"
+        [ "$xs_status" -eq 0 ] || xs_fail "$state: status $xs_status, expected 0: $(cat "$xs_run/console.txt")"
+        [ ! -s "$xs_run/console.txt" ] || xs_fail "$state: printed $(cat "$xs_run/console.txt")"
+        echo "ok: $state: status 0 in $xs_took tenths of a second"
+    done
     ;;
 pointer)
     xdotool mousemove 500 400
