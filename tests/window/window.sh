@@ -61,7 +61,9 @@ displayloss)
         [ "$xs_status" != running ] || xs_fail "$state: still running 10 s after the display went away"
         out=$(cat "$xs_run/console.txt")
         [ "$xs_status" -eq 1 ] || xs_fail "$state: status $xs_status, expected 1; console: $out"
-        [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] && [ -n "$out" ] || xs_fail "$state: console: $out"
+        if [ -z "$out" ] || [ "$(printf '%s\n' "$out" | wc -l)" -ne 1 ]; then
+            xs_fail "$state: not one line on the console: $out"
+        fi
         echo "ok: $state: ended in $xs_took tenths of a second with status 1: $out"
     done
     ;;
@@ -96,11 +98,15 @@ pointer)
     xdotool mousemove 600 20
     sleep 0.5
     xs_shot moved
-    for p in "11 11" "12 14" "11 20"; do # inside the arrow
-        [ "$(xs_pixel start $p)" != "$(xs_pixel moved $p)" ] || xs_fail "no pointer drawn at $p"
+    for p in 11,11 12,14 11,20; do # inside the arrow
+        x=${p%,*} y=${p#*,}
+        [ "$(xs_pixel start "$x" "$y")" != "$(xs_pixel moved "$x" "$y")" ] ||
+            xs_fail "no pointer drawn at $p"
     done
-    for p in "501 401" "502 404" "501 410"; do # where the host pointer was
-        [ "$(xs_pixel start $p)" = "$(xs_pixel moved $p)" ] || xs_fail "a pointer drawn at $p"
+    for p in 501,401 502,404 501,410; do # where the host pointer was
+        x=${p%,*} y=${p#*,}
+        [ "$(xs_pixel start "$x" "$y")" = "$(xs_pixel moved "$x" "$y")" ] ||
+            xs_fail "a pointer drawn at $p"
     done
     echo "ok: host pointer moved to the program's (10, 10), where the program draws it"
     ;;

@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # Shared by the real-window scripts: a private Xvfb, the program in a run
 # folder of its own, key strokes and CPU readings. Source it; call
 # xs_init DATA_DIR first. Everything started here is ended by xs_cleanup.
-xs_run= xs_xvfb= xs_prog=
+xs_run='' xs_xvfb='' xs_prog=''
+xs_status='' xs_took='' # set by xs_wait_end
 
 xs_cleanup() {
     if [ -n "$xs_prog" ]; then # a program that would not end is a finding, not a leftover
@@ -11,7 +13,7 @@ xs_cleanup() {
     fi
     [ -n "$xs_xvfb" ] && kill "$xs_xvfb" 2>/dev/null && wait "$xs_xvfb" 2>/dev/null
     [ -n "$xs_run" ] && rm -rf "$xs_run"
-    xs_prog= xs_xvfb=
+    xs_prog='' xs_xvfb=''
 }
 
 xs_fail() {
@@ -28,7 +30,9 @@ xs_init() {
     xs_run=$(mktemp -d)
     trap xs_cleanup EXIT
     # Under LeakSanitizer, the system libraries' own caches are not findings.
-    export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../smoke/lsan.supp:print_suppressions=0"
+    local here
+    here=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
+    export LSAN_OPTIONS="suppressions=$here/../smoke/lsan.supp:print_suppressions=0"
     for f in start.pal start.bgf start.hlp; do
         cp "$1/$f" "$xs_run/" || xs_fail "no $f in $1"
     done
@@ -47,7 +51,8 @@ xs_xvfb_start() {
         sleep 0.1
     done
     [ -s "$dispfile" ] || xs_fail "Xvfb did not start: $(cat "$xs_run/xvfb.log")"
-    export DISPLAY=:$(head -n1 "$dispfile")
+    DISPLAY=:$(head -n1 "$dispfile")
+    export DISPLAY
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 }
 
