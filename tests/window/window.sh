@@ -4,11 +4,13 @@
 #   idle        the View dialog's CPU use over 10 s, reported (not a pass/fail figure)
 #   displayloss the X server goes away (a dialog open; a picture waiting for its
 #               key): the program ends with one line and status 1
+#   waylandloss the same for a Wayland compositor (weston, nested in Xvfb)
 #   sigterm     SIGTERM while a picture waits for its key, SIGINT with a dialog
 #               open: the program ends as the right button ends it, status 0, silent
 #   pointer     the host pointer over the window at start is moved to where the
 #               program's pointer starts, (10, 10)
-# Exit 77 (skipped) when Xvfb, xdotool, xwd or ImageMagick's convert is missing.
+# Exit 77 (skipped) when Xvfb, xdotool, xwd, ImageMagick's convert or (for
+# waylandloss) weston is missing.
 set -u
 mode=$1 tavrino=$2 data=$3
 . "$(dirname "$(readlink -f "$0")")/xsession.sh"
@@ -66,6 +68,26 @@ displayloss)
         fi
         echo "ok: $state: ended in $xs_took tenths of a second with status 1: $out"
     done
+    ;;
+waylandloss)
+    xs_weston_start
+    # A Wayland session only: no X display for the program.
+    (cd "$xs_run" && exec env -u DISPLAY "$tavrino" >"$xs_run/console.txt" 2>&1) &
+    xs_prog=$!
+    sleep 2
+    kill -0 "$xs_prog" 2>/dev/null || xs_fail "the program ended: $(cat "$xs_run/console.txt")"
+    [ ! -s "$xs_run/console.txt" ] || xs_fail "printed: $(cat "$xs_run/console.txt")"
+    kill "$xs_weston"
+    wait "$xs_weston" 2>/dev/null
+    xs_weston=
+    xs_wait_end 10
+    [ "$xs_status" != running ] || xs_fail "still running 10 s after the compositor went away"
+    out=$(cat "$xs_run/console.txt")
+    [ "$xs_status" -eq 1 ] || xs_fail "status $xs_status, expected 1; console: $out"
+    if [ -z "$out" ] || [ "$(printf '%s\n' "$out" | wc -l)" -ne 1 ]; then
+        xs_fail "not one line on the console: $out"
+    fi
+    echo "ok: Wayland: ended in $xs_took tenths of a second with status 1: $out"
     ;;
 sigterm)
     make_picture

@@ -2,7 +2,7 @@
 # Shared by the real-window scripts: a private Xvfb, the program in a run
 # folder of its own, key strokes and CPU readings. Source it; call
 # xs_init DATA_DIR first. Everything started here is ended by xs_cleanup.
-xs_run='' xs_xvfb='' xs_prog=''
+xs_run='' xs_xvfb='' xs_weston='' xs_prog=''
 xs_status='' xs_took='' # set by xs_wait_end
 
 xs_cleanup() {
@@ -11,9 +11,10 @@ xs_cleanup() {
         sleep 0.2
         kill -9 "$xs_prog" 2>/dev/null
     fi
+    [ -n "$xs_weston" ] && kill "$xs_weston" 2>/dev/null && wait "$xs_weston" 2>/dev/null
     [ -n "$xs_xvfb" ] && kill "$xs_xvfb" 2>/dev/null && wait "$xs_xvfb" 2>/dev/null
     [ -n "$xs_run" ] && rm -rf "$xs_run"
-    xs_prog='' xs_xvfb=''
+    xs_prog='' xs_xvfb='' xs_weston=''
 }
 
 xs_fail() {
@@ -54,6 +55,25 @@ xs_xvfb_start() {
     DISPLAY=:$(head -n1 "$dispfile")
     export DISPLAY
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# xs_weston_start: a Wayland compositor (weston) in a window of the X server,
+# its socket in WAYLAND_DISPLAY; 77 when weston is missing.
+xs_weston_start() {
+    command -v weston >/dev/null || { echo "skipped: weston is not installed"; exit 77; }
+    export XDG_RUNTIME_DIR=$xs_run/xdg
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    weston --backend=x11-backend.so --socket=tavrino-wl --width=1024 --height=768 \
+        --idle-time=0 >"$xs_run/weston.log" 2>&1 &
+    xs_weston=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [ -S "$XDG_RUNTIME_DIR/tavrino-wl" ] && break
+        kill -0 $xs_weston 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -S "$XDG_RUNTIME_DIR/tavrino-wl" ] || xs_fail "weston did not start: $(cat "$xs_run/weston.log")"
+    export WAYLAND_DISPLAY=tavrino-wl
 }
 
 # xs_start TAVRINO: the program in the run folder, its window mapped.
