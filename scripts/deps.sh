@@ -7,7 +7,7 @@ need=(
   libsdl2-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps imagemagick weston
+  xvfb xdotool x11-apps imagemagick netpbm python3-pil weston
   zlib1g-dev strace
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 )

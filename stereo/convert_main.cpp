@@ -1,7 +1,7 @@
 // tavrino-convert [-o OUTPUT] BACKGROUND DEPTH: the synthesis for batch use,
 // on the in-memory screen, writing "stereo.bmp" in the current folder or
 // OUTPUT.
-#include "dialogs/boxes.h"
+#include "dialogs/texts.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "stereo/bmp.h"
@@ -16,7 +16,7 @@ static const char usage[] = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH
 
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND,\n"
-    "both 8-bit BMP files, and writes it as an 8-bit BMP file: stereo.bmp in the\n"
+    "both palette BMP files, and writes it as an 8-bit BMP file: stereo.bmp in the\n"
     "current folder, or OUTPUT. The file is written to a temporary file in the\n"
     "same folder first and renamed over the old one only when it is complete.\n"
     "\n"
@@ -28,8 +28,9 @@ static const char help[] =
     "Sizes: BACKGROUND is 128 to 256 pixels wide and at least as tall as DEPTH;\n"
     "the two widths add up to at most 1024. The stereogram is as wide as both\n"
     "together and as tall as DEPTH. A DEPTH pixel's value divided by 6 is how\n"
-    "many pixels that point stands out. Both files are read with their own\n"
-    "colour tables as 8-bit pictures; the stereogram takes BACKGROUND's colours.\n"
+    "many pixels that point stands out. Both files may have 1, 4 or 8 bits a\n"
+    "pixel, uncompressed or RLE, with any header version; 16-, 24- and 32-bit\n"
+    "files are refused with the reason. The stereogram takes BACKGROUND's colours.\n"
     "\n"
     "Exit status:\n"
     "  0  the stereogram was written\n"
@@ -39,7 +40,8 @@ static const char help[] =
     "  3  BACKGROUND is wider than 256 pixels\n"
     "  4  BACKGROUND is narrower than 128 pixels\n"
     "  5  BACKGROUND cannot be opened as a picture\n"
-    "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n";
+    "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n"
+    "     or is write-protected (then it is left as it was)\n";
 
 // imja: the program's CP866 form of a command-line name; a name CP866 cannot
 // spell becomes empty, which no file has, so it fails to open.
@@ -108,6 +110,16 @@ int main(int argc, char **argv) {
                 plat_console(lines[n]);
                 plat_console("\n");
             }
+        // Then why, when a file was refused: the box alone cannot say.
+        const char *why = res >= 5 ? otkaz_text(bmp_why) : nullptr;
+        if (why) {
+            const char *name = bmp_why == BMP_PROTECTED ? (output ? output : "stereo.bmp")
+                               : res == 5               ? files[0]
+                                                        : files[1];
+            std::printf(why, name);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
     }
     return res;
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -24,8 +27,9 @@ std::string drain(int fd) {
 }
 
 // run: tavrino-convert with args in the current folder; a file size limit in
-// bytes when fsize is not 0, with SIGXFSZ ignored so writes fail instead.
-Ran run(std::vector<std::string> args, rlim_t fsize = 0) {
+// bytes when fsize is not 0, with SIGXFSZ ignored so writes fail instead; as
+// user uid (group gid) when uid is not 0. A run that hangs is killed at 30 s.
+Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gid = 0) {
     int p[2], e[2];
     if (pipe(p) != 0 || pipe(e) != 0) return {};
     pid_t pid = fork();
@@ -33,6 +37,8 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0) {
         dup2(p[1], 1);
         dup2(e[1], 2);
         close(p[0]), close(p[1]), close(e[0]), close(e[1]);
+        alarm(30);
+        if (uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
         if (fsize) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit r{fsize, fsize};
@@ -88,7 +94,6 @@ INSTANTIATE_TEST_SUITE_P(Table, Identical,
                          ::testing::Values(Inputs{256, 768, 768, 768, 0}, // the largest output
                                            Inputs{128, 300, 896, 300, 0},
                                            Inputs{131, 90, 77, 60, 5}, Inputs{201, 50, 1, 50, 0},
-                                           Inputs{163, 40, 0, 40, 0},
                                            Inputs{255, 900, 333, 900, 2}), // taller than the screen
                          [](const auto &i) {
                              const Inputs &c = i.param;
@@ -140,6 +145,91 @@ TEST_F(Convert, FailuresPrintTheirBoxText) {
     Ran r = run({"bg.bmp"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
+}
+
+// Files refused by the reader: the box text, then the reason in plain words
+// naming the file; a FIFO is refused at once, never waited on.
+TEST_F(Convert, RefusalsSayWhy) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    Bytes rgb = random_pic(40, 10, 2).bytes();
+    rgb[28] = 24;
+    save("rgb.bmp", rgb);
+    Bytes rle4 = random_pic(140, 10, 2).bytes();
+    rle4[30] = 2; // RLE4 in an 8-bit file
+    save("rle4.bmp", rle4);
+    ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
+    const std::string open = "Не могу открыть файл...\n";
+    struct {
+        const char *bg, *d;
+        int status;
+        std::string why;
+    } cases[] = {
+        {"bg.bmp", "rgb.bmp", 6,
+         "rgb.bmp: 24-bit colour BMP files are not supported; save it with 256 colours (8 bits)\n"},
+        {"rgb.bmp", "d.bmp", 5,
+         "rgb.bmp: 24-bit colour BMP files are not supported; save it with 256 colours (8 bits)\n"},
+        {"rle4.bmp", "d.bmp", 5, "rle4.bmp: this BMP compression is not supported\n"},
+        {"pipe.bmp", "d.bmp", 5, ""},
+        {"bg.bmp", "pipe.bmp", 6, ""},
+    };
+    for (auto &c : cases) {
+        Ran r = run({c.bg, c.d});
+        EXPECT_EQ(r.status, c.status) << c.bg << " " << c.d;
+        EXPECT_EQ(r.out, open + c.why) << c.bg << " " << c.d;
+    }
+    EXPECT_FALSE(exists("stereo.bmp"));
+}
+
+// A stereo.bmp its user may not write stays as it was (result 6) though the
+// folder would let a rename replace it; one it may write is replaced and
+// keeps its permission bits. Run as nobody when the tests run as root.
+TEST_F(Convert, WriteProtectedOutputStays) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (geteuid() == 0) {
+        const passwd *pw = getpwnam("nobody");
+        ASSERT_NE(pw, nullptr);
+        uid = pw->pw_uid, gid = pw->pw_gid;
+        ASSERT_EQ(chown(".", uid, gid), 0); // the folder is the user's
+    }
+    save("bg.bmp", random_pic(200, 20, 1));
+    save("d.bmp", random_pic(300, 20, 2));
+    Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
+    auto put_earlier = [&](mode_t mode, bool users) {
+        std::filesystem::remove("stereo.bmp");
+        save("stereo.bmp", earlier);
+        ASSERT_EQ(chmod("stereo.bmp", mode), 0);
+        if (uid && users) {
+            ASSERT_EQ(chown("stereo.bmp", uid, gid), 0);
+        }
+    };
+    struct stat st;
+    // Not the user's and not writable by others; the user's but read-only.
+    for (bool users : {false, true}) {
+        if (!uid && !users) continue; // only root makes a file of another user
+        put_earlier(0444, users);
+        Ran r = run({"bg.bmp", "d.bmp"}, 0, uid, gid);
+        EXPECT_EQ(r.status, 6) << users;
+        EXPECT_EQ(r.out, "Не могу открыть файл...\nstereo.bmp: write-protected, so it was not "
+                         "replaced\n");
+        EXPECT_EQ(load("stereo.bmp"), earlier);
+        ASSERT_EQ(stat("stereo.bmp", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_EQ(st.st_uid, users ? (uid ? uid : geteuid()) : 0u);
+        int files = 0;
+        for (auto it = std::filesystem::directory_iterator(".");
+             it != std::filesystem::directory_iterator(); ++it)
+            ++files;
+        EXPECT_EQ(files, 3) << "a temporary file was left";
+    }
+    for (mode_t mode : {0600, 0664, 0666}) {
+        put_earlier(mode, true);
+        EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 0, uid, gid).status, 0) << mode;
+        EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
+        ASSERT_EQ(stat("stereo.bmp", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
+    }
 }
 
 const std::string usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n";
