@@ -1,5 +1,6 @@
 # make run  - install what is missing, build, and start the program in run/
 # make test - install what is missing, build, and run every test
+# make clean - remove what the builds made; run/ is the user's and stays
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
@@ -28,4 +29,4 @@ fuzz: deps
 	bash fuzz/run.sh 60
 
 clean:
-	rm -rf build build-asan build-fuzz run
+	rm -rf build build-asan build-fuzz
