@@ -20,6 +20,7 @@ constexpr double PUMP_MS = 0.5;     // the loop reads window events this often
 constexpr double BEHIND_MS = 50;    // a pace debt beyond this is forgiven
 constexpr size_t KEY_QUEUE = 32;    // key codes kept; more are dropped, as a BIOS beeps
 constexpr size_t BUTTON_QUEUE = 64; // button changes kept between polls
+constexpr int WHEEL_MAX = 32;       // wheel notches kept; more are dropped
 
 const char NO_DISPLAY[] =
     "Tavrino needs a graphical display (X11 or Wayland); none could be opened.\n";
@@ -50,6 +51,7 @@ struct ButtonState {
 int mx = 0, my = 0;                     // logical pointer position, clamped
 int live_bits = 0;                      // buttons down now, as events said
 std::deque<ButtonState> button_q;       // changes not yet seen by a poll
+int wheel_q = 0;                        // wheel notches not yet taken, + up, - down
 int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
 int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
 
@@ -275,6 +277,11 @@ void handle(const SDL_Event &e) {
     case SDL_MOUSEBUTTONUP:
         button(e.button, false);
         break;
+    case SDL_MOUSEWHEEL: {
+        int n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        wheel_q = clampi(wheel_q + n, -WHEEL_MAX, WHEEL_MAX);
+        break;
+    }
     case SDL_KEYDOWN:
         key_down(e.key);
         break;
@@ -442,6 +449,7 @@ int plat_mouse_reset() {
     if (!video.win) return 0;
     range_x0 = 0, range_x1 = SCR_W - 1, range_y0 = 0, range_y1 = SCR_H - 1;
     button_q.clear();
+    wheel_q = 0;
     set_position(SCR_W / 2, SCR_H / 2);
     return 0xFFFF;
 }
@@ -480,6 +488,12 @@ void plat_mouse_poll(int *x, int *y, int *buttons) {
     *x = s.x;
     *y = s.y;
     *buttons = s.bits | (closed ? 2 : 0);
+}
+
+int plat_mouse_wheel() {
+    int n = wheel_q > 0 ? 1 : wheel_q < 0 ? -1 : 0;
+    wheel_q -= n;
+    return n;
 }
 
 int plat_key_ready() {
