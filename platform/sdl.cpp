@@ -179,10 +179,32 @@ bool is_editing_key(SDL_Scancode s) {
            (s >= SDL_SCANCODE_INSERT && s <= SDL_SCANCODE_UP);
 }
 
+// The window's place and size before it went full screen.
+struct Windowed {
+    int x, y, w, h;
+    bool maximized; // then a window manager put it so, and puts it back
+} windowed;
+
 void toggle_fullscreen() {
     SDL_Window *w = video.win.get();
-    bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Uint32 flags = SDL_GetWindowFlags(w);
+    if (!(flags & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_GetWindowPosition(w, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(w, &windowed.w, &windowed.h);
+        windowed.maximized = flags & SDL_WINDOW_MAXIMIZED;
+        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(w, 0);
+        // SDL takes the full-screen size as the window's own when it asks for
+        // full screen, and learns the size back only when a window manager
+        // answers. Without one (plain X) nothing answers and the picture stays
+        // scaled for the whole screen; asking for the old size again makes SDL
+        // read the window's true size and rebuild its surface.
+        if (!windowed.maximized) {
+            SDL_SetWindowSize(w, windowed.w, windowed.h);
+            SDL_SetWindowPosition(w, windowed.x, windowed.y);
+        }
+    }
     repaint = true;
 }
 
