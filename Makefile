@@ -1,10 +1,12 @@
 # make run  - install what is missing, build, and start the program in run/
 # make test - install what is missing, build, and run every test
+# make deb  - build the Debian package into build-deb/ and lint it
+# make install [PREFIX=/usr/local] [DESTDIR=...] - build and install
 # make clean - remove what the builds made; run/ is the user's and stays
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: deps build run test sanitize fuzz clean
+.PHONY: deps build run test sanitize fuzz deb install clean
 
 deps:
 	@bash scripts/deps.sh
@@ -25,8 +27,18 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	bash scripts/ctest.sh build-asan $(JOBS)
 
+deb: deps
+	bash packaging/deb.sh build-deb
+
+PREFIX ?= /usr/local
+install: deps
+	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=Release -DTAVRINO_INSTALL_BUILD=ON \
+	  -DTAVRINO_TESTS=OFF -DTAVRINO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build-install -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install build-install
+
 fuzz: deps
 	bash fuzz/run.sh 60
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-install build-deb

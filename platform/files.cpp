@@ -86,24 +86,39 @@ int plat_open(const char *name) {
     return other.empty() ? -1 : open_regular(other);
 }
 
+int plat_open_resource(const char *name) {
+    int h = plat_open(name);
+#ifdef TAVRINO_DATA_DIR
+    // A folder's own copy wins; the installed one serves every other folder.
+    std::string n = host_name(name);
+    if (h < 0 && !n.empty() && n.find('/') == std::string::npos)
+        h = open_regular(TAVRINO_DATA_DIR "/" + n);
+#endif
+    return h;
+}
+
 int plat_create(const char *name) {
     std::string n = host_name(name);
     if (n.empty()) return -1;
     return ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-int plat_create_temp(char name[13]) {
-    // An 8.3 name, so that it fits the program's buffers; O_EXCL makes it ours.
+int plat_create_temp(const char *beside, char *name, int size) {
+    // Beside its target, so that the rename stays within one file system; an
+    // 8.3 name, as the program's own names are; O_EXCL makes it ours.
+    std::string dir = beside;
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
     static unsigned serial = 0;
     unsigned base = unsigned(getpid()) * 7919u;
-    for (int tries = 0; tries < 1000; ++tries) {
+    for (int tries = 0; tries < 1000 && int(dir.size()) + 13 <= size; ++tries) {
         unsigned v = (base + serial++) % 100000u;
-        std::snprintf(name, 13, "~st%05u.tmp", v);
-        int h = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        std::snprintf(name, size_t(size), "%s~st%05u.tmp", dir.c_str(), v);
+        int h = ::open(host_name(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (h >= 0) return h;
         if (errno != EEXIST) break;
     }
-    name[0] = 0;
+    if (size > 0) name[0] = 0;
     return -1;
 }
 

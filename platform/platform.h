@@ -1,5 +1,5 @@
 // The machine under the program: screen presentation, mouse, keyboard, pace,
-// files, console and the font rasteriser. Everything above this header is
+// files, console and the font. Everything above this header is
 // written as if it ran on the old PC; two back ends (SDL and replay) and a
 // headless one for the batch tool implement the video and input half.
 #pragma once
@@ -69,11 +69,17 @@ void plat_console(const char *cp866);
 
 // plat_open: opens for reading; a handle, or -1.
 int plat_open(const char *name);
+// plat_open_resource: opens one of the program's own files (start.pal,
+// start.bgf, start.hlp) for reading: the current folder's copy, else, in an
+// installed build, the installed one; a handle, or -1.
+int plat_open_resource(const char *name);
 // plat_create: creates or empties for writing; a handle, or -1.
 int plat_create(const char *name);
-// plat_create_temp: creates a new, unique file for writing in the current
-// folder, writes its CP866 name (at most 12 bytes + 0) into name; -1 on failure.
-int plat_create_temp(char name[13]);
+// plat_create_temp: creates a new, unique file for writing in the folder of
+// the CP866 name beside (the current folder when it names no folder), so that
+// it can be renamed over beside; writes its CP866 name (the folder part of
+// beside and an 8.3 name) into name, size bytes; -1 on failure.
+int plat_create_temp(const char *beside, char *name, int size);
 // plat_seek: absolute seek; the new position, or -1.
 long plat_seek(int h, long pos);
 // plat_read / plat_write: raw transfers; bytes moved, or -1.
@@ -104,9 +110,9 @@ struct PlatGlyph {
     const uint8_t *bits; // w * h bytes
 };
 
-// plat_font_open: finds and loads the user font; 0 on success, 1 when it
-// cannot be found or loaded (a one-line message has then been printed).
+// plat_font_open: readies the compiled-in glyph table; 0 on success (it
+// needs no file; a nonzero result would mean a one-line message was printed).
 int plat_font_open();
 // plat_font_glyph: the glyph of CP866 byte c at text size 6, 8 or 9 (other
-// sizes use the nearest); never null once the font is open.
+// sizes use the nearest); never null.
 const PlatGlyph *plat_font_glyph(int size, unsigned char c);

@@ -4,10 +4,12 @@
 set -euo pipefail
 need=(
   build-essential cmake pkg-config
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libsdl2-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps imagemagick openbox
+  zlib1g-dev strace
+  debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 )
 missing=()
 for p in "${need[@]}"; do

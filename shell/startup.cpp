@@ -28,7 +28,7 @@ void finish() {
 }
 
 int setpal(const char *name) {
-    int h = plat_open(name);
+    int h = plat_open_resource(name);
     if (h < 0) return 1;
     uint8_t b[PAL_BYTES] = {}; // a short file leaves the rest black
     plat_read(h, b, PAL_BYTES);
@@ -39,7 +39,7 @@ int setpal(const char *name) {
 }
 
 int showpic(int x, int y, const char *name) {
-    int h = plat_open(name);
+    int h = plat_open_resource(name);
     if (h < 0) return 1;
     for (int s = 0; s < STRIPS; ++s) {
         // A short file leaves its missing part in colour 0; the block header is
@@ -60,7 +60,7 @@ void graph(int col) {
 }
 
 int puthelp(const char *name) {
-    int h = plat_open(name);
+    int h = plat_open_resource(name);
     if (h < 0) return 1;
     long n = plat_length(h);
     if (n > HELP_SIZE) n = HELP_SIZE; // a longer text is cut, not refused

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-static const char stereo_name[] = "stereo.bmp"; // the one output file
+const char *stereo_out = "stereo.bmp";
 
 // bajt: the next byte of the file by a single-byte read; 0 when there is none.
 static int bajt(int f) {
@@ -86,8 +86,8 @@ void bmp_patch(uint8_t *zaglvk, int w, int h) {
 
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y),
               const uint8_t *mso) {
-    char tmp[13];
-    int f = plat_create_temp(tmp);
+    char tmp[STEREO_OUT_MAX + 13];
+    int f = plat_create_temp(stereo_out, tmp, int(sizeof tmp));
     if (f < 0) return 6;
     int todiv3 = bmp_todiv(w);
     bool ok = plat_write(f, zaglvk, ZAGLVK_SIZE) == ZAGLVK_SIZE;
@@ -97,7 +97,7 @@ int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y),
     }
     // A full disk may show only at the close; an earlier file survives it.
     if (plat_close(f) != 0) ok = false;
-    if (ok && plat_rename(tmp, stereo_name) == 0) return 0;
+    if (ok && plat_rename(tmp, stereo_out) == 0) return 0;
     plat_remove(tmp);
     return 6;
 }

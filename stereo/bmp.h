@@ -9,6 +9,11 @@ constexpr int ZAGLVK_SIZE = 1078;   // header template: file + info header + col
 constexpr int BMP_PALETTE = 54;     // offset of the colour table
 constexpr int BMP_SIZE_MAX = 32767; // widths and heights above this are not handled
 
+constexpr int STEREO_OUT_MAX = 4096; // longest output name, its zero included
+// stereo_out: the output file, CP866: "stereo.bmp" in the current folder, or
+// the batch tool's -o name (shorter than STEREO_OUT_MAX).
+extern const char *stereo_out;
+
 // bmp_size: width (bytes 18-19) and height (bytes 22-23), each byte a read of
 // its own; a byte the file lacks reads 0.
 void bmp_size(int f, int *gor, int *vert);
@@ -23,9 +28,9 @@ void bmp_header(int f, uint8_t *zaglvk);
 void bmp_row(int f, long pos, uint8_t *buf, int n);
 // bmp_patch: makes the header template describe a file of w x h pixels.
 void bmp_patch(uint8_t *zaglvk, int w, int h);
-// bmp_write: writes "stereo.bmp" from the patched template and the rows that
+// bmp_write: writes stereo_out ("stereo.bmp") from the patched template and the rows that
 // row(y) gives (w bytes each, asked bottom row first), padded from mso, through
 // a temporary file that replaces it only when all of it was written; 0, or 6
-// with an earlier "stereo.bmp" left as it was.
+// with an earlier file left as it was.
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y),
               const uint8_t *mso);

@@ -1,13 +1,45 @@
-// tavrino-convert BACKGROUND DEPTH: the synthesis for batch use, on the
-// in-memory screen, writing "stereo.bmp" in the current folder.
+// tavrino-convert [-o OUTPUT] BACKGROUND DEPTH: the synthesis for batch use,
+// on the in-memory screen, writing "stereo.bmp" in the current folder or
+// OUTPUT.
 #include "dialogs/boxes.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "stereo/bmp.h"
 #include "stereo/synth.h"
 #include "ui/graph.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+static const char usage[] = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n";
+
+static const char help[] =
+    "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND,\n"
+    "both 8-bit BMP files, and writes it as an 8-bit BMP file: stereo.bmp in the\n"
+    "current folder, or OUTPUT. The file is written to a temporary file in the\n"
+    "same folder first and renamed over the old one only when it is complete.\n"
+    "\n"
+    "  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n"
+    "  --          the names after it are names, even if they begin with '-'\n"
+    "\n"
+    "Sizes: BACKGROUND is 128 to 256 pixels wide and at least as tall as DEPTH;\n"
+    "the two widths add up to at most 1024. The stereogram is as wide as both\n"
+    "together and as tall as DEPTH. A DEPTH pixel's value divided by 6 is how\n"
+    "many pixels that point stands out. Both files are read with their own\n"
+    "colour tables as 8-bit pictures; the stereogram takes BACKGROUND's colours.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the stereogram was written\n"
+    "  1  the widths of BACKGROUND and DEPTH add up to more than 1024\n"
+    "  2  DEPTH is taller than BACKGROUND; also a wrong option or a missing\n"
+    "     argument, when the usage is printed on standard error\n"
+    "  3  BACKGROUND is wider than 256 pixels\n"
+    "  4  BACKGROUND is narrower than 128 pixels\n"
+    "  5  BACKGROUND cannot be opened as a picture\n"
+    "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n";
 
 // imja: the program's CP866 form of a command-line name; a name CP866 cannot
 // spell becomes empty, which no file has, so it fails to open.
@@ -17,13 +49,57 @@ static std::string imja(const char *utf8) {
     return s;
 }
 
+// wrong: a command line that cannot be run: why, then the usage, on stderr.
+static int wrong(const char *why, const char *what) {
+    std::fprintf(stderr, "tavrino-convert: %s%s\n%s", why, what, usage);
+    std::fputs("Try 'tavrino-convert --help' for more information.\n", stderr);
+    return 2;
+}
+
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fputs("usage: tavrino-convert BACKGROUND DEPTH\n", stderr);
-        return 2;
+    const char *files[2] = {nullptr, nullptr};
+    const char *output = nullptr;
+    int nfiles = 0;
+    bool options = true; // until "--"
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (options && a[0] == '-' && a[1]) {
+            if (!std::strcmp(a, "--")) {
+                options = false;
+            } else if (!std::strcmp(a, "--help")) {
+                std::fputs(usage, stdout);
+                std::fputs(help, stdout);
+                return 0;
+            } else if (!std::strcmp(a, "--version")) {
+                std::puts("tavrino-convert " TAVRINO_VERSION);
+                return 0;
+            } else if (!std::strncmp(a, "-o", 2)) {
+                if (a[2]) // -oOUTPUT
+                    output = a + 2;
+                else if (++i < argc)
+                    output = argv[i];
+                else
+                    return wrong("option requires an argument: ", "-o");
+            } else {
+                return wrong("unknown option: ", a);
+            }
+        } else if (nfiles < 2) {
+            files[nfiles++] = a;
+        } else {
+            return wrong("too many arguments: ", a);
+        }
+    }
+    if (nfiles < 2) return wrong(nfiles ? "missing DEPTH" : "missing BACKGROUND and DEPTH", "");
+
+    std::string out;
+    if (output) {
+        // A name CP866 cannot spell, or an empty one, cannot be created.
+        out = imja(output);
+        if (out.size() >= size_t(STEREO_OUT_MAX)) out.clear();
+        stereo_out = out.c_str();
     }
     initgraph(false);
-    std::string bg = imja(argv[1]), depth = imja(argv[2]);
+    std::string bg = imja(files[0]), depth = imja(files[1]);
     int res = algoritm(bg.c_str(), depth.c_str());
     if (res != 0) {
         const char *const *lines = error_lines(res == 6 ? 5 : res);

@@ -3,7 +3,6 @@
 #include "palette.h"
 #include "platform/platform.h"
 
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -100,10 +99,21 @@ TEST_F(Generators, CommittedFilesAreWhatTheSourcesMake) {
         run(MKTITLE, {data + "/title.txt", data + "/palette.txt", (dir / "start.bgf").string()}),
         0);
     ASSERT_EQ(run(MKHELP, {data + "/help.txt", (dir / "start.hlp").string()}), 0);
-    for (const char *name : {"start.pal", "start.bgf", "start.hlp"}) {
+    ASSERT_EQ(run(MKFONT, {FONT_FILE, (dir / "glyphs.inc").string()}), 0);
+    for (const char *name : {"start.pal", "start.bgf", "start.hlp", "glyphs.inc"}) {
         std::vector<uint8_t> made = slurp(dir / name), kept = slurp(fs::path(data) / name);
         EXPECT_FALSE(made.empty()) << name;
         EXPECT_TRUE(made == kept) << name << " in data/ differs from what its source makes";
+    }
+}
+
+// The glyph table comes from DejaVu Sans Book and no other face.
+TEST_F(Generators, FontMakerRefusesOtherFonts) {
+    fs::path bold = fs::path(FONT_FILE).parent_path() / "DejaVuSans-Bold.ttf";
+    for (const fs::path &f : {bold, dir / "missing.ttf", fs::path(data) / "start.pal"}) {
+        if (!fs::exists(f) && f != dir / "missing.ttf") continue;
+        EXPECT_NE(run(MKFONT, {f.string(), (dir / "glyphs.inc").string()}), 0) << f;
+        EXPECT_FALSE(fs::exists(dir / "glyphs.inc")) << f;
     }
 }
 
@@ -164,9 +174,6 @@ TEST(HelpText, SevenPagesThatFitThePageArea) {
                               << " px";
         }
     }
-    // The font finder leaves fontconfig's tables in place for the program's
-    // whole run; give them back so the leak checker sees a clean exit.
-    FcFini();
 }
 
 TEST(TitlePicture, TwentyStripsInColoursOfThePalette) {

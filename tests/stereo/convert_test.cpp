@@ -2,6 +2,7 @@
 // its messages and exit codes, and a write that fails half way.
 #include "pictures.h"
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,18 +11,28 @@ namespace {
 
 struct Ran {
     int status = -1; // exit code, or -1 when it did not exit normally
-    std::string out;
+    std::string out, err;
 };
+
+// drain: everything left to read from fd, which is then closed.
+std::string drain(int fd) {
+    std::string s;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) s.append(buf, size_t(n));
+    close(fd);
+    return s;
+}
 
 // run: tavrino-convert with args in the current folder; a file size limit in
 // bytes when fsize is not 0, with SIGXFSZ ignored so writes fail instead.
 Ran run(std::vector<std::string> args, rlim_t fsize = 0) {
-    int p[2];
-    if (pipe(p) != 0) return {};
+    int p[2], e[2];
+    if (pipe(p) != 0 || pipe(e) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         dup2(p[1], 1);
-        close(p[0]), close(p[1]);
+        dup2(e[1], 2);
+        close(p[0]), close(p[1]), close(e[0]), close(e[1]);
         if (fsize) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit r{fsize, fsize};
@@ -33,11 +44,10 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0) {
         execv(TAVRINO_CONVERT, argv.data());
         _exit(127);
     }
-    close(p[1]);
+    close(p[1]), close(e[1]);
     Ran r;
-    char buf[4096];
-    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) r.out.append(buf, size_t(n));
-    close(p[0]);
+    r.out = drain(p[0]); // both are short, so stderr waits for stdout
+    r.err = drain(e[0]);
     int st = 0;
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
@@ -45,6 +55,16 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0) {
 }
 
 using Convert = InFolder;
+
+// listing: the names of a folder's entries, sorted, with the folder's own
+// entries marked by a trailing slash.
+std::vector<std::string> listing(const std::string &dir) {
+    std::vector<std::string> v;
+    for (auto &e : std::filesystem::directory_iterator(dir))
+        v.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    std::sort(v.begin(), v.end());
+    return v;
+}
 
 struct Inputs {
     int bgw, bgh, dw, dh, extra;
@@ -120,6 +140,136 @@ TEST_F(Convert, FailuresPrintTheirBoxText) {
     Ran r = run({"bg.bmp"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
+}
+
+const std::string usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n";
+
+// A command line that cannot be run: status 2, the reason and the usage on
+// stderr, nothing on stdout and no file written.
+TEST_F(Convert, WrongCommandLinesPrintTheUsage) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    struct {
+        std::vector<std::string> args;
+        std::string why;
+    } cases[] = {
+        {{}, "missing BACKGROUND and DEPTH"},
+        {{"bg.bmp"}, "missing DEPTH"},
+        {{"-o", "x.bmp", "bg.bmp"}, "missing DEPTH"},
+        {{"bg.bmp", "d.bmp", "d.bmp"}, "too many arguments: d.bmp"},
+        {{"-x", "bg.bmp", "d.bmp"}, "unknown option: -x"},
+        {{"bg.bmp", "d.bmp", "--output=x.bmp"}, "unknown option: --output=x.bmp"},
+        {{"--help=1"}, "unknown option: --help=1"},
+        {{"-h"}, "unknown option: -h"},
+        {{"bg.bmp", "d.bmp", "-o"}, "option requires an argument: -o"},
+    };
+    for (auto &c : cases) {
+        std::string line;
+        for (auto &a : c.args) line += " " + a;
+        Ran r = run(c.args);
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_EQ(r.out, "") << line;
+        EXPECT_EQ(r.err, "tavrino-convert: " + c.why + "\n" + usage +
+                             "Try 'tavrino-convert --help' for more information.\n")
+            << line;
+    }
+    EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "d.bmp"}));
+}
+
+TEST_F(Convert, HelpAndVersion) {
+    Ran r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
+    for (const char *line : {"  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n",
+                             "Sizes: BACKGROUND is 128 to 256 pixels wide", "Exit status:\n",
+                             "  0  the stereogram was written\n",
+                             "  1  the widths of BACKGROUND and DEPTH add up to more than 1024\n",
+                             "  2  DEPTH is taller than BACKGROUND; also a wrong option",
+                             "  3  BACKGROUND is wider than 256 pixels\n",
+                             "  4  BACKGROUND is narrower than 128 pixels\n",
+                             "  5  BACKGROUND cannot be opened", "  6  DEPTH cannot be opened"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    // Help wins wherever it stands, and the files are not touched.
+    EXPECT_EQ(run({"bg.bmp", "--help", "d.bmp"}).out, r.out);
+    r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "tavrino-convert 2.5\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(listing(".").empty());
+}
+
+// -o in each spelling, before or after the names, and names after "--" that
+// look like options: the file lands there and nowhere else.
+TEST_F(Convert, OutputElsewhere) {
+    save("bg.bmp", random_pic(150, 30, 3));
+    save("-d.bmp", random_pic(90, 30, 4));
+    std::filesystem::create_directory("sub");
+    Bytes want = reference(load("bg.bmp"), load("-d.bmp")).file;
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-o", "sub/a.bmp", "bg.bmp", "--", "-d.bmp"}, "sub/a.bmp"},
+        {{"-osub/b.bmp", "bg.bmp", "--", "-d.bmp"}, "sub/b.bmp"},
+        {{"bg.bmp", "-o", "c.bmp", "--", "-d.bmp"}, "c.bmp"},
+        {{"-o", dir.string() + "/sub/ф.bmp", "--", "bg.bmp", "-d.bmp"}, "sub/ф.bmp"},
+        {{"-o", "sub/a.bmp", "--", "bg.bmp", "-d.bmp"}, "sub/a.bmp"}, // over an earlier one
+    };
+    for (auto &c : cases) {
+        Ran r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.out;
+        EXPECT_EQ(r.out + r.err, "") << c.out;
+        EXPECT_EQ(load(c.out), want) << c.out;
+    }
+    EXPECT_EQ(listing("."), (std::vector<std::string>{"-d.bmp", "bg.bmp", "c.bmp", "sub/"}));
+    EXPECT_EQ(listing("sub"), (std::vector<std::string>{"a.bmp", "b.bmp", "ф.bmp"}));
+}
+
+// An output that cannot be made: status 6 with the open failure's text, and
+// no temporary file left in either folder.
+TEST_F(Convert, OutputThatCannotBeWritten) {
+    save("bg.bmp", random_pic(150, 30, 3));
+    save("d.bmp", random_pic(90, 30, 4));
+    std::filesystem::create_directory("sub");
+    for (std::string out : {"none/x.bmp", "sub", "sub/", "", "sub/中.bmp"}) {
+        Ran r = run({"-o", out, "bg.bmp", "d.bmp"});
+        EXPECT_EQ(r.status, 6) << out;
+        EXPECT_EQ(r.out, "Не могу открыть файл...\n") << out;
+    }
+    EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "d.bmp", "sub/"}));
+    EXPECT_TRUE(listing("sub").empty());
+}
+
+// The temporary file is made in OUTPUT's folder and renamed there, so the
+// rename never crosses file systems and a failure leaves the target alone.
+TEST_F(Convert, TemporaryFileBesideTheOutput) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
+    save("bg.bmp", random_pic(150, 30, 3));
+    save("d.bmp", random_pic(90, 30, 4));
+    std::filesystem::create_directory("sub");
+    // LeakSanitizer cannot run under ptrace: no leak check in this run.
+    std::string cmd =
+        std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -o "
+                    "trace.txt -e trace=openat,rename,renameat,renameat2 ") +
+        TAVRINO_CONVERT + " -o sub/out.bmp bg.bmp d.bmp";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Every line of the trace that names a temporary file: its creation and
+    // its rename, both in sub/.
+    std::ifstream f("trace.txt");
+    std::vector<std::string> temps;
+    for (std::string line; std::getline(f, line);)
+        if (line.find("~st") != std::string::npos) temps.push_back(line);
+    ASSERT_EQ(temps.size(), 2u) << ::testing::PrintToString(temps);
+    size_t at = temps[0].find("\"sub/~st");
+    ASSERT_NE(at, std::string::npos) << temps[0];
+    std::string tmp = temps[0].substr(at, temps[0].find('"', at + 1) - at + 1);
+    EXPECT_NE(temps[0].find("O_EXCL"), std::string::npos) << temps[0];
+    EXPECT_EQ(temps[1].rfind("rename", 0), 0u) << temps[1];
+    EXPECT_NE(temps[1].find(tmp), std::string::npos) << temps[1];
+    EXPECT_NE(temps[1].find("\"sub/out.bmp\""), std::string::npos) << temps[1];
+    EXPECT_EQ(listing("sub"), (std::vector<std::string>{"out.bmp"}));
+    EXPECT_EQ(load("sub/out.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
 }
 
 // A disk that fills up half way: result 6, the earlier file as it was, no
