@@ -8,7 +8,7 @@ need=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps imagemagick openbox
-  zlib1g-dev strace
+  zlib1g-dev strace gettext
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 )
 missing=()

@@ -31,6 +31,8 @@ long dlina, dlina2; // lengths of the depth-map and BACKGROUND files
 
 } // namespace
 
+Naideno naideno;
+
 // stroka: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top and found from the file's end.
 static void stroka(int y) {
@@ -78,11 +80,13 @@ static void zakryt() {
 }
 
 int algoritm(const char *backgrnd, const char *ishod) {
+    naideno = {-1, -1, -1, -1, -1};
     std::memset(mso, 0, sizeof mso);
     fb = plat_open(backgrnd);
     if (fb < 0) return 5;
     bmp_header(fb, zaglvk);
     bmp_size(fb, &gor2, &vert2);
+    naideno.gor2 = gor2, naideno.vert2 = vert2;
     if (gor2 > BMP_SIZE_MAX || vert2 > BMP_SIZE_MAX) { // top-down or not a picture
         plat_close(fb);
         return 5;
@@ -96,6 +100,7 @@ int algoritm(const char *backgrnd, const char *ishod) {
         return 6;
     }
     bmp_size(fd, &gor, &vert);
+    naideno.gor = gor, naideno.vert = vert;
     todiv = bmp_todiv(gor);
     int code = 0;
     if (gor > BMP_SIZE_MAX || vert > BMP_SIZE_MAX)
@@ -119,8 +124,11 @@ int algoritm(const char *backgrnd, const char *ishod) {
     h = wout / 2;
     x0 = (SCR_W - wout) / 2;
     y0 = (SCR_H - vert) / 2;
+    naideno.glubmax = 0;
     for (int y = 0; y < vert; ++y) {
         stroka(y);
+        for (int m = 0; m < gor; ++m)
+            if (ris[m] > naideno.glubmax) naideno.glubmax = ris[m];
         for (int m = 0; m < wout; ++m) putpixel(x0 + m, y0 + y, bac[h + m]);
     }
 
