@@ -57,6 +57,8 @@ if [ "$wm" != nowm ]; then
   [ -e "$out/wm-ready" ] || fail "$wm did not start: $(cat "$out/wm.log")"
 fi
 
+# Under LeakSanitizer, the system libraries' own caches are not findings.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/../smoke" && pwd)/lsan.supp:print_suppressions=0"
 cd "$out/run" || exit 1
 "$tavrino" >"$out/console.txt" 2>&1 &
 app_pid=$!
