@@ -2,6 +2,7 @@
 // BIOS keyboard queue, the loop's pace and waits.
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "platform/sdl_x11.h"
 #include "ui/graph.h"
 
 #include <SDL.h>
@@ -184,22 +185,35 @@ struct Windowed {
     int x, y, w, h;
     bool maximized; // then a window manager put it so, and puts it back
 } windowed;
+bool plain_full = false; // full screen made by the window itself, on X without a window manager
 
 void toggle_fullscreen() {
     SDL_Window *w = video.win.get();
     Uint32 flags = SDL_GetWindowFlags(w);
-    if (!(flags & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    if (plain_full) {
+        plain_full = false;
+        SDL_SetWindowSize(w, windowed.w, windowed.h);
+        SDL_SetWindowPosition(w, windowed.x, windowed.y);
+    } else if (!(flags & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
         SDL_GetWindowPosition(w, &windowed.x, &windowed.y);
         SDL_GetWindowSize(w, &windowed.w, &windowed.h);
         windowed.maximized = flags & SDL_WINDOW_MAXIMIZED;
-        SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_Rect r;
+        if (x_without_wm(w) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &r) == 0) {
+            // Nothing would answer a full-screen request, and SDL would draw
+            // for a size the window never gets: cover the screen ourselves.
+            plain_full = true;
+            SDL_SetWindowPosition(w, r.x, r.y);
+            SDL_SetWindowSize(w, r.w, r.h);
+        } else {
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
     } else {
         SDL_SetWindowFullscreen(w, 0);
         // SDL takes the full-screen size as the window's own when it asks for
-        // full screen, and learns the size back only when a window manager
-        // answers. Without one (plain X) nothing answers and the picture stays
-        // scaled for the whole screen; asking for the old size again makes SDL
-        // read the window's true size and rebuild its surface.
+        // full screen, and learns the size back only from a window manager
+        // that answers; asking for the old size again makes SDL read the
+        // window's true size and rebuild its surface.
         if (!windowed.maximized) {
             SDL_SetWindowSize(w, windowed.w, windowed.h);
             SDL_SetWindowPosition(w, windowed.x, windowed.y);
@@ -453,6 +467,7 @@ int plat_video_open() {
     last_present = SDL_GetPerformanceCounter() - freq; // the first present is due at once
     last_pump = 0;
     closed = false;
+    plain_full = false;
     repaint = true;
     dac_dirty = true; // the texture is new: convert all of it
     pace_restart();

@@ -4,7 +4,7 @@
 set -euo pipefail
 need=(
   build-essential cmake pkg-config
-  libsdl2-dev libfreetype-dev fonts-dejavu-core
+  libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps imagemagick openbox

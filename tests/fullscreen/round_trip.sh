@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # round_trip.sh nowm|openbox TAVRINO DATA_DIR OUT
-# On a 1920 x 1080 Xvfb screen, larger than the window: Alt+Enter twice gives
-# back the same window (place, size) and the same picture; under openbox the
-# window meanwhile covers the screen with the picture scaled. Then the wheel
+# On a 1920 x 1080 Xvfb screen, larger than the window: Alt+Enter covers the
+# screen with the picture scaled, and a second Alt+Enter gives back the same
+# window (place, size) and the same picture. Then the wheel
 # over View's list steps it as the arrow keys do. Screenshots are left in OUT.
 # Exit 77 (skipped) when a tool is missing.
 set -u
@@ -108,14 +108,15 @@ settle before
 face=$(pixel before 72 705) # the View button's face
 
 xdotool key --window "$win" alt+Return
+for _ in $(seq 30); do [ "$(geometry)" = "0 0 1920 1080" ] && break; sleep 0.1; done
+[ "$(geometry)" = "0 0 1920 1080" ] || fail "full screen is $(geometry)"
 settle full
-if [ "$wm" != nowm ]; then
-  # The window manager gave the whole screen; the picture is scaled by 1080 / 768
-  # and centred, so the View button's face is there at its scaled place.
-  [ "$(geometry)" = "0 0 1920 1080" ] || fail "full screen is $(geometry)"
-  [ "$(pixel full $((240 + 72 * 1080 / 768)) $((705 * 1080 / 768)))" = "$face" ] ||
-    fail "no scaled View button in full screen"
-fi
+# The whole screen, given by the window manager or, with none, taken by the
+# window itself; the picture is scaled by 1080 / 768 and centred, so the View
+# button's face is there at its scaled place, and the bars beside are black.
+[ "$(pixel full $((240 + 72 * 1080 / 768)) $((705 * 1080 / 768)))" = "$face" ] ||
+  fail "no scaled View button in full screen"
+[ "$(pixel full 100 540)" = "srgb(0,0,0)" ] || fail "no black bar left of the picture: $(pixel full 100 540)"
 
 xdotool key --window "$win" alt+Return
 for _ in $(seq 30); do [ "$(geometry)" = "$x $y $w $h" ] && break; sleep 0.1; done
