@@ -1,5 +1,6 @@
 #include "dialogs/boxes.h"
 
+#include "dialogs/texts.h"
 #include "platform/platform.h"
 #include "shell/loop.h"
 #include "shell/startup.h"
@@ -20,31 +21,12 @@ constexpr Cp866 t_abo6{u8"- команда проекта Tavrino"};
 constexpr Cp866 t_abo7{u8"Стереограммы из карты глубины и текстуры"};
 constexpr Cp866 t_wantquit{u8"Вы уверены, что хотите"};
 constexpr Cp866 t_wantquit2{u8"покинуть программу?"};
-constexpr Cp866 t_errl1_1{u8"Нельзя произвести трансформацию,"};
-constexpr Cp866 t_errl1_2{u8"так как сумма горизонтальных"};
-constexpr Cp866 t_errl1_3{u8"размеров исходнго 'объема'"};
-constexpr Cp866 t_errl1_4{u8"и BACKGROUNDа превышает 1024..."};
-constexpr Cp866 t_errl2_1{u8"так как вертикальный размер"};
-constexpr Cp866 t_errl2_2{u8"исходного 'объема' больше,"};
-constexpr Cp866 t_errl2_3{u8"чем BACKGROUND..."};
-constexpr Cp866 t_errl3_1{u8"так как горизонтальный размер"};
-constexpr Cp866 t_errl3_2{u8"BACKGROUNDа превышает 256..."};
-constexpr Cp866 t_errl4_2{u8"BACKGROUNDа ниже 128..."};
-constexpr Cp866 t_errl5{u8"Не могу открыть файл..."};
-
 } // namespace
 
 // The box texts, CP866.
 const char *abo1 = t_abo1.s, *abo2 = t_abo2.s, *abo3 = t_abo3.s, *abo4 = t_abo4.s;
 const char *abo5 = t_abo5.s, *abo6 = t_abo6.s, *abo7 = t_abo7.s;
 const char *wantquit = t_wantquit.s, *wantquit2 = t_wantquit2.s;
-const char *errl1_1 = t_errl1_1.s, *errl1_2 = t_errl1_2.s, *errl1_3 = t_errl1_3.s,
-           *errl1_4 = t_errl1_4.s;
-const char *errl2_1 = t_errl2_1.s, *errl2_2 = t_errl2_2.s, *errl2_3 = t_errl2_3.s;
-const char *errl3_1 = t_errl3_1.s, *errl3_2 = t_errl3_2.s;
-const char *errl4_1 = t_errl3_1.s, *errl4_2 = t_errl4_2.s;
-const char *errl5 = t_errl5.s;
-
 // centred: a shadowed line centred in a panel of width w starting at x.
 static void centred(int x, int w, int y, const char *s) {
     textik(x + (w - textwidth(s)) / 2, y, s);
@@ -64,15 +46,6 @@ void exitprg(int x, int y) {
     centred(x, 400, y + 60, wantquit2);
     knp(x + 55, y + 120, x + 185, y + 150, "OK", 0);
     knp(x + 215, y + 120, x + 345, y + 150, "Cancel", 0);
-}
-
-const char *const *error_lines(int code) {
-    static const char *const table[5][4] = {
-        {errl1_1, errl1_2, errl1_3, errl1_4}, {errl1_1, errl2_1, errl2_2, errl2_3},
-        {errl1_1, errl3_1, errl3_2, nullptr}, {errl1_1, errl4_1, errl4_2, nullptr},
-        {nullptr, errl5, nullptr, nullptr},
-    };
-    return code >= 1 && code <= 5 ? table[code - 1] : nullptr;
 }
 
 void errorload(int x, int y, int op) {

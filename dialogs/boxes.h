@@ -6,8 +6,6 @@ void about(int x, int y);
 void exitprg(int x, int y);
 // errorload: draws the error box for code op (1 to 5).
 void errorload(int x, int y, int op);
-// error_lines: the four lines of error code 1 to 5 (null for none), or null.
-const char *const *error_lines(int code);
 // open_error_box: the rebuild's step for a pending error code.
 void open_error_box();
 // about_ok / exit_ok / exit_cancel / error_ok: their handlers.

@@ -45,8 +45,10 @@ static bool same_folded(const std::string &a, const std::string &b) {
 }
 
 // open_regular: opens a regular file for reading; -1 for anything else.
+// Non-blocking, so that a FIFO (which would wait for a writer) or a device
+// is refused at once instead of hanging the program.
 static int open_regular(const std::string &n) {
-    int h = ::open(n.c_str(), O_RDONLY | O_CLOEXEC);
+    int h = ::open(n.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (h < 0) return -1;
     struct stat st;
     if (fstat(h, &st) != 0 || !S_ISREG(st.st_mode)) { // a folder is not a picture
@@ -160,7 +162,16 @@ int plat_close(int h) {
 }
 
 int plat_rename(const char *from, const char *to) {
-    return std::rename(host_name(from).c_str(), host_name(to).c_str()) == 0 ? 0 : -1;
+    std::string f = host_name(from), t = host_name(to);
+    struct stat st;
+    if (stat(t.c_str(), &st) == 0) {
+        // The rename would replace a folder, FIFO or device, or a file the
+        // user may not write (the folder lets it), and change what it is.
+        if (!S_ISREG(st.st_mode)) return -1;
+        if (faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0) return 2;
+        chmod(f.c_str(), st.st_mode & 0777); // it keeps its permission bits
+    }
+    return std::rename(f.c_str(), t.c_str()) == 0 ? 0 : -1;
 }
 
 int plat_remove(const char *name) {

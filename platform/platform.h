@@ -67,7 +67,8 @@ void plat_console(const char *cp866);
 
 // ---- files (shared); names are CP866 bytes in the current folder ----------------
 
-// plat_open: opens for reading; a handle, or -1.
+// plat_open: opens a regular file for reading, never blocking; a handle, or
+// -1 (also for a FIFO, a device or a folder).
 int plat_open(const char *name);
 // plat_open_resource: opens one of the program's own files (start.pal,
 // start.bgf, start.hlp) for reading: the current folder's copy, else, in an
@@ -90,7 +91,10 @@ long plat_length(int h);
 // plat_close: closes; 0, or -1 when the system reports a failure (a write
 // that did not reach the disk).
 int plat_close(int h);
-// plat_rename: replaces to with from; 0 on success.
+// plat_rename: replaces to with from; 0 on success, 2 when to is a file the
+// user may not write, -1 when it is a folder, FIFO or device or on another
+// failure (to is then left alone). A replaced file's permission bits pass to
+// from.
 int plat_rename(const char *from, const char *to);
 // plat_remove: deletes a file; 0 on success.
 int plat_remove(const char *name);

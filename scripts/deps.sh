@@ -7,7 +7,7 @@ need=(
   libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps imagemagick openbox
+  xvfb xdotool x11-apps imagemagick netpbm python3-pil openbox
   zlib1g-dev strace gettext
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 )

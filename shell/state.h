@@ -33,7 +33,7 @@ extern char names[NAMES_MAX][NAME_MAX]; // names: the *.bmp file-name table
 extern int16_t numname;                 // numname: entries in names
 
 extern uint8_t *pisof;          // pisof: saved-screen buffer, one screen block
-extern uint8_t pic[PIC_SIZE];   // pic: row buffer of the title picture and the viewer
+extern uint8_t pic[PIC_SIZE];   // pic: row buffer of the title picture strips
 extern char helpmas[HELP_SIZE]; // helpmas: the help text
 extern int32_t nestr;           // nestr: length of the help text
 extern int16_t userfont;        // userfont: font number passed to settextstyle

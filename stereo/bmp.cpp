@@ -3,60 +3,218 @@
 #include "platform/platform.h"
 #include "ui/graph.h"
 
+#include <cstdlib>
 #include <cstring>
+
+int bmp_why = BMP_OK;
 
 const char *stereo_out = "stereo.bmp";
 
-// bajt: the next byte of the file by a single-byte read; 0 when there is none.
-static int bajt(int f) {
-    uint8_t b = 0;
-    if (plat_read(f, &b, 1) != 1) return 0;
-    return b;
+namespace {
+
+// Compression codes of the info header.
+constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JPEG = 4, BI_PNG = 5,
+                   BI_ALPHABITFIELDS = 6;
+
+// The file's bytes as read; a byte the file lacks reads 0.
+const uint8_t *dan; // dan: the file's bytes
+size_t dlina;       // dlina: how many there are
+uint32_t u8at(size_t o) {
+    return o < dlina ? dan[o] : 0;
+}
+uint32_t u16at(size_t o) {
+    return u8at(o) | u8at(o + 1) << 8;
+}
+uint32_t u32at(size_t o) {
+    return u16at(o) | u16at(o + 2) << 16;
 }
 
-void bmp_size(int f, int *gor, int *vert) {
-    plat_seek(f, 18);
-    int lo = bajt(f);
-    int hi = bajt(f);
-    *gor = hi * 256 + lo;
-    plat_seek(f, 22);
-    lo = bajt(f);
-    hi = bajt(f);
-    *vert = hi * 256 + lo;
+// zakaz: the buffer of the picture's rows, zero-filled; null without memory.
+// calloc leaves pages that no row touches unmapped, so a huge picture
+// announced by a tiny file costs little.
+uint8_t *zakaz(Kartina *k, size_t n) {
+    k->own.reset(static_cast<uint8_t *>(std::calloc(n ? n : 1, 1)));
+    return k->own.get();
 }
+
+// Vyhod: where decoded rows go: h rows of stride bytes, bottom row first;
+// file row y is picture row y from the bottom, or from the top when flip.
+struct Vyhod {
+    uint8_t *out;
+    int w, h;
+    size_t stride;
+    bool flip;
+    uint8_t *row(int y) const { return out + size_t(flip ? h - 1 - y : y) * stride; }
+};
+
+// rle: decodes RLE8 (bits 8) or RLE4 (bits 4) from dan[pos]; pixels the data
+// skips stay 0; runs past a row end or the last row are dropped.
+void rle(size_t pos, int bits, const Vyhod &v) {
+    int x = 0, y = 0, w = v.w, h = v.h;
+    auto put = [&](int c) {
+        if (x < w && y < h) v.row(y)[x] = uint8_t(c);
+        if (x < w) ++x;
+    };
+    while (pos < dlina && y < h) {
+        int n = int(u8at(pos)), c = int(u8at(pos + 1));
+        pos += 2;
+        if (n > 0) { // a run of n pixels
+            if (x >= w) continue;
+            for (int i = 0; i < n && x < w; ++i) put(bits == 8 ? c : (i & 1 ? c & 15 : c >> 4));
+            continue;
+        }
+        if (c == 0) { // end of line
+            x = 0, ++y;
+        } else if (c == 1) { // end of bitmap
+            break;
+        } else if (c == 2) { // delta: right and up (towards later rows)
+            int dx = int(u8at(pos)), dy = int(u8at(pos + 1));
+            pos += 2;
+            x = x + dx < w ? x + dx : w;
+            y += dy;
+        } else { // absolute: c literal pixels, padded to a whole 16-bit word
+            size_t bytes = bits == 8 ? size_t(c) : (size_t(c) + 1) / 2;
+            for (int i = 0; i < c; ++i) {
+                int b = int(u8at(pos + (bits == 8 ? size_t(i) : size_t(i) / 2)));
+                put(bits == 8 ? b : (i & 1 ? b & 15 : b >> 4));
+            }
+            pos += (bytes + 1) & ~size_t(1);
+        }
+    }
+}
+
+// raspak: unpacks uncompressed 1- or 4-bit rows, or copies 8-bit ones;
+// what the file lacks stays 0.
+void raspak(size_t pos, int bits, const Vyhod &v) {
+    int w = v.w;
+    size_t in = (size_t(w) * size_t(bits) + 31) / 32 * 4; // a file row, padded to 32 bits
+    for (int y = 0; y < v.h; ++y) {
+        size_t p = pos + size_t(y) * in;
+        if (p >= dlina) break;
+        uint8_t *o = v.row(y);
+        if (bits == 8) {
+            size_t n = dlina - p < size_t(w) ? dlina - p : size_t(w);
+            std::memcpy(o, dan + p, n);
+            continue;
+        }
+        int per = 8 / bits, mask = (1 << bits) - 1;
+        for (int x = 0; x < w; ++x) {
+            int b = int(u8at(p + size_t(x / per)));
+            o[x] = uint8_t(b >> (8 - bits * (x % per + 1)) & mask);
+        }
+    }
+}
+
+} // namespace
 
 int bmp_todiv(int gor) {
     int r = gor % 4;
     return r ? 4 - r : 0;
 }
 
-void bmp_palette(int f) {
-    plat_seek(f, BMP_PALETTE);
-    for (int i = 0; i < 256; ++i) {
-        int b = bajt(f);
-        int g = bajt(f);
-        int r = bajt(f);
-        asmpalette(i, r >> 2, g >> 2, b >> 2);
-        bajt(f); // reserved
+int bmp_decode(Kartina *k) {
+    dan = k->file.get(), dlina = size_t(k->dlina > 0 ? k->dlina : 0);
+    std::memset(k->pal, 0, sizeof k->pal);
+    k->rows = nullptr;
+    if (u8at(0) != 'B' || u8at(1) != 'M') return BMP_SIGNATURE;
+    uint32_t hs = u32at(14); // the info header's size names its version
+    bool os2old = hs == 12;  // OS/2 1.x: 16-bit sizes, 3-byte colour entries
+    bool windows = hs == 40 || hs == 52 || hs == 56 || hs == 108 || hs == 124;
+    bool os2new = !windows && hs >= 16 && hs <= 64; // OS/2 2.x, fields past its end read 0
+    if (!os2old && !windows && !os2new) return BMP_HEADER;
+    // A field the header is too short to hold reads 0.
+    auto field = [&](uint32_t at, int n) -> uint32_t {
+        if (at + uint32_t(n) > hs) return 0;
+        return n == 2 ? u16at(14 + at) : u32at(14 + at);
+    };
+    int64_t w, h;
+    int bits;
+    uint32_t comp = BI_RGB, used = 0;
+    if (os2old) {
+        w = field(4, 2), h = field(6, 2), bits = int(field(10, 2));
+    } else {
+        w = int32_t(field(4, 4)), h = int32_t(field(8, 4)), bits = int(field(14, 2));
+        comp = field(16, 4), used = field(32, 4);
     }
+    bool topdown = h < 0;
+    if (topdown) h = -h;
+    if (w <= 0) return BMP_WIDTH;
+    if (w > BMP_SIZE_MAX || h > BMP_SIZE_MAX) return BMP_TOO_BIG;
+    if (bits == 16) return BMP_COLOUR16;
+    if (bits == 24) return BMP_COLOUR24;
+    if (bits == 32) return BMP_COLOUR32;
+    if (windows && (comp == BI_BITFIELDS || comp == BI_ALPHABITFIELDS)) return BMP_BITFIELDS;
+    if (windows && comp == BI_JPEG) return BMP_JPEG;
+    if (windows && comp == BI_PNG) return BMP_PNG;
+    if (bits != 1 && bits != 4 && bits != 8) return BMP_BITS;
+    if (comp != BI_RGB && !(comp == BI_RLE8 && bits == 8) && !(comp == BI_RLE4 && bits == 4))
+        return BMP_COMPRESSION;
+
+    // The colour table follows the info header; 0 entries means all 2^bits.
+    size_t tab = 14 + size_t(hs), ent = os2old ? 3 : 4;
+    size_t count = used ? used : size_t(1) << bits;
+    if (count > 256) count = 256;
+    size_t data = u32at(10);
+    // A data offset inside the headers or past the end is impossible: the
+    // rows then follow the table. A possible one ends the table early.
+    if (data < tab || data > dlina)
+        data = tab + count * ent;
+    else if ((data - tab) / ent < count)
+        count = (data - tab) / ent;
+    for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0; c < ent; ++c) k->pal[i][c] = uint8_t(u8at(tab + i * ent + c));
+
+    // What the output header copies; the OS/2 1.x header has none of the three.
+    uint32_t xr = field(24, 4), yr = field(28, 4), vz = field(36, 4);
+    if (os2old) xr = yr = vz = 0;
+    for (int i = 0; i < 4; ++i) {
+        k->rezerv[i] = uint8_t(u8at(6 + size_t(i)));
+        k->razresh[i] = uint8_t(xr >> (8 * i));
+        k->razresh[4 + i] = uint8_t(yr >> (8 * i));
+        k->vazhn[i] = uint8_t(vz >> (8 * i));
+    }
+
+    k->gor = int(w), k->vert = int(h), k->todiv = bmp_todiv(int(w));
+    size_t stride = size_t(w) + size_t(k->todiv), all = stride * size_t(h);
+    // The common file, 8-bit bottom-up rows all in the file, is used in place.
+    if (comp == BI_RGB && bits == 8 && !topdown && data + all <= dlina) {
+        k->own.reset();
+        k->rows = dan + data;
+        return BMP_OK;
+    }
+    uint8_t *out = zakaz(k, all);
+    if (!out) return BMP_MEMORY;
+    Vyhod v{out, int(w), int(h), stride, topdown};
+    if (comp == BI_RGB)
+        raspak(data, bits, v);
+    else
+        rle(data, bits, v);
+    k->rows = out;
+    return BMP_OK;
 }
 
-void bmp_header(int f, uint8_t *zaglvk) {
-    std::memset(zaglvk, 0, ZAGLVK_SIZE);
-    plat_seek(f, 0);
-    plat_read(f, zaglvk, ZAGLVK_SIZE);
+int bmp_read(const char *name, Kartina *k) {
+    k->file.reset(), k->own.reset();
+    k->dlina = 0, k->rows = nullptr;
+    int f = plat_open(name);
+    if (f < 0) return bmp_why = BMP_NOFILE;
+    long n = plat_length(f);
+    k->file.reset(static_cast<uint8_t *>(std::malloc(size_t(n > 0 ? n : 1))));
+    if (!k->file) {
+        plat_close(f);
+        return bmp_why = BMP_MEMORY;
+    }
+    long got = n > 0 ? plat_read(f, k->file.get(), n) : 0;
+    plat_close(f);
+    k->dlina = got > 0 ? got : 0; // a file that shrank meanwhile is short
+    int r = bmp_decode(k);
+    if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
+    return bmp_why = r;
 }
 
-void bmp_row(int f, long pos, uint8_t *buf, int n) {
-    std::memset(buf, 0, size_t(n > 0 ? n : 0));
-    if (pos < 0) { // a short file: the part before its start stays 0
-        buf += -pos < n ? -pos : n;
-        n -= -pos < n ? int(-pos) : n;
-        pos = 0;
-    }
-    if (n <= 0) return;
-    plat_seek(f, pos);
-    plat_read(f, buf, n);
+void bmp_palette(const Kartina &k) {
+    for (int i = 0; i < 256; ++i)
+        asmpalette(i, k.pal[i][2] >> 2, k.pal[i][1] >> 2, k.pal[i][0] >> 2);
 }
 
 // put16 / put32: little-endian fields of the header.
@@ -67,12 +225,12 @@ static void put32(uint8_t *p, uint32_t v) {
     put16(p, v), put16(p + 2, v >> 16);
 }
 
-void bmp_patch(uint8_t *zaglvk, int w, int h) {
-    // The header says what the file is; the reserved words, resolutions,
-    // important colours and the colour table stay the BACKGROUND's.
+void bmp_header(const Kartina &k, int w, int h, uint8_t *zaglvk) {
+    std::memset(zaglvk, 0, ZAGLVK_SIZE);
     uint32_t data = uint32_t(h) * uint32_t(w + bmp_todiv(w));
     zaglvk[0] = 'B', zaglvk[1] = 'M';
     put32(zaglvk + 2, ZAGLVK_SIZE + data);
+    std::memcpy(zaglvk + 6, k.rezerv, 4);
     put32(zaglvk + 10, ZAGLVK_SIZE);
     put32(zaglvk + 14, 40);
     put32(zaglvk + 18, uint32_t(w));
@@ -81,23 +239,45 @@ void bmp_patch(uint8_t *zaglvk, int w, int h) {
     put16(zaglvk + 28, 8);
     put32(zaglvk + 30, 0);
     put32(zaglvk + 34, data);
+    std::memcpy(zaglvk + 38, k.razresh, 8);
     put32(zaglvk + 46, 256);
+    std::memcpy(zaglvk + 50, k.vazhn, 4);
+    std::memcpy(zaglvk + BMP_PALETTE, k.pal, sizeof k.pal);
 }
 
-int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y),
-              const uint8_t *mso) {
+int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y)) {
+    size_t stride = size_t(w) + size_t(bmp_todiv(w)), size = ZAGLVK_SIZE + stride * size_t(h);
+    // The whole file in one block, for one write; fresh pages need no clearing.
+    std::unique_ptr<uint8_t[], Kartina::Free> out(static_cast<uint8_t *>(std::malloc(size)));
+    if (!out) {
+        bmp_why = BMP_MEMORY;
+        return 6;
+    }
+    std::memcpy(out.get(), zaglvk, ZAGLVK_SIZE);
+    for (int y = 0; y < h; ++y) {
+        uint8_t *p = out.get() + ZAGLVK_SIZE + size_t(h - 1 - y) * stride;
+        std::memcpy(p, row(y), size_t(w));
+        std::memset(p + w, 0, stride - size_t(w)); // the row padding
+    }
     char tmp[STEREO_OUT_MAX + 13];
     int f = plat_create_temp(stereo_out, tmp, int(sizeof tmp));
-    if (f < 0) return 6;
-    int todiv3 = bmp_todiv(w);
-    bool ok = plat_write(f, zaglvk, ZAGLVK_SIZE) == ZAGLVK_SIZE;
-    for (int y = h - 1; ok && y >= 0; --y) {
-        ok = plat_write(f, row(y), w) == w;
-        if (ok && todiv3) ok = plat_write(f, mso, todiv3) == todiv3;
+    if (f < 0) {
+        bmp_why = BMP_WRITE;
+        return 6;
     }
+    bool ok = plat_write(f, out.get(), long(size)) == long(size);
     // A full disk may show only at the close; an earlier file survives it.
     if (plat_close(f) != 0) ok = false;
-    if (ok && plat_rename(tmp, stereo_out) == 0) return 0;
+    if (ok) {
+        int r = plat_rename(tmp, stereo_out);
+        if (r == 0) {
+            bmp_why = BMP_OK;
+            return 0;
+        }
+        bmp_why = r == 2 ? BMP_PROTECTED : BMP_WRITE;
+    } else {
+        bmp_why = BMP_WRITE;
+    }
     plat_remove(tmp);
     return 6;
 }

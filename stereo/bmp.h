@@ -1,12 +1,15 @@
-// The 8-bit BMP file as the program reads and writes it: a thin reading of
-// the width, the height and the colour table, rows found from the end of the
-// file, and the output written from a header template and rows.
+// Palette BMP files as people's tools write them: every header version,
+// short colour tables, RLE, top-down rows, 1-, 4- and 8-bit pixels. The file
+// is read whole, once, and handed on in the one layout the program works
+// with; the output is written from a header and rows in a few large writes.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
-constexpr int ZAGLVK_SIZE = 1078;   // header template: file + info header + colour table
-constexpr int BMP_PALETTE = 54;     // offset of the colour table
+constexpr int ZAGLVK_SIZE = 1078;   // output header: file + info header + colour table
+constexpr int BMP_PALETTE = 54;     // offset of the output's colour table
 constexpr int BMP_SIZE_MAX = 32767; // widths and heights above this are not handled
 
 constexpr int STEREO_OUT_MAX = 4096; // longest output name, its zero included
@@ -14,23 +17,66 @@ constexpr int STEREO_OUT_MAX = 4096; // longest output name, its zero included
 // the batch tool's -o name (shorter than STEREO_OUT_MAX).
 extern const char *stereo_out;
 
-// bmp_size: width (bytes 18-19) and height (bytes 22-23), each byte a read of
-// its own; a byte the file lacks reads 0.
-void bmp_size(int f, int *gor, int *vert);
+// Why a file is not a picture the program can use (bmp_read's results).
+enum BmpOtkaz {
+    BMP_OK = 0,
+    BMP_NOFILE,    // cannot be opened: missing, not a regular file
+    BMP_SIGNATURE, // does not begin with "BM"
+    BMP_HEADER,    // an info header size of no known version
+    BMP_COLOUR16,  // 16, 24 or 32 bits a pixel: colours, not palette indices
+    BMP_COLOUR24,
+    BMP_COLOUR32,
+    BMP_BITS,        // another bit count than 1, 4 or 8
+    BMP_BITFIELDS,   // bit-field compression
+    BMP_JPEG,        // JPEG compression
+    BMP_PNG,         // PNG compression
+    BMP_COMPRESSION, // any other compression, or RLE that does not fit the bit count
+    BMP_WIDTH,       // a width of 0 or less
+    BMP_TOO_BIG,     // a width or height of 32768 or more
+    BMP_MEMORY,      // no memory for the picture
+    BMP_PROTECTED,   // the output is a file its user may not write
+    BMP_WRITE,       // the output could not be written
+};
+
+// Kartina: a picture in the program's layout: bottom-up rows of gor bytes,
+// each padded to a multiple of 4, and a 256-entry colour table.
+struct Kartina {
+    int gor = 0, vert = 0;   // width and height
+    int todiv = 0;           // row padding, 0 to 3
+    uint8_t pal[256][4];     // colour table: blue, green, red, reserved; missing entries 0
+    uint8_t rezerv[4];       // the file header's two reserved words
+    uint8_t razresh[8];      // horizontal and vertical resolution, 0 when the header has none
+    uint8_t vazhn[4];        // important colours, 0 when the header has none
+    const uint8_t *rows = 0; // vert rows, bottom row first, gor + todiv bytes each
+    struct Free {
+        void operator()(uint8_t *p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], Free> file; // the file's bytes
+    long dlina = 0;                        // how many
+    std::unique_ptr<uint8_t[], Free> own;  // rows decoded when they could not stay in file
+};
+
+// bmp_read: reads file name whole into k; BMP_OK, or why it is refused
+// (nothing is allocated for a picture whose sizes are refused).
+int bmp_read(const char *name, Kartina *k);
+// bmp_decode: the same from the bytes already in k->file.
+int bmp_decode(Kartina *k);
+// bmp_stroka: picture row y counted from the top.
+inline const uint8_t *bmp_stroka(const Kartina &k, int y) {
+    return k.rows + long(k.vert - 1 - y) * (k.gor + k.todiv);
+}
 // bmp_todiv: row padding of a width, 0 to 3.
 int bmp_todiv(int gor);
-// bmp_palette: loads the 256 entries at offset 54 into the DAC, >> 2.
-void bmp_palette(int f);
-// bmp_header: the first 1078 bytes of the file; what it lacks reads 0.
-void bmp_header(int f, uint8_t *zaglvk);
-// bmp_row: n bytes from file position pos (which may lie before the start of
-// the file) into buf; bytes before the start or past the end read 0.
-void bmp_row(int f, long pos, uint8_t *buf, int n);
-// bmp_patch: makes the header template describe a file of w x h pixels.
-void bmp_patch(uint8_t *zaglvk, int w, int h);
-// bmp_write: writes stereo_out ("stereo.bmp") from the patched template and the rows that
-// row(y) gives (w bytes each, asked bottom row first), padded from mso, through
-// a temporary file that replaces it only when all of it was written; 0, or 6
-// with an earlier file left as it was.
-int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y),
-              const uint8_t *mso);
+// bmp_palette: loads the picture's 256 entries into the DAC, >> 2.
+void bmp_palette(const Kartina &k);
+// bmp_header: the output header for w x h pixels over BACKGROUND k: the
+// fields say what the file is; reserved words, resolutions, important colours
+// and the colour table are the BACKGROUND's.
+void bmp_header(const Kartina &k, int w, int h, uint8_t *zaglvk);
+// bmp_write: writes stereo_out ("stereo.bmp") from the header and the rows
+// that row(y) gives (w bytes each, y = 0 the top row), through a temporary
+// file beside it that replaces it only when all of it was written; 0, or 6
+// with an earlier file left as it was and bmp_why saying why.
+int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y));
+// bmp_why: the reason of the last refusal or failed write, BMP_OK after none.
+extern int bmp_why;

@@ -17,7 +17,7 @@ static const char usage[] = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH
 
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND,\n"
-    "both 8-bit BMP files, and writes it as an 8-bit BMP file: stereo.bmp in the\n"
+    "both palette BMP files, and writes it as an 8-bit BMP file: stereo.bmp in the\n"
     "current folder, or OUTPUT. The file is written to a temporary file in the\n"
     "same folder first and renamed over the old one only when it is complete.\n"
     "\n"
@@ -29,8 +29,9 @@ static const char help[] =
     "Sizes: BACKGROUND is 128 to 256 pixels wide and at least as tall as DEPTH;\n"
     "the two widths add up to at most 1024. The stereogram is as wide as both\n"
     "together and as tall as DEPTH. A DEPTH pixel's value divided by 6 is how\n"
-    "many pixels that point stands out. Both files are read with their own\n"
-    "colour tables as 8-bit pictures; the stereogram takes BACKGROUND's colours.\n"
+    "many pixels that point stands out. Both files may have 1, 4 or 8 bits a\n"
+    "pixel, uncompressed or RLE, with any header version; 16-, 24- and 32-bit\n"
+    "files are refused with the reason. The stereogram takes BACKGROUND's colours.\n"
     "\n"
     "Exit status:\n"
     "  0  the stereogram was written\n"
@@ -40,7 +41,8 @@ static const char help[] =
     "  3  BACKGROUND is wider than 256 pixels\n"
     "  4  BACKGROUND is narrower than 128 pixels\n"
     "  5  BACKGROUND cannot be opened as a picture\n"
-    "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n";
+    "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n"
+    "     or is write-protected (then it is left as it was)\n";
 
 // imja: the program's CP866 form of a command-line name; a name CP866 cannot
 // spell becomes empty, which no file has, so it fails to open.

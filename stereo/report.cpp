@@ -1,6 +1,8 @@
 #include "stereo/report.h"
 
+#include "dialogs/texts.h"
 #include "platform/messages.h"
+#include "stereo/bmp.h"
 #include "stereo/synth.h"
 
 #include <cstdarg>
@@ -17,10 +19,10 @@ const char *const T_TALL =
     N_("%1$s (%2$d x %3$d) is taller than the BACKGROUND %4$s (%5$d x %6$d)");
 const char *const T_BG_WIDTH = N_("%1$s is %2$d pixels wide; a BACKGROUND must be 128 to 256 "
                                   "pixels wide");
-const char *const T_BG_OPEN = N_("cannot open the BACKGROUND %1$s as a picture (there is no such "
-                                 "file, or it is not an 8-bit BMP file)");
-const char *const T_DEPTH_OPEN = N_("cannot open the depth map %1$s as a picture (there is no "
-                                    "such file, or it is not an 8-bit BMP file)");
+const char *const T_BG = N_("%s (the BACKGROUND)");
+const char *const T_DEPTH = N_("%s (the depth map)");
+const char *const T_NO_FILE = N_("%s: there is no such file, or it is not an ordinary file that "
+                                 "can be read");
 const char *const T_WRITE = N_("cannot write the stereogram to %1$s");
 const char *const T_FLAT =
     N_("warning: no depth of the depth map %1$s reaches 6 (its largest colour index is %2$d),\n"
@@ -42,6 +44,14 @@ std::string format(const char *f, ...) {
     return s;
 }
 
+// refused: a file the reader refused, named with the part it plays (role),
+// and why in plain words.
+std::string refused(const char *role, const char *name) {
+    std::string who = format(plat_message(role), name);
+    const char *why = otkaz_text(bmp_why);
+    return format(plat_message(why ? why : T_NO_FILE), who.c_str());
+}
+
 } // namespace
 
 const char RAMP_COMMAND[] =
@@ -61,10 +71,11 @@ std::string report_failure(int res, const char *bg, const char *depth, const cha
     case 4:
         return format(plat_message(T_BG_WIDTH), bg, n.gor2);
     case 5:
-        return format(plat_message(T_BG_OPEN), bg);
+        return refused(T_BG, bg);
     default: // 6: the depth map, or the output once rows were drawn
-        if (n.glubmax >= 0) return format(plat_message(T_WRITE), out);
-        return format(plat_message(T_DEPTH_OPEN), depth);
+        if (n.glubmax < 0) return refused(T_DEPTH, depth);
+        if (const char *why = otkaz_text(bmp_why)) return format(plat_message(why), out);
+        return format(plat_message(T_WRITE), out);
     }
 }
 

@@ -1,7 +1,7 @@
 // The picture viewer.
 #pragma once
 
-// showbmp: shows an 8-bit BMP file centred on the screen; op 1 blacks the
+// showbmp: shows a palette BMP file centred on the screen; op 1 blacks the
 // palette out first and loads the picture's after the last row. 0, or 1 when
-// the file cannot be opened.
+// the file cannot be opened or is refused (screen and palette untouched).
 int showbmp(const char *name, int op);

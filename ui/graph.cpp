@@ -142,6 +142,22 @@ int getpixel(int x, int y) {
     return screen[y][x];
 }
 
+void putrow(int x, int y, const uint8_t *p, int n) {
+    if (unsigned(y) >= unsigned(SCR_H)) return;
+    int l = x < 0 ? 0 : x, r = x + n > SCR_W ? SCR_W : x + n; // columns l .. r - 1
+    if (l >= r) return;
+    std::memcpy(&screen[y][l], p + (l - x), size_t(r - l));
+    mark(l, y, r - 1, y);
+}
+
+void getrow(int x, int y, uint8_t *p, int n) {
+    if (n <= 0) return;
+    std::memset(p, 0, size_t(n));
+    if (unsigned(y) >= unsigned(SCR_H)) return;
+    int l = x < 0 ? 0 : x, r = x + n > SCR_W ? SCR_W : x + n;
+    if (l < r) std::memcpy(p + (l - x), &screen[y][l], size_t(r - l));
+}
+
 unsigned imagesize(int l, int t, int r, int b) {
     return 4u + unsigned(r - l + 1) * unsigned(b - t + 1);
 }

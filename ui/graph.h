@@ -46,6 +46,10 @@ int textwidth(const char *s);
 // putpixel / getpixel: one pixel; off-screen writes are dropped, reads give 0.
 void putpixel(int x, int y, int c);
 int getpixel(int x, int y);
+// putrow / getrow: n pixels of row y from column x, as n putpixel / getpixel
+// calls would move them (same clipping, same dirty area), in one copy.
+void putrow(int x, int y, const uint8_t *p, int n);
+void getrow(int x, int y, uint8_t *p, int n);
 // imagesize: bytes of a screen block for the rectangle.
 unsigned imagesize(int l, int t, int r, int b);
 // getimage: copies a block off the screen (rows below or right of it read 0).

@@ -1,9 +1,11 @@
 // The synthesis of the largest output in-process: a 768-wide depth map over a
 // 256-wide BACKGROUND, 768 rows, 1024 x 768 drawn, read back and written.
+#include "shell/startup.h"
 #include "stereo/synth.h"
 #include "stereo/viewer.h"
 #include "tools/bmp8.h"
 #include "ui/graph.h"
+#include "ui/widgets.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +89,40 @@ void BM_ConvertProcess(benchmark::State &state) {
         if (run({TAVRINO_CONVERT, "bg.bmp", "depth.bmp"}) != 0) state.SkipWithError("failed");
 }
 BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick: the same job with the fewest system calls (bench/floor).
+void BM_FloorProcess(benchmark::State &state) {
+    Folder f;
+    for (auto _ : state)
+        if (run({STEREO_FLOOR, "bg.bmp", "depth.bmp"}) != 0) state.SkipWithError("failed");
+}
+BENCHMARK(BM_FloorProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A peer: netpbm's stereogram pipeline on the same inputs (its texture as PPM).
+void BM_NetpbmPipeline(benchmark::State &state) {
+    Folder f;
+    if (run({"/bin/sh", "-c", "bmptopnm bg.bmp > tex.ppm 2>/dev/null"}) != 0) {
+        state.SkipWithError("netpbm is missing");
+        return;
+    }
+    const std::string pipeline = "bmptopnm depth.bmp 2>/dev/null | pamstereogram -patfile tex.ppm "
+                                 "2>/dev/null | pamtopnm | ppmtobmp -bpp=8 > out.bmp 2>/dev/null";
+    for (auto _ : state)
+        if (run({"/bin/sh", "-c", pipeline}) != 0) state.SkipWithError("failed");
+}
+BENCHMARK(BM_NetpbmPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The interactive Convert from OK to "stereo.bmp" written: the button drawn
+// pressed, the screen filled, the synthesis.
+void BM_ConvertOkToFile(benchmark::State &state) {
+    Folder f;
+    for (auto _ : state) {
+        knp(649, 210, 779, 240, "OK", 1);
+        graph(0);
+        if (algoritm("bg.bmp", "depth.bmp") != 0) state.SkipWithError("synthesis failed");
+    }
+}
+BENCHMARK(BM_ConvertOkToFile)->Unit(benchmark::kMillisecond);
 
 // The floor to compare it with: a process that copies a file of the output's size.
 void BM_CopyOutputSize(benchmark::State &state) {

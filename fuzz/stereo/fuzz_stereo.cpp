@@ -1,6 +1,8 @@
-// Arbitrary bytes as a BACKGROUND and a depth map: the size reading, the
-// synthesis (which also writes "stereo.bmp") and the viewer must stay inside
-// their buffers whatever the files hold. Input: two bytes giving the length
+// Arbitrary bytes as a BACKGROUND and a depth map: the BMP reader (every
+// header version, colour tables, RLE8 and RLE4, top-down rows), the synthesis
+// (which also writes "stereo.bmp") and the viewer must stay inside their
+// buffers whatever the files hold. The corpus holds files of each kind, some
+// written by ImageMagick. Input: two bytes giving the length
 // of the first file, then the first file, then the second.
 #include "stereo/synth.h"
 #include "stereo/viewer.h"

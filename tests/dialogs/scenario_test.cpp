@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/stat.h>
 
 namespace {
 
@@ -113,6 +114,25 @@ TEST_F(Scenario, ViewAMissingName) {
     EXPECT_EQ(read_bytes(at("trace.txt")).find("keywait"), std::string::npos);
     // Enter closes the box and the title comes back whole.
     EXPECT_TRUE(same_pixels(snap("closed"), snap("title")));
+}
+
+// A FIFO and a 24-bit colour file are refused at once with box 5; a FIFO
+// never makes the program wait for a writer.
+TEST_F(Scenario, ViewRefusesWhatIsNoPalettePicture) {
+    ASSERT_EQ(mkfifo(at("pipe.bmp").c_str(), 0644), 0);
+    write_bmp(at("rgb.bmp"), 8, 8, [](int, int) { return 1; });
+    std::string rgb = read_bytes(at("rgb.bmp"));
+    rgb[28] = 24;
+    write_bytes(at("rgb.bmp"), rgb);
+    for (const char *name : {"pipe.bmp", "rgb.bmp"}) {
+        SCOPED_TRACE(name);
+        std::string s = std::string("trace trace.txt\nmove 900 30\n") + OPEN_VIEW + "type " + name +
+                        "\npass 10\nkey 0x1C0D\npass 3\nsnap after.bmp\n";
+        ReplayRun r = replay(dir, s);
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_TRUE(same_pixels(region_of(snap("after"), ERROR_BOX), error_box(5)));
+        EXPECT_EQ(read_bytes(at("trace.txt")).find("keywait"), std::string::npos);
+    }
 }
 
 // A typed name that matches a file but for letter case opens that file.

@@ -36,7 +36,7 @@ if [ "$mode" = build ]; then
         fail "the launcher does not name the installed data folder"
     # The batch tool finds its installed translations.
     said=$(cd "$work" && LC_ALL=C.UTF-8 LANGUAGE=ru "$prefix/bin/tavrino-convert" a.bmp b.bmp 2>&1)
-    [ "${said%%(*}" = "tavrino-convert: не могу открыть BACKGROUND a.bmp как картинку " ] ||
+    [ "$said" = "tavrino-convert: a.bmp (BACKGROUND): такого файла нет, или это не обычный файл, доступный для чтения" ] ||
         fail "the installed tavrino-convert said: $said"
     echo "ok: installed under $prefix"
     exit 0

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -29,6 +30,16 @@ TEST(Startup, FailuresPrintTheirLineAndEnd) {
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.out, c.message) << c.name; // no line end
     }
+}
+
+// A resource name that is a FIFO is no file: refused at once, never waited on.
+TEST(Startup, FifoResourceIsMissing) {
+    std::string dir = run_dir("startup_fifo");
+    std::filesystem::remove(dir + "/start.pal");
+    ASSERT_EQ(mkfifo((dir + "/start.pal").c_str(), 0644), 0);
+    ReplayRun r = replay(dir, "pass 5\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Sorry... I don't see the file \"START.PAL\"");
 }
 
 TEST(Startup, RightButtonEndsSilently) {

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -29,10 +32,11 @@ const std::vector<std::string> ENGLISH = {"LC_ALL=C"};
 // as a fresh Debian has: LANGUAGE names the language.
 const std::vector<std::string> RUSSIAN = {"LC_ALL=C.UTF-8", "LANGUAGE=ru"};
 
-// run: tavrino-convert with args in the current folder, with the locale
-// variables cleared and then set from env; a file size limit in bytes when
-// fsize is not 0, with SIGXFSZ ignored so writes fail instead.
-Ran run(std::vector<std::string> args, rlim_t fsize = 0,
+// run: tavrino-convert with args in the current folder; a file size limit in
+// bytes when fsize is not 0, with SIGXFSZ ignored so writes fail instead; as
+// user uid (group gid) when uid is not 0; with the locale variables cleared
+// and then set from env. A run that hangs is killed at 30 s.
+Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gid = 0,
         const std::vector<std::string> &env = ENGLISH) {
     int p[2], e[2];
     if (pipe(p) != 0 || pipe(e) != 0) return {};
@@ -43,6 +47,8 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0,
         close(p[0]), close(p[1]), close(e[0]), close(e[1]);
         for (const char *v : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) unsetenv(v);
         for (const std::string &v : env) putenv(const_cast<char *>(v.c_str()));
+        alarm(30);
+        if (uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
         if (fsize) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit r{fsize, fsize};
@@ -98,7 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Table, Identical,
                          ::testing::Values(Inputs{256, 768, 768, 768, 0}, // the largest output
                                            Inputs{128, 300, 896, 300, 0},
                                            Inputs{131, 90, 77, 60, 5}, Inputs{201, 50, 1, 50, 0},
-                                           Inputs{163, 40, 0, 40, 0},
                                            Inputs{255, 900, 333, 900, 2}), // taller than the screen
                          [](const auto &i) {
                              const Inputs &c = i.param;
@@ -147,20 +152,20 @@ TEST_F(Convert, FailuresSayWhatAndByHowMuch) {
          "narrow.bmp is 127 pixels wide; a BACKGROUND must be 128 to 256 pixels wide",
          "ширина narrow.bmp — 127; ширина BACKGROUND должна быть от 128 до 256 точек"},
         {"none.bmp", "d.bmp", 5,
-         "cannot open the BACKGROUND none.bmp as a picture (there is no such file, or it is not "
-         "an 8-bit BMP file)",
-         "не могу открыть BACKGROUND none.bmp как картинку (такого файла нет, или это не "
-         "8-битный BMP-файл)"},
+         "none.bmp (the BACKGROUND): there is no such file, or it is not an ordinary file that "
+         "can be read",
+         "none.bmp (BACKGROUND): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
         {"bg.bmp", "none.bmp", 6,
-         "cannot open the depth map none.bmp as a picture (there is no such file, or it is not an "
-         "8-bit BMP file)",
-         "не могу открыть карту глубины none.bmp как картинку (такого файла нет, или это не "
-         "8-битный BMP-файл)"},
+         "none.bmp (the depth map): there is no such file, or it is not an ordinary file that can "
+         "be read",
+         "none.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
     };
     for (auto &c : cases)
         for (bool ru : {false, true}) {
             SCOPED_TRACE(std::string(c.bg) + " " + c.d + (ru ? " ru" : " en"));
-            Ran r = run({c.bg, c.d}, 0, ru ? RUSSIAN : ENGLISH);
+            Ran r = run({c.bg, c.d}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
             EXPECT_EQ(r.status, c.status);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
@@ -172,8 +177,8 @@ TEST_F(Convert, FailuresSayWhatAndByHowMuch) {
 // and a locale that is not installed leaves the program in C: English.
 TEST_F(Convert, LanguageFollowsTheLocale) {
     save("bg.bmp", random_pic(130, 10, 1));
-    const std::string en = "tavrino-convert: cannot open the depth map x.bmp as a picture",
-                      ru = "tavrino-convert: не могу открыть карту глубины x.bmp как картинку";
+    const std::string en = "tavrino-convert: x.bmp (the depth map): there is no such file",
+                      ru = "tavrino-convert: x.bmp (карта глубины): такого файла нет";
     struct {
         std::vector<std::string> env;
         bool russian;
@@ -191,14 +196,117 @@ TEST_F(Convert, LanguageFollowsTheLocale) {
     for (auto &c : cases) {
         std::string line;
         for (auto &v : c.env) line += v + " ";
-        Ran r = run({"bg.bmp", "x.bmp"}, 0, c.env);
+        Ran r = run({"bg.bmp", "x.bmp"}, 0, 0, 0, c.env);
         EXPECT_EQ(r.status, 6) << line;
         EXPECT_EQ(r.err.rfind(c.russian ? ru : en, 0), 0u) << line << r.err;
     }
     // With ru_RU.UTF-8 installed, the locale alone says Russian.
     if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\\?8'") == 0) {
-        Ran r = run({"bg.bmp", "x.bmp"}, 0, {"LANG=ru_RU.UTF-8"});
+        Ran r = run({"bg.bmp", "x.bmp"}, 0, 0, 0, {"LANG=ru_RU.UTF-8"});
         EXPECT_EQ(r.err.rfind(ru, 0), 0u) << r.err;
+    }
+}
+
+// Files refused by the reader: the file named with its part, and the reason
+// in plain words, in either language; a FIFO is refused at once, never
+// waited on.
+TEST_F(Convert, RefusalsSayWhy) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    Bytes rgb = random_pic(40, 10, 2).bytes();
+    rgb[28] = 24;
+    save("rgb.bmp", rgb);
+    Bytes rle4 = random_pic(140, 10, 2).bytes();
+    rle4[30] = 2; // RLE4 in an 8-bit file
+    save("rle4.bmp", rle4);
+    ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
+    struct {
+        const char *bg, *d;
+        int status;
+        std::string en, ru;
+    } cases[] = {
+        {"bg.bmp", "rgb.bmp", 6,
+         "rgb.bmp (the depth map): 24-bit colour BMP files are not supported; save it with 256 "
+         "colours (8 bits)",
+         "rgb.bmp (карта глубины): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с "
+         "256 цветами (8 бит)"},
+        {"rgb.bmp", "d.bmp", 5,
+         "rgb.bmp (the BACKGROUND): 24-bit colour BMP files are not supported; save it with 256 "
+         "colours (8 bits)",
+         "rgb.bmp (BACKGROUND): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с 256 "
+         "цветами (8 бит)"},
+        {"rle4.bmp", "d.bmp", 5, "rle4.bmp (the BACKGROUND): this BMP compression is not supported",
+         "rle4.bmp (BACKGROUND): такое сжатие BMP не поддерживается"},
+        {"pipe.bmp", "d.bmp", 5,
+         "pipe.bmp (the BACKGROUND): there is no such file, or it is not an ordinary file that "
+         "can be read",
+         "pipe.bmp (BACKGROUND): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
+        {"bg.bmp", "pipe.bmp", 6,
+         "pipe.bmp (the depth map): there is no such file, or it is not an ordinary file that can "
+         "be read",
+         "pipe.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
+    };
+    for (auto &c : cases)
+        for (bool ru : {false, true}) {
+            SCOPED_TRACE(std::string(c.bg) + " " + c.d + (ru ? " ru" : " en"));
+            Ran r = run({c.bg, c.d}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
+        }
+    EXPECT_FALSE(exists("stereo.bmp"));
+}
+
+// A stereo.bmp its user may not write stays as it was (result 6) though the
+// folder would let a rename replace it; one it may write is replaced and
+// keeps its permission bits. Run as nobody when the tests run as root.
+TEST_F(Convert, WriteProtectedOutputStays) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (geteuid() == 0) {
+        const passwd *pw = getpwnam("nobody");
+        ASSERT_NE(pw, nullptr);
+        uid = pw->pw_uid, gid = pw->pw_gid;
+        ASSERT_EQ(chown(".", uid, gid), 0); // the folder is the user's
+    }
+    save("bg.bmp", random_pic(200, 20, 1));
+    save("d.bmp", random_pic(300, 20, 2));
+    Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
+    auto put_earlier = [&](mode_t mode, bool users) {
+        std::filesystem::remove("stereo.bmp");
+        save("stereo.bmp", earlier);
+        ASSERT_EQ(chmod("stereo.bmp", mode), 0);
+        if (uid && users) {
+            ASSERT_EQ(chown("stereo.bmp", uid, gid), 0);
+        }
+    };
+    struct stat st;
+    // Not the user's and not writable by others; the user's but read-only.
+    for (bool users : {false, true}) {
+        if (!uid && !users) continue; // only root makes a file of another user
+        put_earlier(0444, users);
+        Ran r = run({"bg.bmp", "d.bmp"}, 0, uid, gid);
+        EXPECT_EQ(r.status, 6) << users;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tavrino-convert: stereo.bmp: write-protected, so it was not replaced\n");
+        EXPECT_EQ(load("stereo.bmp"), earlier);
+        ASSERT_EQ(stat("stereo.bmp", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+        EXPECT_EQ(st.st_uid, users ? (uid ? uid : geteuid()) : 0u);
+        int files = 0;
+        for (auto it = std::filesystem::directory_iterator(".");
+             it != std::filesystem::directory_iterator(); ++it)
+            ++files;
+        EXPECT_EQ(files, 3) << "a temporary file was left";
+    }
+    for (mode_t mode : {0600, 0664, 0666}) {
+        put_earlier(mode, true);
+        EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 0, uid, gid).status, 0) << mode;
+        EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
+        ASSERT_EQ(stat("stereo.bmp", &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode);
     }
 }
 
@@ -297,7 +405,7 @@ TEST_F(Convert, OutputThatCannotBeWritten) {
         EXPECT_EQ(r.status, 6) << out;
         EXPECT_EQ(r.out, "") << out;
         EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to " + out + "\n");
-        r = run({"-o", out, "bg.bmp", "d.bmp"}, 0, RUSSIAN);
+        r = run({"-o", out, "bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN);
         EXPECT_EQ(r.err, "tavrino-convert: не могу записать стереограмму в " + out + "\n");
     }
     EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "d.bmp", "sub/"}));
@@ -404,7 +512,7 @@ TEST_F(Convert, FlatMapWarns) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, top < 6 ? en(top) : "");
         EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
-        EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 0, RUSSIAN).err, top < 6 ? ru(top) : "");
+        EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN).err, top < 6 ? ru(top) : "");
     }
 }
 
@@ -457,6 +565,18 @@ TEST_F(Convert, TheWarningsCommandSavesAGreyRamp) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
     }
+    // The plain grey conversion writes a two-colour drawing with 1 bit a
+    // pixel: indices 0 and 1, a flat picture, and the warning says so.
+    ASSERT_EQ(
+        std::system("convert -size 200x100 xc:black -fill white -draw 'rectangle 50,20 150,80' "
+                    "in.png && convert in.png -colorspace gray -depth 8 -define "
+                    "bmp:format=bmp3 -compress none BMP3:plain.bmp"),
+        0);
+    EXPECT_EQ(load("plain.bmp")[28], 1);
+    Ran r = run({"bg.bmp", "plain.bmp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("plain.bmp reaches 6 (its largest colour index is 1)"), std::string::npos)
+        << r.err;
 }
 
 } // namespace

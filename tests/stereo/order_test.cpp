@@ -54,6 +54,13 @@ int getpixel(int x, int y) {
     ++reads;
     return unsigned(x) < 1024u && unsigned(y) < 768u ? fake_screen[y][x] : 0;
 }
+// A row is n pixels, drawn or read in one call.
+void putrow(int x, int y, const uint8_t *p, int n) {
+    for (int i = 0; i < n; ++i) putpixel(x + i, y, p[i]);
+}
+void getrow(int x, int y, uint8_t *p, int n) {
+    for (int i = 0; i < n; ++i) p[i] = uint8_t(getpixel(x + i, y));
+}
 void asmpalette(int color, int r, int g, int b) {
     if (color != palette_writes % 256) palette_in_order = false;
     ++palette_writes, ++palette_writes_after_last_pixel;

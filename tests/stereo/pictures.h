@@ -1,5 +1,6 @@
 // Fixtures for the stereogram tests: a temporary folder per test, BMP files
-// built byte by byte, and a plain computation of what "stereo.bmp" must hold.
+// of the common layout built byte by byte, and a plain computation of what
+// "stereo.bmp" must hold for them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -106,14 +107,16 @@ inline Reference reference(const Bytes &bg, const Bytes &depth) {
     auto at = [](const Bytes &b, long pos) {
         return pos >= 0 && pos < long(b.size()) ? b[pos] : 0;
     };
-    int gor2 = u16(bg, 18), gor = u16(depth, 18), vert = u16(depth, 22);
+    auto u32 = [&](const Bytes &b, size_t o) { return long(u16(b, o) | u16(b, o + 2) << 16); };
+    int gor2 = u16(bg, 18), vert2 = u16(bg, 22), gor = u16(depth, 18), vert = u16(depth, 22);
     long s2 = (gor2 + 3) / 4 * 4, s = (gor + 3) / 4 * 4;
     Reference r;
     r.w = gor + gor2, r.h = vert;
     int half = r.w / 2;
     const int O = 8192; // strip index 0 sits here
     for (int y = 0; y < vert; ++y) {
-        long p2 = long(bg.size()) - (y + 1) * s2, p = long(depth.size()) - (y + 1) * s;
+        // Rows from the data offset, the bottom row first.
+        long p2 = u32(bg, 10) + (vert2 - 1 - y) * s2, p = u32(depth, 10) + (vert - 1 - y) * s;
         std::vector<int> strip(2 * O);
         for (int i = -O; i < O; ++i) strip[O + i] = at(bg, p2 + ((i % gor2) + gor2) % gor2);
         auto d = [&](int j) { return j < gor ? at(depth, p + j) : 0; };

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Sizes,
                                            SizeCase{128, 9, 16, 10, 2}, // one row taller
                                            SizeCase{300, 9, 16, 10, 2}, // not 3: heights first
                                            SizeCase{100, 9, 16, 9, 4},
-                                           SizeCase{131, 5, 0, 5, 0},     // 0 wide: W = 131
+                                           SizeCase{131, 5, 0, 5, 6},     // 0 wide: refused
                                            SizeCase{129, 800, 64, 800, 0} // taller than the screen
                                            ),
                          [](const auto &i) {
@@ -125,7 +125,7 @@ TEST_F(Synth, FilesThatCannotBeOpened) {
 
 TEST_F(Synth, SizesOf32768AndMoreAreRefusedAsUnopenable) {
     Pic topdown = texture(128, 10);
-    topdown.height_field = -10; // low bytes read as 65526
+    topdown.height_field = -0x8000; // top-down, 32768 rows
     save("td.bmp", topdown);
     save("bg.bmp", texture(128, 10));
     Pic wide = flat(16, 10, 0);
@@ -141,7 +141,7 @@ TEST_F(Synth, SizesOf32768AndMoreAreRefusedAsUnopenable) {
 
 // A depth map of step 0 everywhere leaves the texture repeated: output
 // column m of row y is column (h + m) mod gor2 of BACKGROUND row y, rows being
-// found from the end of the file (extra bytes after the pixels displace them).
+// found from the data offset (extra bytes after the pixels move nothing).
 TEST_F(Synth, FlatDepthRepeatsTheTexture) {
     for (int extra : {0, 3})
         for (int v : {0, 5}) {
@@ -154,7 +154,7 @@ TEST_F(Synth, FlatDepthRepeatsTheTexture) {
             int w = 431, h = w / 2, x0 = (1024 - w) / 2, y0 = (768 - 20) / 2;
             for (int y = 0; y < 20; ++y)
                 for (int m = 0; m < w; ++m) {
-                    size_t pos = b.size() - (y + 1) * 132 + (h + m) % 131;
+                    size_t pos = 1078 + size_t(19 - y) * 132 + (h + m) % 131;
                     ASSERT_EQ(screen[y0 + y][x0 + m], b[pos]) << extra << " " << y << " " << m;
                 }
         }
@@ -254,20 +254,20 @@ TEST_F(Synth, DepthIsTheIndexNotTheColour) {
 }
 
 // The output header describes the file; the reserved words, the resolutions,
-// the important colours and the colour table are the BACKGROUND's.
+// the important colours are the BACKGROUND's, its colour table the
+// BACKGROUND's as decoded: a short one ends in black.
 TEST_F(Synth, OutputHeader) {
     Pic bg = texture(130, 12);
-    bg.entries = 16; // a short colour table: the rest is read from what follows it
+    bg.entries = 16;
     Bytes b = bg.bytes();
     auto put32 = [&](size_t o, uint32_t v) {
         for (int i = 0; i < 4; ++i) b[o + i] = uint8_t(v >> (8 * i));
     };
-    put32(2, 0xDEAD), put32(6, 0x12345678), put32(14, 108), put32(18, 130 | 0x7F0000),
-        put32(22, 12 | 0x550000);
-    put32(30, 3), put32(34, 77), put32(38, 1111), put32(42, 2222), put32(46, 16), put32(50, 7);
+    put32(2, 0xDEAD), put32(6, 0x12345678), put32(34, 77), put32(38, 1111), put32(42, 2222),
+        put32(50, 7);
     save("bg.bmp", b);
     save("d.bmp", random_pic(201, 12, 2));
-    expect_stereo("bg.bmp", "d.bmp"); // the short table still loads 256 entries
+    ASSERT_EQ(algoritm("bg.bmp", "d.bmp"), 0);
     Bytes s = load("stereo.bmp");
     auto u32 = [&](size_t o) {
         return uint32_t(s[o] | s[o + 1] << 8 | s[o + 2] << 16 | s[o + 3] << 24);
@@ -290,8 +290,18 @@ TEST_F(Synth, OutputHeader) {
     EXPECT_EQ(u32(42), 2222u);
     EXPECT_EQ(u32(46), 256u);
     EXPECT_EQ(u32(50), 7u);
-    EXPECT_TRUE(std::equal(s.begin() + 54, s.begin() + 1078, b.begin() + 54));
+    EXPECT_TRUE(std::equal(s.begin() + 54, s.begin() + 54 + 64, b.begin() + 54));
+    for (int i = 54 + 64; i < 1078; ++i) ASSERT_EQ(s[i], 0) << "entry " << (i - 54) / 4;
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(dac[i][c], i < 16 ? b[54 + 4 * i + 2 - c] >> 2 : 0) << i;
     for (int y = 0; y < 12; ++y) EXPECT_EQ(s[1078 + y * (w + 1) + w], 0) << "padding of row " << y;
+    // The rows come from the data offset, right after the short table.
+    int x0 = (1024 - w) / 2, y0 = (768 - 12) / 2;
+    for (int y = 0; y < 12; ++y)
+        for (int m = 0; m < w; ++m)
+            ASSERT_EQ(screen[y0 + y][x0 + m], s[1078 + (11 - y) * (w + 1) + m]);
+    EXPECT_EQ(screen[y0][x0], b[54 + 64 + 11 * 132 + (w / 2) % 130]);
 }
 
 TEST_F(Synth, LargestOutput) {

@@ -66,29 +66,24 @@ TEST_F(Viewer, OtherOpKeepsThePalette) {
     EXPECT_EQ(screen[379][507], 1);
 }
 
-// Rows that lie before the start of a short file read as zeros.
+// Rows are found from the data offset, bottom row first: the rows a short
+// file lacks are the top ones, and read as zeros.
 TEST_F(Viewer, ShortFile) {
     Pic p = telling(16, 10);
     p.height_field = 100; // announces 100 rows, holds 10
-    Bytes b = p.bytes();
-    save("a.bmp", b);
+    save("a.bmp", p);
     ASSERT_EQ(showbmp("a.bmp", 1), 0);
     int x0 = 504, y0 = 334;
-    long len = long(b.size());
     for (int i = 0; i < 100; ++i)
-        for (int g = 0; g < 16; ++g) {
-            long pos = len - (i + 1) * 16 + g;
-            ASSERT_EQ(screen[y0 + i][x0 + g], pos >= 0 ? b[pos] : 0) << i << " " << g;
-        }
-    EXPECT_EQ(screen[y0 + 77][x0 + 9], 0);
-    EXPECT_EQ(screen[y0 + 77][x0 + 10], 'B');
+        for (int g = 0; g < 16; ++g)
+            ASSERT_EQ(screen[y0 + i][x0 + g], i < 90 ? 0 : p.px(g, i - 90)) << i << " " << g;
 }
 
-// A missing file, and a top-down or oversized one, leave screen and DAC as
+// A missing file, and a refused or oversized one, leave screen and DAC as
 // the caller left them.
 TEST_F(Viewer, RefusedFilesTouchNothing) {
-    Pic td = telling(16, 10);
-    td.height_field = -10;
+    Bytes td = telling(16, 10).bytes();
+    td[28] = 24; // 24-bit colour
     save("td.bmp", td);
     Pic big = telling(16, 1);
     big.height_field = 0x8000;

@@ -41,7 +41,9 @@ std::string run_dir(const std::string &name, bool resources) {
 
 ReplayRun replay(const std::string &dir, const std::string &script) {
     write_bytes(dir + "/script.txt", "pass 1\n" + script); // the rebuild's poll
-    std::string cmd = "cd '" + dir + "' && '" + TAVRINO_REPLAY + "' script.txt 2>&1";
+    // A program that hangs (on a FIFO, say) is killed, and the run fails.
+    std::string cmd =
+        "cd '" + dir + "' && timeout -s KILL 60 '" + TAVRINO_REPLAY + "' script.txt 2>&1";
     ReplayRun r;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) return r;

@@ -29,7 +29,8 @@ void put_resources(const std::string &dir);
 // replay: writes script into dir and runs the replay program there. The
 // script starts after the start-up rebuild's one mouse poll, so its first
 // "pass N" is N passes of the main loop; trace lines count polls, so the
-// loop's pass P is poll P + 1 (until a later rebuild polls once more).
+// loop's pass P is poll P + 1 (until a later rebuild polls once more). A run
+// still going after 60 s is killed (status -1).
 ReplayRun replay(const std::string &dir, const std::string &script);
 // read_snap: reads an 8-bit uncompressed BMP (as the replay program writes
 // them); false for anything else.

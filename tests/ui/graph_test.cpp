@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -85,6 +86,41 @@ TEST_F(Graph, BlockReachingBelowTheScreen) {
     EXPECT_EQ(count(8), 12 * 8); // only its rows on the screen are drawn
     putimage(1012, 760, blk.data(), 0);
     EXPECT_EQ(count(3), 1024 * 768);
+}
+
+// A row put or read in one call moves the pixels, clips and marks the dirty
+// area exactly as the same number of putpixel / getpixel calls.
+TEST_F(Graph, RowsAsPixelByPixel) {
+    struct Case {
+        int x, y, n;
+    } cases[] = {{0, 0, 1024}, {10, 5, 3},   {-5, 100, 20}, {1010, 767, 30}, {-10, 3, 1100},
+                 {-40, 9, 30}, {1024, 9, 5}, {3, -1, 9},    {3, 768, 9},     {7, 7, 0}};
+    std::vector<uint8_t> src(1101), got(1101), want(1101);
+    for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 7 + 1);
+    static uint8_t by_pixel[SCR_H][SCR_W];
+    for (const Case &c : cases) {
+        DirtyRect d1, d2;
+        bool p;
+        initgraph(false);
+        graph_take_dirty(&d1, &p);
+        for (int i = 0; i < c.n; ++i) putpixel(c.x + i, c.y, src[size_t(i)]);
+        graph_take_dirty(&d1, &p);
+        std::memcpy(by_pixel, screen, sizeof screen);
+        for (int i = 0; i < c.n; ++i) want[size_t(i)] = uint8_t(getpixel(c.x + i, c.y));
+        initgraph(false);
+        graph_take_dirty(&d2, &p);
+        putrow(c.x, c.y, src.data(), c.n);
+        graph_take_dirty(&d2, &p);
+        EXPECT_EQ(std::memcmp(by_pixel, screen, sizeof screen), 0) << c.x << " " << c.y;
+        EXPECT_TRUE(d1.x0 > d1.x1
+                        ? d2.x0 > d2.x1
+                        : d1.x0 == d2.x0 && d1.y0 == d2.y0 && d1.x1 == d2.x1 && d1.y1 == d2.y1)
+            << c.x << " " << c.y;
+        std::fill(got.begin(), got.end(), 0x55);
+        getrow(c.x, c.y, got.data(), c.n);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + c.n, want.begin())) << c.x << " " << c.y;
+        EXPECT_EQ(got[size_t(c.n)], 0x55) << "nothing past n";
+    }
 }
 
 TEST_F(Graph, PaletteKeepsSixBits) {
