@@ -2,6 +2,7 @@
 # make test - install what is missing, build, and run every test
 # make deb  - build the Debian package into build-deb/ and lint it
 # make install [PREFIX=/usr/local] [DESTDIR=...] - build and install
+# make clean - remove what the builds made; run/ is the user's and stays
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
@@ -40,4 +41,4 @@ fuzz: deps
 	bash fuzz/run.sh 60
 
 clean:
-	rm -rf build build-asan build-fuzz build-install build-deb run
+	rm -rf build build-asan build-fuzz build-install build-deb

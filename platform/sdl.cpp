@@ -2,6 +2,7 @@
 // BIOS keyboard queue, the loop's pace and waits.
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "platform/sdl_x11.h"
 #include "platform/sdlwatch.h"
 #include "ui/graph.h"
 
@@ -22,6 +23,7 @@ constexpr double SLEEP_MS = 4;      // the loop sleeps once it is this far ahead
 constexpr double BEHIND_MS = 50;    // a pace debt beyond this is forgiven
 constexpr size_t KEY_QUEUE = 32;    // key codes kept; more are dropped, as a BIOS beeps
 constexpr size_t BUTTON_QUEUE = 64; // button changes kept between polls
+constexpr int WHEEL_MAX = 32;       // wheel notches kept; more are dropped
 
 const char NO_DISPLAY[] =
     "Tavrino needs a graphical display (X11 or Wayland); none could be opened.\n";
@@ -52,6 +54,7 @@ struct ButtonState {
 int mx = 0, my = 0;                     // logical pointer position, clamped
 int live_bits = 0;                      // buttons down now, as events said
 std::deque<ButtonState> button_q;       // changes not yet seen by a poll
+int wheel_q = 0;                        // wheel notches not yet taken, + up, - down
 int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
 int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
 bool warp_due = false;                  // the host pointer has yet to be put where ours is
@@ -180,10 +183,45 @@ bool is_editing_key(SDL_Scancode s) {
            (s >= SDL_SCANCODE_INSERT && s <= SDL_SCANCODE_UP);
 }
 
+// The window's place and size before it went full screen.
+struct Windowed {
+    int x, y, w, h;
+    bool maximized; // then a window manager put it so, and puts it back
+} windowed;
+bool plain_full = false; // full screen made by the window itself, on X without a window manager
+
 void toggle_fullscreen() {
     SDL_Window *w = video.win.get();
-    bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Uint32 flags = SDL_GetWindowFlags(w);
+    if (plain_full) {
+        plain_full = false;
+        SDL_SetWindowSize(w, windowed.w, windowed.h);
+        SDL_SetWindowPosition(w, windowed.x, windowed.y);
+    } else if (!(flags & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_GetWindowPosition(w, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(w, &windowed.w, &windowed.h);
+        windowed.maximized = flags & SDL_WINDOW_MAXIMIZED;
+        SDL_Rect r;
+        if (x_without_wm(w) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &r) == 0) {
+            // Nothing would answer a full-screen request, and SDL would draw
+            // for a size the window never gets: cover the screen ourselves.
+            plain_full = true;
+            SDL_SetWindowPosition(w, r.x, r.y);
+            SDL_SetWindowSize(w, r.w, r.h);
+        } else {
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+    } else {
+        SDL_SetWindowFullscreen(w, 0);
+        // SDL takes the full-screen size as the window's own when it asks for
+        // full screen, and learns the size back only from a window manager
+        // that answers; asking for the old size again makes SDL read the
+        // window's true size and rebuild its surface.
+        if (!windowed.maximized) {
+            SDL_SetWindowSize(w, windowed.w, windowed.h);
+            SDL_SetWindowPosition(w, windowed.x, windowed.y);
+        }
+    }
     repaint = true;
 }
 
@@ -298,6 +336,11 @@ void handle(const SDL_Event &e) {
     case SDL_MOUSEBUTTONUP:
         button(e.button, false);
         break;
+    case SDL_MOUSEWHEEL: {
+        int n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        wheel_q = clampi(wheel_q + n, -WHEEL_MAX, WHEEL_MAX);
+        break;
+    }
     case SDL_KEYDOWN:
         key_down(e.key);
         break;
@@ -449,6 +492,7 @@ int plat_video_open() {
     last_present = SDL_GetPerformanceCounter() - freq; // the first present is due at once
     last_pump = 0;
     closed = false;
+    plain_full = false;
     repaint = true;
     dac_dirty = true; // the texture is new: convert all of it
     pace_restart();
@@ -467,6 +511,7 @@ int plat_mouse_reset() {
     if (!video.win) return 0;
     range_x0 = 0, range_x1 = SCR_W - 1, range_y0 = 0, range_y1 = SCR_H - 1;
     button_q.clear();
+    wheel_q = 0;
     set_position(SCR_W / 2, SCR_H / 2);
     return 0xFFFF;
 }
@@ -504,6 +549,12 @@ void plat_mouse_poll(int *x, int *y, int *buttons) {
     *x = s.x;
     *y = s.y;
     *buttons = s.bits | (closed ? 2 : 0);
+}
+
+int plat_mouse_wheel() {
+    int n = wheel_q > 0 ? 1 : wheel_q < 0 ? -1 : 0;
+    wheel_q -= n;
+    return n;
 }
 
 int plat_key_ready() {

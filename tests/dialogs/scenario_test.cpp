@@ -316,6 +316,12 @@ TEST_F(EndToEnd, PickingBothFromTheList) {
     check("key 0x5000\nkey 0x3920\nkey 0x0F09\nkey 0x4800\nkey 0x3920\npass 6\n");
 }
 
+TEST_F(EndToEnd, PickingBothWithTheWheel) {
+    // The same picks, a wheel notch over the list in place of Down and Up.
+    check("move 620 410\nwheel -1\npass 1\nkey 0x3920\nkey 0x0F09\npass 2\n"
+          "wheel 1\npass 1\nkey 0x3920\npass 1\nmove 900 30\npass 2\n");
+}
+
 // Golden snapshots of the two dialogs' panels, compared exactly.
 class Golden : public Scenario {
   protected:
