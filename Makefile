@@ -2,6 +2,7 @@
 # make test - install what is missing, build, and run every test
 # make deb  - build the Debian package into build-deb/ and lint it
 # make install [PREFIX=/usr/local] [DESTDIR=...] - build and install
+# make clean - remove what the builds made; run/ is the user's and stays
 # make web   - the browser build: a static site in build-web/site
 # make serve - the browser build, served on 127.0.0.1:8000
 JOBS ?= $(shell nproc)
@@ -51,4 +52,4 @@ serve: web
 	python3 web/serve.py $(WEB)/site 8000
 
 clean:
-	rm -rf build build-asan build-fuzz build-install build-deb build-web run
+	rm -rf build build-asan build-fuzz build-install build-deb build-web

@@ -7,5 +7,5 @@
 const char *const *error_lines(int code);
 // otkaz_text: the English sentence saying why a file was refused, a
 // printf format whose one %s is the file name; null for a reason that has
-// none (a missing file, a failed write).
+// none (a missing file, a failed write). The batch tool translates it.
 const char *otkaz_text(int why);

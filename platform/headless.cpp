@@ -18,6 +18,9 @@ void plat_mouse_ratio(int, int) {}
 void plat_mouse_poll(int *x, int *y, int *buttons) {
     *x = *y = *buttons = 0;
 }
+int plat_mouse_wheel() {
+    return 0;
+}
 int plat_key_ready() {
     return 0;
 }

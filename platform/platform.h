@@ -36,6 +36,10 @@ void plat_mouse_ratio(int h, int v);
 // plat_mouse_poll: one poll, as AX = 3: position and button bits (1 left,
 // 2 right). Also presents the screen when due and paces the loop.
 void plat_mouse_poll(int *x, int *y, int *buttons);
+// plat_mouse_wheel: takes one notch of the wheel turned since the reset: 1
+// up (away from the user), -1 down, 0 none left. One notch a call, so each
+// notch can be one step of whatever it moves.
+int plat_mouse_wheel();
 
 // ---- keyboard (back end), the BIOS queue of 16-bit key codes ------------------
 

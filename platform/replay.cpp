@@ -33,6 +33,7 @@ bool no_mouse = false;                      // the mouse reset fails
 std::FILE *trace = nullptr;                 // trace of waits, or none
 std::string traced;                         // the trace lines so far, file or not
 std::deque<ButtonEvent> buttons;            // button changes not yet seen by a poll
+int notches = 0;                            // wheel notches not yet taken, + up, - down
 int held = 0;                               // buttons down, as the driver reports them
 int mx = 0, my = 0;                         // mouse position
 int xlo = 0, xhi = 639, ylo = 0, yhi = 199; // mouse ranges, the driver's defaults
@@ -122,6 +123,10 @@ void run_script(bool in_key_wait) {
             buttons.push_back({1, cmd == "down"});
         } else if (cmd == "rdown" || cmd == "rup") {
             buttons.push_back({2, cmd == "rdown"});
+        } else if (cmd == "wheel") {
+            int n = 0;
+            if (!(in >> n) || n == 0) die("wheel needs N (notches, + up, - down)");
+            notches += n;
         } else if (cmd == "key") {
             std::string v;
             in >> v;
@@ -192,6 +197,7 @@ int plat_mouse_reset() {
     if (no_mouse) return 0;
     held = 0;
     buttons.clear();
+    notches = 0;
     return 0xFFFF;
 }
 void plat_mouse_range_x(int lo, int hi) {
@@ -217,6 +223,12 @@ void plat_mouse_poll(int *x, int *y, int *b) {
     *x = mx, *y = my;
     // The end of the script is the user leaving: the right button.
     *b = script_done && passes_left == 0 && buttons.empty() ? held | 2 : held;
+}
+
+int plat_mouse_wheel() {
+    int n = notches > 0 ? 1 : notches < 0 ? -1 : 0;
+    notches -= n;
+    return n;
 }
 
 int plat_key_ready() {

@@ -2,6 +2,8 @@
 // BIOS keyboard queue, the loop's pace and waits.
 #include "platform/cp866.h"
 #include "platform/platform.h"
+#include "platform/sdl_x11.h"
+#include "platform/sdlwatch.h"
 #include "ui/graph.h"
 
 #include <SDL.h>
@@ -16,10 +18,12 @@ namespace {
 
 constexpr int PRESENT_HZ = 60;      // presents a second at most
 constexpr int PASS_HZ = 10000;      // mouse polls (loop passes) a second
-constexpr double PUMP_MS = 0.5;     // the loop reads window events this often
+constexpr double PUMP_MS = 2.0;     // the loop reads window events this often
+constexpr double SLEEP_MS = 4;      // the loop sleeps once it is this far ahead
 constexpr double BEHIND_MS = 50;    // a pace debt beyond this is forgiven
 constexpr size_t KEY_QUEUE = 32;    // key codes kept; more are dropped, as a BIOS beeps
 constexpr size_t BUTTON_QUEUE = 64; // button changes kept between polls
+constexpr int WHEEL_MAX = 32;       // wheel notches kept; more are dropped
 
 const char NO_DISPLAY[] =
     "Tavrino needs a graphical display (X11 or Wayland); none could be opened.\n";
@@ -50,8 +54,10 @@ struct ButtonState {
 int mx = 0, my = 0;                     // logical pointer position, clamped
 int live_bits = 0;                      // buttons down now, as events said
 std::deque<ButtonState> button_q;       // changes not yet seen by a poll
+int wheel_q = 0;                        // wheel notches not yet taken, + up, - down
 int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
 int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
+bool warp_due = false;                  // the host pointer has yet to be put where ours is
 
 std::deque<uint16_t> key_q; // BIOS key codes waiting
 int pending_scan = -1;      // scan code of a key-down still waiting for its text
@@ -177,10 +183,45 @@ bool is_editing_key(SDL_Scancode s) {
            (s >= SDL_SCANCODE_INSERT && s <= SDL_SCANCODE_UP);
 }
 
+// The window's place and size before it went full screen.
+struct Windowed {
+    int x, y, w, h;
+    bool maximized; // then a window manager put it so, and puts it back
+} windowed;
+bool plain_full = false; // full screen made by the window itself, on X without a window manager
+
 void toggle_fullscreen() {
     SDL_Window *w = video.win.get();
-    bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Uint32 flags = SDL_GetWindowFlags(w);
+    if (plain_full) {
+        plain_full = false;
+        SDL_SetWindowSize(w, windowed.w, windowed.h);
+        SDL_SetWindowPosition(w, windowed.x, windowed.y);
+    } else if (!(flags & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        SDL_GetWindowPosition(w, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(w, &windowed.w, &windowed.h);
+        windowed.maximized = flags & SDL_WINDOW_MAXIMIZED;
+        SDL_Rect r;
+        if (x_without_wm(w) && SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &r) == 0) {
+            // Nothing would answer a full-screen request, and SDL would draw
+            // for a size the window never gets: cover the screen ourselves.
+            plain_full = true;
+            SDL_SetWindowPosition(w, r.x, r.y);
+            SDL_SetWindowSize(w, r.w, r.h);
+        } else {
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+    } else {
+        SDL_SetWindowFullscreen(w, 0);
+        // SDL takes the full-screen size as the window's own when it asks for
+        // full screen, and learns the size back only from a window manager
+        // that answers; asking for the old size again makes SDL read the
+        // window's true size and rebuild its surface.
+        if (!windowed.maximized) {
+            SDL_SetWindowSize(w, windowed.w, windowed.h);
+            SDL_SetWindowPosition(w, windowed.x, windowed.y);
+        }
+    }
     repaint = true;
 }
 
@@ -246,35 +287,60 @@ void set_position(int x, int y) {
     my = clampi(y, range_y0, range_y1);
 }
 
+// warp_host: puts the host pointer where the program's is, so that the two
+// agree from the start (the mouse set-up places ours before the window has
+// the pointer; until then the host pointer is somewhere else).
+void warp_host() {
+    int wx, wy;
+    SDL_RenderLogicalToWindow(video.ren.get(), float(mx), float(my), &wx, &wy);
+    SDL_WarpMouseInWindow(video.win.get(), wx, wy);
+    warp_due = false;
+}
+
 void button(const SDL_MouseButtonEvent &b, bool down) {
     int bit = b.button == SDL_BUTTON_LEFT ? 1 : b.button == SDL_BUTTON_RIGHT ? 2 : 0;
     if (bit == 0) return;
-    set_position(b.x, b.y);
+    if (warp_due)
+        warp_host(); // the press happened where the program's pointer is
+    else
+        set_position(b.x, b.y);
     live_bits = down ? live_bits | bit : live_bits & ~bit;
     if (button_q.size() < BUTTON_QUEUE) button_q.push_back({mx, my, live_bits});
 }
 
 void handle(const SDL_Event &e) {
     switch (e.type) {
-    case SDL_QUIT:
+    case SDL_QUIT: // the window closed, SIGTERM or SIGINT, or a lost Wayland display
+        if (sdl_display_lost()) sdl_end_lost();
         closed = true;
         break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        if (warp_due && (e.window.event == SDL_WINDOWEVENT_ENTER ||
+                         e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED))
+            warp_host();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
             e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             e.window.event == SDL_WINDOWEVENT_RESTORED)
             repaint = true;
         break;
     case SDL_MOUSEMOTION:
-        set_position(e.motion.x, e.motion.y);
-        break; // logical already
+        if (warp_due)
+            warp_host(); // the first motion: the host pointer comes to ours
+        else
+            set_position(e.motion.x, e.motion.y); // logical already
+        break;
     case SDL_MOUSEBUTTONDOWN:
         button(e.button, true);
         break;
     case SDL_MOUSEBUTTONUP:
         button(e.button, false);
         break;
+    case SDL_MOUSEWHEEL: {
+        int n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        wheel_q = clampi(wheel_q + n, -WHEEL_MAX, WHEEL_MAX);
+        break;
+    }
     case SDL_KEYDOWN:
         key_down(e.key);
         break;
@@ -369,11 +435,12 @@ void pace_restart() {
     pace_n = 0;
 }
 
-// pace: sleeps whole milliseconds whenever the loop runs ahead of PASS_HZ.
+// pace: sleeps whole milliseconds whenever the loop runs SLEEP_MS ahead of
+// PASS_HZ: few long sleeps cost less than many short ones.
 void pace() {
     Uint64 now = SDL_GetPerformanceCounter();
     double ahead = double(++pace_n) * 1000.0 / PASS_HZ - ms_since(pace_t0, now);
-    if (ahead >= 1.0)
+    if (ahead >= SLEEP_MS)
         SDL_Delay(Uint32(ahead));
     else if (ahead < -BEHIND_MS)
         pace_restart();
@@ -417,6 +484,7 @@ int plat_video_open() {
         std::fflush(stdout);
         return 1;
     }
+    sdl_watch_display(video.win.get());
     SDL_RenderSetLogicalSize(video.ren.get(), SCR_W, SCR_H); // letterboxed when the shape differs
     SDL_ShowCursor(SDL_DISABLE);                             // the program draws its own pointer
     SDL_StartTextInput();
@@ -424,6 +492,7 @@ int plat_video_open() {
     last_present = SDL_GetPerformanceCounter() - freq; // the first present is due at once
     last_pump = 0;
     closed = false;
+    plain_full = false;
     repaint = true;
     dac_dirty = true; // the texture is new: convert all of it
     pace_restart();
@@ -442,6 +511,7 @@ int plat_mouse_reset() {
     if (!video.win) return 0;
     range_x0 = 0, range_x1 = SCR_W - 1, range_y0 = 0, range_y1 = SCR_H - 1;
     button_q.clear();
+    wheel_q = 0;
     set_position(SCR_W / 2, SCR_H / 2);
     return 0xFFFF;
 }
@@ -458,12 +528,11 @@ void plat_mouse_range_y(int lo, int hi) {
 
 void plat_mouse_set_pos(int x, int y) {
     set_position(x, y);
-    // Move the real pointer along only when it is over our window.
-    if (video.win && SDL_GetMouseFocus() == video.win.get()) {
-        int wx, wy;
-        SDL_RenderLogicalToWindow(video.ren.get(), float(mx), float(my), &wx, &wy);
-        SDL_WarpMouseInWindow(video.win.get(), wx, wy);
-    }
+    if (!video.win) return;
+    // Move the real pointer along now when it is over our window, else when
+    // it comes: at the window's first enter, focus or mouse event.
+    warp_due = true;
+    if (SDL_GetMouseFocus() == video.win.get()) warp_host();
 }
 
 void plat_mouse_ratio(int, int) {}
@@ -480,6 +549,12 @@ void plat_mouse_poll(int *x, int *y, int *buttons) {
     *x = s.x;
     *y = s.y;
     *buttons = s.bits | (closed ? 2 : 0);
+}
+
+int plat_mouse_wheel() {
+    int n = wheel_q > 0 ? 1 : wheel_q < 0 ? -1 : 0;
+    wheel_q -= n;
+    return n;
 }
 
 int plat_key_ready() {
@@ -517,6 +592,7 @@ void plat_delay(int ms) {
     Uint64 end = SDL_GetPerformanceCounter() + Uint64(ms > 0 ? ms : 0) * freq / 1000;
     for (;;) {
         present();
+        if (closed) plat_exit(0); // as in a key wait: the rest of the pause is not waited out
         Uint64 now = SDL_GetPerformanceCounter();
         if (now >= end) break;
         double left = double(end - now) * 1000.0 / double(freq), due = ms_to_present();

@@ -21,6 +21,7 @@ constexpr int PASS_HZ = 10000;      // mouse polls (loop passes) a second
 constexpr double BEHIND_MS = 50;    // a pace debt beyond this is forgiven
 constexpr size_t KEY_QUEUE = 32;    // key codes kept; more are dropped, as a BIOS beeps
 constexpr size_t BUTTON_QUEUE = 64; // button changes kept between polls
+constexpr int WHEEL_MAX = 32;       // wheel notches kept; more are dropped
 constexpr int TEXT_MAX = 64;        // bytes of a key's code or key name from the page
 
 // Modifier bits of a key event, as the page sends them.
@@ -46,6 +47,7 @@ struct ButtonState {
 int mx = 0, my = 0;                     // logical pointer position, clamped
 int live_bits = 0;                      // buttons down now, as events said
 std::deque<ButtonState> button_q;       // changes not yet seen by a poll
+int wheel_q = 0;                        // wheel notches not yet taken, + up, - down
 int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
 int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
 std::deque<uint16_t> key_q;             // BIOS key codes waiting
@@ -254,6 +256,11 @@ EMSCRIPTEN_KEEPALIVE void web_mouse(int kind, int x, int y, int button) {
     if (button_q.size() < BUTTON_QUEUE) button_q.push_back({mx, my, live_bits});
 }
 
+// web_wheel: notches of the wheel, + up (away from the user), - down.
+EMSCRIPTEN_KEEPALIVE void web_wheel(int notches) {
+    wheel_q = clampi(wheel_q + notches, -WHEEL_MAX, WHEEL_MAX);
+}
+
 // web_key: a key-down with its code and key in web_text; KEY_TAKEN when the
 // program took it, KEY_FULLSCREEN for the full-screen key.
 EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
@@ -308,6 +315,7 @@ int plat_mouse_reset() {
     if (!shown) return 0;
     range_x0 = 0, range_x1 = SCR_W - 1, range_y0 = 0, range_y1 = SCR_H - 1;
     button_q.clear();
+    wheel_q = 0;
     set_position(SCR_W / 2, SCR_H / 2);
     return 0xFFFF;
 }
@@ -341,6 +349,12 @@ void plat_mouse_poll(int *x, int *y, int *buttons) {
     *x = s.x;
     *y = s.y;
     *buttons = s.bits;
+}
+
+int plat_mouse_wheel() {
+    int n = wheel_q > 0 ? 1 : wheel_q < 0 ? -1 : 0;
+    wheel_q -= n;
+    return n;
 }
 
 int plat_key_ready() {

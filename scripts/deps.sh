@@ -4,11 +4,11 @@
 set -euo pipefail
 need=(
   build-essential cmake pkg-config
-  libsdl2-dev libfreetype-dev fonts-dejavu-core
+  libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps imagemagick netpbm python3-pil
-  zlib1g-dev strace
+  xvfb xdotool x11-apps imagemagick netpbm python3-pil weston openbox
+  zlib1g-dev strace gettext
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
   emscripten chromium python3-websocket python3-pil
 )

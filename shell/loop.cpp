@@ -60,6 +60,17 @@ constexpr Hit HITS[] = {
     {672, 550, 802, 580, 2, false, 5, 0}, // Help Next
 };
 
+// A file list's well and its scroll buttons, where a wheel notch steps the
+// list as its up and down buttons do.
+struct WheelArea {
+    int x1, y1, x2, y2;
+    int dialog;
+};
+constexpr WheelArea WHEEL_AREAS[] = {
+    {310, 320, 580, 480, 0}, // View
+    {505, 330, 779, 490, 1}, // Convert
+};
+
 // A dialog key: the dialog that must be open (5 the error box), the whole
 // key code, and the action code it sets.
 struct DialogKey {
@@ -103,6 +114,15 @@ void press_block() {
         else
             happend[h.dialog] = int16_t(h.code);
     }
+}
+
+// wheel_block: a notch over an open list sets its list-up or list-down action,
+// unless the pass already has an action for that dialog.
+void wheel_block() {
+    if (koleso == 0) return;
+    for (const WheelArea &w : WHEEL_AREAS)
+        if (internal(w.x1, w.y1, w.x2, w.y2) && dela[w.dialog] == 1 && happend[w.dialog] == 0)
+            happend[w.dialog] = int16_t(koleso > 0 ? 6 : 7);
 }
 
 void draw_dialog(int i) {
@@ -214,6 +234,7 @@ void one_pass() {
         press_block();
     else
         release_block();
+    wheel_block();
     mike();
     inputname(0, ima, 315, 235);
     if (mirkle == 0)

@@ -1,10 +1,11 @@
 // tavrino-convert [-o OUTPUT] BACKGROUND DEPTH: the synthesis for batch use,
 // on the in-memory screen, writing "stereo.bmp" in the current folder or
 // OUTPUT.
-#include "dialogs/texts.h"
 #include "platform/cp866.h"
+#include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/bmp.h"
+#include "stereo/report.h"
 #include "stereo/synth.h"
 #include "ui/graph.h"
 
@@ -53,12 +54,13 @@ static std::string imja(const char *utf8) {
 
 // wrong: a command line that cannot be run: why, then the usage, on stderr.
 static int wrong(const char *why, const char *what) {
-    std::fprintf(stderr, "tavrino-convert: %s%s\n%s", why, what, usage);
-    std::fputs("Try 'tavrino-convert --help' for more information.\n", stderr);
+    std::fprintf(stderr, "tavrino-convert: %s%s\n%s", plat_message(why), what, usage);
+    std::fputs(plat_message(N_("Try 'tavrino-convert --help' for more information.\n")), stderr);
     return 2;
 }
 
 int main(int argc, char **argv) {
+    plat_messages_open();
     const char *files[2] = {nullptr, nullptr};
     const char *output = nullptr;
     int nfiles = 0;
@@ -81,17 +83,18 @@ int main(int argc, char **argv) {
                 else if (++i < argc)
                     output = argv[i];
                 else
-                    return wrong("option requires an argument: ", "-o");
+                    return wrong(N_("option requires an argument: "), "-o");
             } else {
-                return wrong("unknown option: ", a);
+                return wrong(N_("unknown option: "), a);
             }
         } else if (nfiles < 2) {
             files[nfiles++] = a;
         } else {
-            return wrong("too many arguments: ", a);
+            return wrong(N_("too many arguments: "), a);
         }
     }
-    if (nfiles < 2) return wrong(nfiles ? "missing DEPTH" : "missing BACKGROUND and DEPTH", "");
+    if (nfiles < 2)
+        return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");
 
     std::string out;
     if (output) {
@@ -103,23 +106,12 @@ int main(int argc, char **argv) {
     initgraph(false);
     std::string bg = imja(files[0]), depth = imja(files[1]);
     int res = algoritm(bg.c_str(), depth.c_str());
-    if (res != 0) {
-        const char *const *lines = error_lines(res == 6 ? 5 : res);
-        for (int n = 0; lines && n < 4; ++n)
-            if (lines[n]) {
-                plat_console(lines[n]);
-                plat_console("\n");
-            }
-        // Then why, when a file was refused: the box alone cannot say.
-        const char *why = res >= 5 ? otkaz_text(bmp_why) : nullptr;
-        if (why) {
-            const char *name = bmp_why == BMP_PROTECTED ? (output ? output : "stereo.bmp")
-                               : res == 5               ? files[0]
-                                                        : files[1];
-            std::printf(why, name);
-            std::printf("\n");
-            std::fflush(stdout);
-        }
+    // Messages go to stderr, in the user's language, with the names as given.
+    std::string said = res ? report_failure(res, files[0], files[1], output ? output : "stereo.bmp")
+                           : report_flat(files[1]);
+    if (!said.empty()) {
+        if (said.back() != '\n') said += '\n';
+        std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
     }
     return res;
 }

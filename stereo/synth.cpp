@@ -27,6 +27,8 @@ int x0, y0;                // screen position of output pixel (0, 0)
 
 } // namespace
 
+Naideno naideno;
+
 // stroka: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
 static void stroka(int y) {
@@ -70,15 +72,18 @@ static const uint8_t *vyvod(int y) {
 }
 
 int algoritm(const char *backgrnd, const char *ishod) {
+    naideno = {-1, -1, -1, -1, -1};
     // Each file is read whole, once; nothing stays open.
     Kartina b, d;
     if (bmp_read(backgrnd, &b) != BMP_OK) return 5;
     fon = &b;
     gor2 = b.gor, vert2 = b.vert;
+    naideno.gor2 = gor2, naideno.vert2 = vert2;
     bmp_palette(b);
     if (bmp_read(ishod, &d) != BMP_OK) return 6;
     glub = &d;
     gor = d.gor, vert = d.vert;
+    naideno.gor = gor, naideno.vert = vert;
     if (gor + gor2 > 1024) return 1; // int: no 16-bit wrap lets a long row through
     if (vert > vert2) return 2;
     if (gor2 > 256) return 3;
@@ -88,10 +93,13 @@ int algoritm(const char *backgrnd, const char *ishod) {
     h = wout / 2;
     x0 = (SCR_W - wout) / 2;
     y0 = (SCR_H - vert) / 2;
+    uint8_t glubmax = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
         stroka(y);
+        for (int m = 0; m < gor; ++m) glubmax = ris[m] > glubmax ? ris[m] : glubmax;
         putrow(x0, y0 + y, bac + h, wout);
     }
+    naideno.glubmax = glubmax;
     bmp_header(b, wout, vert, zaglvk);
     return bmp_write(zaglvk, wout, vert, vyvod);
 }

@@ -4,3 +4,13 @@
 // algoritm: draws the stereogram of depth map ishod over BACKGROUND backgrnd
 // centred on the screen and writes "stereo.bmp"; 0, or a failure code 1 to 6.
 int algoritm(const char *backgrnd, const char *ishod);
+
+// Naideno: what the last algoritm call found, for the batch tool's messages:
+// the two pictures' sizes (-1 while a file was not read) and the depth map's
+// largest index over the rows drawn (-1 until a row was drawn).
+struct Naideno {
+    int gor2, vert2; // BACKGROUND width and height
+    int gor, vert;   // depth-map width and height
+    int glubmax;     // the largest depth index
+};
+extern Naideno naideno;

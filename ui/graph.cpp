@@ -29,6 +29,27 @@ static void mark(int l, int t, int r, int b) {
     if (b > dirty.y1) dirty.y1 = b;
 }
 
+// put_span: writes n bytes of src (or n copies of fill when src is null) into
+// row y from column x, and marks only the part whose values change, so a
+// drawing that repeats what is there (the caret on every pass) costs no
+// present.
+static void put_span(int y, int x, int n, const uint8_t *src, uint8_t fill) {
+    uint8_t *row = &screen[y][x];
+    int a = 0, b = n - 1;
+    if (src) {
+        while (a < n && row[a] == src[a]) ++a;
+        if (a == n) return;
+        while (row[b] == src[b]) --b;
+        std::memcpy(row + a, src + a, size_t(b - a + 1));
+    } else {
+        while (a < n && row[a] == fill) ++a;
+        if (a == n) return;
+        while (row[b] == fill) --b;
+        std::memset(row + a, fill, size_t(b - a + 1));
+    }
+    mark(x + a, y, x + b, y);
+}
+
 bool graph_take_dirty(DirtyRect *r, bool *palette) {
     bool any = dac_dirty || dirty.x0 <= dirty.x1;
     *r = dirty;
@@ -71,8 +92,7 @@ void bar(int l, int t, int r, int b) {
     if (r > SCR_W - 1) r = SCR_W - 1;
     if (b > SCR_H - 1) b = SCR_H - 1;
     if (l > r || t > b) return;
-    for (int y = t; y <= b; ++y) std::memset(&screen[y][l], fill_color, r - l + 1);
-    mark(l, t, r, b);
+    for (int y = t; y <= b; ++y) put_span(y, l, r - l + 1, nullptr, uint8_t(fill_color));
 }
 
 void line(int x1, int y1, int x2, int y2) {
@@ -110,15 +130,11 @@ void outtextxy(int x, int y, const char *s) {
             const uint8_t *row = g->bits + j * g->w;
             for (int i = 0; i < g->w; ++i) {
                 int xx = gx + i;
-                if (row[i] && xx >= 0 && xx < SCR_W) screen[yy][xx] = uint8_t(cur_color);
+                if (row[i] && xx >= 0 && xx < SCR_W && screen[yy][xx] != uint8_t(cur_color)) {
+                    screen[yy][xx] = uint8_t(cur_color);
+                    mark(xx, yy, xx, yy);
+                }
             }
-        }
-        if (g->w > 0 && g->h > 0) {
-            int l = gx < 0 ? 0 : gx, t = gy < 0 ? 0 : gy;
-            int r = gx + g->w - 1, b = gy + g->h - 1;
-            if (r > SCR_W - 1) r = SCR_W - 1;
-            if (b > SCR_H - 1) b = SCR_H - 1;
-            if (l <= r && t <= b) mark(l, t, r, b);
         }
         pen += g->advance;
     }
@@ -133,6 +149,7 @@ int textwidth(const char *s) {
 
 void putpixel(int x, int y, int c) {
     if (unsigned(x) >= unsigned(SCR_W) || unsigned(y) >= unsigned(SCR_H)) return;
+    if (screen[y][x] == uint8_t(c)) return;
     screen[y][x] = uint8_t(c);
     mark(x, y, x, y);
 }
@@ -146,8 +163,7 @@ void putrow(int x, int y, const uint8_t *p, int n) {
     if (unsigned(y) >= unsigned(SCR_H)) return;
     int l = x < 0 ? 0 : x, r = x + n > SCR_W ? SCR_W : x + n; // columns l .. r - 1
     if (l >= r) return;
-    std::memcpy(&screen[y][l], p + (l - x), size_t(r - l));
-    mark(l, y, r - 1, y);
+    put_span(y, l, r - l, p + (l - x), 0);
 }
 
 void getrow(int x, int y, uint8_t *p, int n) {
@@ -180,14 +196,14 @@ void putimage(int x, int y, const void *buf, int) {
     for (int j = 0; j < h; ++j, p += w) {
         int yy = y + j;
         if (yy < 0 || yy >= SCR_H || l > r) continue;
-        std::memcpy(&screen[yy][l], p + (l - x), r - l + 1);
+        put_span(yy, l, r - l + 1, p + (l - x), 0);
     }
-    int t = y < 0 ? 0 : y, b = y + h - 1 > SCR_H - 1 ? SCR_H - 1 : y + h - 1;
-    if (l <= r && t <= b) mark(l, t, r, b);
 }
 
 void asmpalette(int color, int r, int g, int b) {
     uint8_t *e = dac[color & 255];
-    e[0] = uint8_t(r & 63), e[1] = uint8_t(g & 63), e[2] = uint8_t(b & 63);
+    uint8_t v[3] = {uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63)};
+    if (e[0] == v[0] && e[1] == v[1] && e[2] == v[2]) return;
+    e[0] = v[0], e[1] = v[1], e[2] = v[2];
     dac_dirty = true;
 }

@@ -16,7 +16,9 @@ extern uint8_t dac[256][3];
 struct DirtyRect {
     int x0, y0, x1, y1;
 };
-// dirty: what changed on the screen; dac_dirty: the DAC changed.
+// dirty: what changed on the screen; dac_dirty: the DAC changed. Only a
+// write that changes a value marks it: redrawing the same pixels (the caret
+// on every pass) leaves nothing to present.
 extern DirtyRect dirty;
 extern bool dac_dirty;
 // graph_take_dirty: hands the dirty state to a presenter and clears it;

@@ -35,6 +35,27 @@ Module.machine = (function () {
     };
   }
 
+  // A mouse wheel sends an event a notch; a touchpad sends many small ones,
+  // which make a notch every WHEEL_PX pixels.
+  var WHEEL_PX = 100, SMALL_PX = 40, wheelPx = 0;
+  function wheel(e) {
+    e.preventDefault();
+    var d = e.deltaY, n = 0;
+    if (e.deltaMode !== 0 || Math.abs(d) >= SMALL_PX) {
+      n = d < 0 ? 1 : d > 0 ? -1 : 0;
+      wheelPx = 0;
+    } else {
+      wheelPx += d;
+      n = -Math.trunc(wheelPx / WHEEL_PX);
+      wheelPx += n * WHEEL_PX;
+    }
+    if (n === 0) return;
+    var p = logical(e);
+    Module._web_mouse(0, p[0], p[1], 0);
+    Module._web_wheel(n);
+    wake();
+  }
+
   function fullscreen() {
     var stage = canvas.parentElement || canvas;
     if (document.fullscreenElement) document.exitFullscreen();
@@ -65,6 +86,7 @@ Module.machine = (function () {
       on(canvas, 'mousedown', mouse(1));
       on(window, 'mouseup', mouse(2));
       on(window, 'mousemove', mouse(0));
+      on(canvas, 'wheel', wheel, { passive: false });
       on(window, 'keydown', keydown);
       on(window, 'resize', wake);
     },

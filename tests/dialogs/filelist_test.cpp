@@ -170,4 +170,83 @@ TEST_F(FileList, HeldArrowRepeatsEveryPass) {
     EXPECT_EQ(delays().size(), 4u);
 }
 
+// The wheel steps the list as its buttons do, one step and one pause a notch,
+// over the list's well and its scroll buttons only.
+class Wheel : public FileList {
+  protected:
+    // spin: the pointer to (x, y), the wheel turned n notches, and passes passes.
+    static void spin(int x, int y, int n, int passes) {
+        pass("move " + std::to_string(x) + " " + std::to_string(y) + "\nwheel " +
+             std::to_string(n) + "\n");
+        for (int i = 1; i < passes; ++i) pass();
+    }
+};
+
+TEST_F(Wheel, StepsBothLists) {
+    // A point in each list's well, and one on its down button.
+    const int well[2][2] = {{425, 400}, {620, 410}}, button[2][2] = {{565, 465}, {764, 475}};
+    for (int inst : {0, 1}) {
+        SCOPED_TRACE(inst);
+        SetUp();
+        set_names(numbered(10));
+        open(inst);
+        const Where &w = LIST[inst];
+        std::vector<uint8_t> frame = region(w.l - 2, w.t - 2, w.r + 2 + 50, w.b + 2);
+        spin(well[inst][0], well[inst][1], -7, 7); // down seven: the window scrolls once
+        EXPECT_EQ(numbmp[1], 7);
+        EXPECT_EQ(numbmp[0], 5);
+        pass("move 900 20\n");
+        EXPECT_EQ(rows(inst), expected_rows(inst, 2, 5));
+        EXPECT_EQ(delays(), std::vector<int>(7, 200));
+        spin(button[inst][0], button[inst][1], 2, 2); // up two, over the down button
+        EXPECT_EQ(numbmp[1], 5);
+        EXPECT_STREQ(nodin, "pic005.bmp");
+        pass("move 900 20\n");
+        EXPECT_EQ(rows(inst), expected_rows(inst, 2, 3));
+        // Both buttons came back up; nothing outside the list changed.
+        std::vector<uint8_t> now = region(w.l - 2, w.t - 2, w.r + 2 + 50, w.b + 2);
+        for (int y = 0; y < w.b - w.t + 5; ++y)
+            for (int x = w.r - w.l + 5; x < w.r - w.l + 55; ++x) {
+                size_t i = size_t(y) * size_t(w.r - w.l + 55) + size_t(x);
+                ASSERT_EQ(now[i], frame[i]) << "at " << x << ", " << y;
+            }
+        EXPECT_EQ(delays().size(), 9u);
+    }
+}
+
+TEST_F(Wheel, OneNotchAPassAndOnlyOverTheList) {
+    set_names(numbered(10));
+    open(1);
+    spin(620, 410, -3, 1); // three notches, one pass: one step
+    EXPECT_EQ(numbmp[1], 1);
+    pass();
+    pass();
+    EXPECT_EQ(numbmp[1], 3);
+    pass();
+    EXPECT_EQ(numbmp[1], 3);
+    // Elsewhere a notch does nothing: the dialog's other parts, the name
+    // field, the screen outside, and where the View list would be.
+    for (auto [x, y] : {std::pair{700, 225}, {360, 230}, {900, 20}, {400, 400}, {503, 410}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        spin(x, y, -1, 2);
+        EXPECT_EQ(numbmp[1], 3);
+    }
+    EXPECT_EQ(delays().size(), 3u);
+    // At the ends of the list a notch is no step, as the buttons are not.
+    spin(620, 410, 5, 5);
+    EXPECT_EQ(numbmp[1], 0);
+    EXPECT_EQ(delays().size(), 6u);
+}
+
+TEST_F(Wheel, NoListOpen) {
+    set_names(numbered(10));
+    std::vector<uint8_t> screen_before = region(0, 0, SCR_W - 1, SCR_H - 1);
+    spin(620, 410, -2, 2);
+    spin(425, 400, -2, 2);
+    pass("move 900 20\n");
+    EXPECT_EQ(numbmp[1], 0);
+    EXPECT_TRUE(delays().empty());
+    EXPECT_EQ(region(0, 0, SCR_W - 1, SCR_H - 1), screen_before);
+}
+
 } // namespace

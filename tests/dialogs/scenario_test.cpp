@@ -146,6 +146,49 @@ TEST_F(Scenario, ViewATypedNameInOtherLetterCase) {
     EXPECT_EQ(snap("shown").at(512, 384), texture_stripes(512 - 480, 384 - 360));
 }
 
+// Twelve of the widest letters a name may hold, typed and then taken back
+// with Backspace, never touch a pixel outside the field's well.
+TEST_F(Scenario, WidestNamesStayInTheirWell) {
+    struct Field {
+        const char *what, *open;
+        int well[4]; // the interior, corners included
+    } fields[] = {
+        {"View", OPEN_VIEW, {312, 232, 538, 268}},
+        {"Convert, BACKGROUND", OPEN_CONVERT, {247, 212, 473, 248}},
+        {"Convert, depth map", "type 2\npass 2\nkey 0x0F09\npass 2\n", {247, 332, 473, 368}},
+    };
+    const char *names[] = {"ЖЖЖЖЖЖЖЖЖЖЖЖ", "ЩЖШЮWmжЩЖШЮW", "ЖЖЖЖЖЖЖЖ.BMP"};
+    size_t n = 0;
+    for (const Field &f : fields)
+        for (const char *name : names) {
+            SCOPED_TRACE(std::string(f.what) + ": " + name);
+            fresh(++n);
+            std::string back;
+            for (int i = 0; i < 12; ++i) back += "key 0x0E08\npass 1\n";
+            ReplayRun r =
+                replay(dir, PARK + f.open + "pass 2\nsnap before.bmp\ntype " + name +
+                                "\npass 20\nsnap typed.bmp\n" + back + "pass 2\nsnap erased.bmp\n");
+            ASSERT_EQ(r.status, 0) << r.out;
+            Snap before = snap("before"), typed = snap("typed"), erased = snap("erased");
+            const int *w = f.well;
+            int outside = 0, last_ink = -1, left_ink = 0;
+            for (int y = 0; y < 768; ++y)
+                for (int x = 0; x < 1024; ++x) {
+                    bool in = x >= w[0] && x <= w[2] && y >= w[1] && y <= w[3];
+                    if (!in) {
+                        outside += typed.at(x, y) != before.at(x, y);
+                        outside += erased.at(x, y) != before.at(x, y);
+                    } else {
+                        if (typed.at(x, y) == 31) last_ink = x > last_ink ? x : last_ink;
+                        left_ink += erased.at(x, y) == 31;
+                    }
+                }
+            EXPECT_EQ(outside, 0);
+            EXPECT_GT(last_ink, w[0] + 190); // all twelve went in
+            EXPECT_EQ(left_ink, 0);          // and Backspace took every one out
+        }
+}
+
 // Convert inputs the synthesis refuses, each with the box it must show.
 struct Failure {
     const char *what;
@@ -271,6 +314,12 @@ TEST_F(EndToEnd, PickingBothFromTheList) {
     // The list reads depth.bmp, tex.bmp: Down and Done for the BACKGROUND,
     // Tab, Up and Done for the depth map.
     check("key 0x5000\nkey 0x3920\nkey 0x0F09\nkey 0x4800\nkey 0x3920\npass 6\n");
+}
+
+TEST_F(EndToEnd, PickingBothWithTheWheel) {
+    // The same picks, a wheel notch over the list in place of Down and Up.
+    check("move 620 410\nwheel -1\npass 1\nkey 0x3920\nkey 0x0F09\npass 2\n"
+          "wheel 1\npass 1\nkey 0x3920\npass 1\nmove 900 30\npass 2\n");
 }
 
 // Golden snapshots of the two dialogs' panels, compared exactly.

@@ -34,6 +34,10 @@ if [ "$mode" = build ]; then
     diff "$work/want" "$work/got" || fail "the installed files differ from the package's list"
     grep -qxF "data='$prefix/share/tavrino'" "$prefix/libexec/tavrino/tavrino-home" ||
         fail "the launcher does not name the installed data folder"
+    # The batch tool finds its installed translations.
+    said=$(cd "$work" && LC_ALL=C.UTF-8 LANGUAGE=ru "$prefix/bin/tavrino-convert" a.bmp b.bmp 2>&1)
+    [ "$said" = "tavrino-convert: a.bmp (BACKGROUND): такого файла нет, или это не обычный файл, доступный для чтения" ] ||
+        fail "the installed tavrino-convert said: $said"
     echo "ok: installed under $prefix"
     exit 0
 fi

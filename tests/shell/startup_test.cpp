@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -51,17 +52,28 @@ TEST(Startup, RightButtonEndsSilently) {
     EXPECT_FALSE(std::filesystem::exists(dir + "/never.bmp"));
 }
 
+// The same title with fontconfig made unusable: the font is the program's own.
 TEST(Startup, TitleScreen) {
-    std::string dir = run_dir("startup_title");
-    ReplayRun r = replay(dir, "pass 1\nsnap title.bmp\n");
-    ASSERT_EQ(r.status, 0) << r.out;
-    Snap s;
-    ASSERT_TRUE(read_snap(dir + "/title.bmp", &s));
-    EXPECT_EQ(s.at(0, 0), 250);     // the fill around the picture
-    EXPECT_EQ(s.at(67, 700), 83);   // View button, up
-    EXPECT_EQ(s.at(957, 730), 120); // Exit button, up
-    EXPECT_EQ(s.at(10, 10), 0);     // the pointer's hot spot where the mouse starts
-    expect_golden(s, "title", dir);
+    for (bool fonts : {true, false}) {
+        SCOPED_TRACE(fonts ? "fontconfig as installed" : "fontconfig pointing nowhere");
+        std::string dir = run_dir(fonts ? "startup_title" : "startup_title_nofontconfig");
+        if (!fonts) {
+            setenv("FONTCONFIG_FILE", "/nonexistent/fonts.conf", 1);
+            setenv("FONTCONFIG_PATH", "/nonexistent", 1);
+        }
+        ReplayRun r = replay(dir, "pass 1\nsnap title.bmp\n");
+        unsetenv("FONTCONFIG_FILE");
+        unsetenv("FONTCONFIG_PATH");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+        Snap s;
+        ASSERT_TRUE(read_snap(dir + "/title.bmp", &s));
+        EXPECT_EQ(s.at(0, 0), 250);     // the fill around the picture
+        EXPECT_EQ(s.at(67, 700), 83);   // View button, up
+        EXPECT_EQ(s.at(957, 730), 120); // Exit button, up
+        EXPECT_EQ(s.at(10, 10), 0);     // the pointer's hot spot where the mouse starts
+        expect_golden(s, "title", dir);
+    }
 }
 
 } // namespace

@@ -26,10 +26,18 @@ std::string drain(int fd) {
     return s;
 }
 
+// ENGLISH: the locale of every run that does not ask for another.
+const std::vector<std::string> ENGLISH = {"LC_ALL=C"};
+// RUSSIAN: Russian messages on a system whose only UTF-8 locale is C.UTF-8,
+// as a fresh Debian has: LANGUAGE names the language.
+const std::vector<std::string> RUSSIAN = {"LC_ALL=C.UTF-8", "LANGUAGE=ru"};
+
 // run: tavrino-convert with args in the current folder; a file size limit in
 // bytes when fsize is not 0, with SIGXFSZ ignored so writes fail instead; as
-// user uid (group gid) when uid is not 0. A run that hangs is killed at 30 s.
-Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gid = 0) {
+// user uid (group gid) when uid is not 0; with the locale variables cleared
+// and then set from env. A run that hangs is killed at 30 s.
+Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gid = 0,
+        const std::vector<std::string> &env = ENGLISH) {
     int p[2], e[2];
     if (pipe(p) != 0 || pipe(e) != 0) return {};
     pid_t pid = fork();
@@ -37,6 +45,8 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gi
         dup2(p[1], 1);
         dup2(e[1], 2);
         close(p[0]), close(p[1]), close(e[0]), close(e[1]);
+        for (const char *v : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) unsetenv(v);
+        for (const std::string &v : env) putenv(const_cast<char *>(v.c_str()));
         alarm(30);
         if (uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) _exit(126);
         if (fsize) {
@@ -109,46 +119,97 @@ TEST_F(Convert, NamesAreUtf8) {
     EXPECT_EQ(load("stereo.bmp"), reference(load("фон.bmp"), load("глубина.bmp")).file);
 }
 
-TEST_F(Convert, FailuresPrintTheirBoxText) {
+// Each failure says what went wrong with which file and by how much, on
+// stderr, in English or in Russian as the locale says; nothing on stdout.
+TEST_F(Convert, FailuresSayWhatAndByHowMuch) {
     save("bg.bmp", random_pic(130, 10, 1));
     save("narrow.bmp", random_pic(127, 10, 1));
-    save("wide.bmp", random_pic(257, 10, 1));
+    save("wide.bmp", random_pic(300, 10, 1));
     save("d.bmp", random_pic(40, 10, 2));
     save("tall.bmp", random_pic(40, 11, 2));
     save("long.bmp", random_pic(895, 10, 2));
-    const std::string first = "Нельзя произвести трансформацию,\n";
-    const std::string open = "Не могу открыть файл...\n";
+    save("глубина.bmp", random_pic(40, 25, 2));
     struct {
         const char *bg, *d;
         int status;
-        std::string text;
+        std::string en, ru;
     } cases[] = {
         {"bg.bmp", "long.bmp", 1,
-         first +
-             "так как сумма горизонтальных\nразмеров исходнго 'объема'\nи BACKGROUNDа превышает "
-             "1024...\n"},
+         "bg.bmp (130 pixels wide) and long.bmp (895 pixels wide) add up to 1025 pixels, 1 more "
+         "than the 1024 a stereogram may be wide",
+         "ширины bg.bmp (130) и long.bmp (895) в сумме дают 1025 — на 1 больше 1024, наибольшей "
+         "ширины стереограммы"},
         {"bg.bmp", "tall.bmp", 2,
-         first + "так как вертикальный размер\nисходного 'объема' больше,\nчем BACKGROUND...\n"},
+         "tall.bmp (40 x 11) is taller than the BACKGROUND bg.bmp (130 x 10)",
+         "карта глубины tall.bmp (40 x 11) выше, чем BACKGROUND bg.bmp (130 x 10)"},
+        {"bg.bmp", "глубина.bmp", 2,
+         "глубина.bmp (40 x 25) is taller than the BACKGROUND bg.bmp (130 x 10)",
+         "карта глубины глубина.bmp (40 x 25) выше, чем BACKGROUND bg.bmp (130 x 10)"},
         {"wide.bmp", "d.bmp", 3,
-         first + "так как горизонтальный размер\nBACKGROUNDа превышает 256...\n"},
+         "wide.bmp is 300 pixels wide; a BACKGROUND must be 128 to 256 pixels wide",
+         "ширина wide.bmp — 300; ширина BACKGROUND должна быть от 128 до 256 точек"},
         {"narrow.bmp", "d.bmp", 4,
-         first + "так как горизонтальный размер\nBACKGROUNDа ниже 128...\n"},
-        {"none.bmp", "d.bmp", 5, open},
-        {"bg.bmp", "none.bmp", 6, open},
+         "narrow.bmp is 127 pixels wide; a BACKGROUND must be 128 to 256 pixels wide",
+         "ширина narrow.bmp — 127; ширина BACKGROUND должна быть от 128 до 256 точек"},
+        {"none.bmp", "d.bmp", 5,
+         "none.bmp (the BACKGROUND): there is no such file, or it is not an ordinary file that "
+         "can be read",
+         "none.bmp (BACKGROUND): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
+        {"bg.bmp", "none.bmp", 6,
+         "none.bmp (the depth map): there is no such file, or it is not an ordinary file that can "
+         "be read",
+         "none.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
     };
-    for (auto &c : cases) {
-        Ran r = run({c.bg, c.d});
-        EXPECT_EQ(r.status, c.status) << c.bg << " " << c.d;
-        EXPECT_EQ(r.out, c.text) << c.bg << " " << c.d;
-    }
+    for (auto &c : cases)
+        for (bool ru : {false, true}) {
+            SCOPED_TRACE(std::string(c.bg) + " " + c.d + (ru ? " ru" : " en"));
+            Ran r = run({c.bg, c.d}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
+        }
     EXPECT_FALSE(exists("stereo.bmp"));
-    Ran r = run({"bg.bmp"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
 }
 
-// Files refused by the reader: the box text, then the reason in plain words
-// naming the file; a FIFO is refused at once, never waited on.
+// Which language a locale gives. glibc ignores LANGUAGE under the C locale,
+// and a locale that is not installed leaves the program in C: English.
+TEST_F(Convert, LanguageFollowsTheLocale) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    const std::string en = "tavrino-convert: x.bmp (the depth map): there is no such file",
+                      ru = "tavrino-convert: x.bmp (карта глубины): такого файла нет";
+    struct {
+        std::vector<std::string> env;
+        bool russian;
+    } cases[] = {
+        {{"LC_ALL=C.UTF-8", "LANGUAGE=ru"}, true},
+        {{"LANG=C.UTF-8", "LANGUAGE=ru:en"}, true},
+        {{"LC_ALL=C.UTF-8", "LANGUAGE=ru_RU"}, true},
+        {{"LC_ALL=C.UTF-8", "LANGUAGE=de:ru"}, true}, // no German: the next one
+        {{"LC_ALL=C", "LANGUAGE=ru"}, false},
+        {{"LC_ALL=C.UTF-8", "LANGUAGE=de"}, false},
+        {{"LC_ALL=C.UTF-8"}, false},
+        {{}, false},
+        {{"LANG=xx_XX.UTF-8"}, false}, // no such locale
+    };
+    for (auto &c : cases) {
+        std::string line;
+        for (auto &v : c.env) line += v + " ";
+        Ran r = run({"bg.bmp", "x.bmp"}, 0, 0, 0, c.env);
+        EXPECT_EQ(r.status, 6) << line;
+        EXPECT_EQ(r.err.rfind(c.russian ? ru : en, 0), 0u) << line << r.err;
+    }
+    // With ru_RU.UTF-8 installed, the locale alone says Russian.
+    if (std::system("locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\\?8'") == 0) {
+        Ran r = run({"bg.bmp", "x.bmp"}, 0, 0, 0, {"LANG=ru_RU.UTF-8"});
+        EXPECT_EQ(r.err.rfind(ru, 0), 0u) << r.err;
+    }
+}
+
+// Files refused by the reader: the file named with its part, and the reason
+// in plain words, in either language; a FIFO is refused at once, never
+// waited on.
 TEST_F(Convert, RefusalsSayWhy) {
     save("bg.bmp", random_pic(130, 10, 1));
     save("d.bmp", random_pic(40, 10, 2));
@@ -159,25 +220,42 @@ TEST_F(Convert, RefusalsSayWhy) {
     rle4[30] = 2; // RLE4 in an 8-bit file
     save("rle4.bmp", rle4);
     ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
-    const std::string open = "Не могу открыть файл...\n";
     struct {
         const char *bg, *d;
         int status;
-        std::string why;
+        std::string en, ru;
     } cases[] = {
         {"bg.bmp", "rgb.bmp", 6,
-         "rgb.bmp: 24-bit colour BMP files are not supported; save it with 256 colours (8 bits)\n"},
+         "rgb.bmp (the depth map): 24-bit colour BMP files are not supported; save it with 256 "
+         "colours (8 bits)",
+         "rgb.bmp (карта глубины): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с "
+         "256 цветами (8 бит)"},
         {"rgb.bmp", "d.bmp", 5,
-         "rgb.bmp: 24-bit colour BMP files are not supported; save it with 256 colours (8 bits)\n"},
-        {"rle4.bmp", "d.bmp", 5, "rle4.bmp: this BMP compression is not supported\n"},
-        {"pipe.bmp", "d.bmp", 5, ""},
-        {"bg.bmp", "pipe.bmp", 6, ""},
+         "rgb.bmp (the BACKGROUND): 24-bit colour BMP files are not supported; save it with 256 "
+         "colours (8 bits)",
+         "rgb.bmp (BACKGROUND): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с 256 "
+         "цветами (8 бит)"},
+        {"rle4.bmp", "d.bmp", 5, "rle4.bmp (the BACKGROUND): this BMP compression is not supported",
+         "rle4.bmp (BACKGROUND): такое сжатие BMP не поддерживается"},
+        {"pipe.bmp", "d.bmp", 5,
+         "pipe.bmp (the BACKGROUND): there is no such file, or it is not an ordinary file that "
+         "can be read",
+         "pipe.bmp (BACKGROUND): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
+        {"bg.bmp", "pipe.bmp", 6,
+         "pipe.bmp (the depth map): there is no such file, or it is not an ordinary file that can "
+         "be read",
+         "pipe.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
+         "чтения"},
     };
-    for (auto &c : cases) {
-        Ran r = run({c.bg, c.d});
-        EXPECT_EQ(r.status, c.status) << c.bg << " " << c.d;
-        EXPECT_EQ(r.out, open + c.why) << c.bg << " " << c.d;
-    }
+    for (auto &c : cases)
+        for (bool ru : {false, true}) {
+            SCOPED_TRACE(std::string(c.bg) + " " + c.d + (ru ? " ru" : " en"));
+            Ran r = run({c.bg, c.d}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
+        }
     EXPECT_FALSE(exists("stereo.bmp"));
 }
 
@@ -211,8 +289,8 @@ TEST_F(Convert, WriteProtectedOutputStays) {
         put_earlier(0444, users);
         Ran r = run({"bg.bmp", "d.bmp"}, 0, uid, gid);
         EXPECT_EQ(r.status, 6) << users;
-        EXPECT_EQ(r.out, "Не могу открыть файл...\nstereo.bmp: write-protected, so it was not "
-                         "replaced\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tavrino-convert: stereo.bmp: write-protected, so it was not replaced\n");
         EXPECT_EQ(load("stereo.bmp"), earlier);
         ASSERT_EQ(stat("stereo.bmp", &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -316,8 +394,8 @@ TEST_F(Convert, OutputElsewhere) {
     EXPECT_EQ(listing("sub"), (std::vector<std::string>{"a.bmp", "b.bmp", "ф.bmp"}));
 }
 
-// An output that cannot be made: status 6 with the open failure's text, and
-// no temporary file left in either folder.
+// An output that cannot be made: status 6, a message that names it, and no
+// temporary file left in either folder.
 TEST_F(Convert, OutputThatCannotBeWritten) {
     save("bg.bmp", random_pic(150, 30, 3));
     save("d.bmp", random_pic(90, 30, 4));
@@ -325,7 +403,10 @@ TEST_F(Convert, OutputThatCannotBeWritten) {
     for (std::string out : {"none/x.bmp", "sub", "sub/", "", "sub/中.bmp"}) {
         Ran r = run({"-o", out, "bg.bmp", "d.bmp"});
         EXPECT_EQ(r.status, 6) << out;
-        EXPECT_EQ(r.out, "Не могу открыть файл...\n") << out;
+        EXPECT_EQ(r.out, "") << out;
+        EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to " + out + "\n");
+        r = run({"-o", out, "bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN);
+        EXPECT_EQ(r.err, "tavrino-convert: не могу записать стереограмму в " + out + "\n");
     }
     EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "d.bmp", "sub/"}));
     EXPECT_TRUE(listing("sub").empty());
@@ -372,7 +453,7 @@ TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
     for (rlim_t limit : {rlim_t(100), rlim_t(1078), rlim_t(20000), rlim_t(1078 + 100 * 500 - 1)}) {
         Ran r = run({"bg.bmp", "d.bmp"}, limit);
         EXPECT_EQ(r.status, 6) << limit;
-        EXPECT_EQ(r.out, "Не могу открыть файл...\n");
+        EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to stereo.bmp\n");
         EXPECT_EQ(load("stereo.bmp"), earlier) << limit;
         int files = 0;
         for (auto it = std::filesystem::directory_iterator(".");
@@ -382,6 +463,120 @@ TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
     }
     EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 1078 + 100 * 500).status, 0); // exactly enough
     EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
+}
+
+// A depth map in which no index reaches 6 gives a flat picture: the file is
+// still written, status 0, and a warning on stderr gives the largest index
+// and a command that saves a map with a full grey ramp.
+TEST_F(Convert, FlatMapWarns) {
+    save("bg.bmp", random_pic(130, 40, 1));
+    const std::string cmd = "  convert in.png -colorspace gray +dither \\( -size 256x1 "
+                            "gradient:black-white -write mpr:ramp +delete \\) -remap mpr:ramp "
+                            "-define bmp:format=bmp3 -compress none BMP3:depth.bmp\n";
+    auto en = [&](int max) {
+        return "tavrino-convert: warning: no depth of the depth map d.bmp reaches 6 (its largest "
+               "colour index is " +
+               std::to_string(max) +
+               "),\nso the stereogram is flat. A point's depth is its colour index, not its "
+               "colour:\n1- and 4-bit maps, or palettes with white at a low index, show no "
+               "shape.\nSave the map with a full 256-entry grey ramp, for example with "
+               "ImageMagick:\n" +
+               cmd;
+    };
+    auto ru = [&](int max) {
+        return "tavrino-convert: предупреждение: ни одна глубина карты d.bmp не достигает 6 "
+               "(наибольший номер\nцвета в ней — " +
+               std::to_string(max) +
+               "), поэтому стереограмма плоская. Глубина точки — номер ее\nцвета, а не сам "
+               "цвет: 1- и 4-битные карты или палитры, где белый цвет стоит\nпод малым "
+               "номером, не дают объема. Сохраните карту с полной шкалой из 256\nоттенков "
+               "серого, например, с помощью ImageMagick:\n" +
+               cmd;
+    };
+    // A white disc at index 1 of a palette whose entry 1 is white: the look
+    // of a shape, and no depth; then the same with one index of 5, of 6.
+    for (int top : {0, 1, 5, 6, 255}) {
+        SCOPED_TRACE(top);
+        Pic d;
+        d.w = 60, d.h = 40;
+        d.px = [top](int x, int y) {
+            return (x - 30) * (x - 30) + (y - 20) * (y - 20) < 200 ? (top > 1 && x == 30 ? top : 1)
+                                                                   : 0;
+        };
+        if (top == 0) d.px = [](int, int) { return 0; };
+        d.pal = [](int i, int) { return i == 1 ? 255 : 0; };
+        save("d.bmp", d);
+        std::filesystem::remove("stereo.bmp");
+        Ran r = run({"bg.bmp", "d.bmp"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, top < 6 ? en(top) : "");
+        EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
+        EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN).err, top < 6 ? ru(top) : "");
+    }
+}
+
+// The command the warning gives, run as it stands on pictures ImageMagick
+// makes, saves 8-bit BMPs whose colour table is the full grey ramp and whose
+// indices are the greys; the batch tool then takes them without a warning.
+TEST_F(Convert, TheWarningsCommandSavesAGreyRamp) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+    save("bg.bmp", random_pic(130, 100, 1));
+    save("flat.bmp", Pic{200, 100});
+    std::string warning = run({"bg.bmp", "flat.bmp"}).err;
+    size_t at = warning.find("\n  convert ");
+    ASSERT_NE(at, std::string::npos) << warning;
+    std::string command = warning.substr(at + 3);
+    command.pop_back(); // its line end
+    // A soft gradient, a two-colour drawing (which ImageMagick alone would
+    // save with 1 bit a pixel) and a colour picture.
+    for (const char *make : {"-size 200x100 gradient:black-white",
+                             "-size 200x100 xc:black -fill white -draw 'circle 100,50 100,10'",
+                             "-size 200x100 xc:'#808080' -fill '#ff0000' -draw 'rectangle 20,20 "
+                             "80,80' -fill '#202040' -draw 'rectangle 100,20 180,80'"}) {
+        SCOPED_TRACE(make);
+        ASSERT_EQ(std::system(("convert " + std::string(make) + " in.png").c_str()), 0);
+        std::filesystem::remove("depth.bmp");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        Bytes b = load("depth.bmp");
+        ASSERT_GT(b.size(), 1078u);
+        auto u32 = [&](size_t o) {
+            return b[o] | b[o + 1] << 8 | b[o + 2] << 16 | uint32_t(b[o + 3]) << 24;
+        };
+        EXPECT_EQ(b[28], 8);       // bits a pixel
+        EXPECT_EQ(u32(30), 0u);    // no compression
+        EXPECT_EQ(u32(14), 40u);   // the plain info header
+        EXPECT_EQ(u32(10), 1078u); // so 256 colour table entries come before the pixels
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE(b[54 + 4 * i] == i && b[55 + 4 * i] == i && b[56 + 4 * i] == i) << i;
+        // Each index is the grey ImageMagick gives the same picture, within
+        // a rounding step.
+        FILE *p = popen("convert in.png -colorspace gray -depth 8 gray:-", "r");
+        ASSERT_NE(p, nullptr);
+        Bytes grey(200 * 100);
+        ASSERT_EQ(fread(grey.data(), 1, grey.size(), p), grey.size());
+        pclose(p);
+        int worst = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                worst = std::max(worst, std::abs(b[1078 + (99 - y) * 200 + x] - grey[y * 200 + x]));
+        EXPECT_LE(worst, 1);
+        Ran r = run({"bg.bmp", "depth.bmp"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+    }
+    // The plain grey conversion writes a two-colour drawing with 1 bit a
+    // pixel: indices 0 and 1, a flat picture, and the warning says so.
+    ASSERT_EQ(
+        std::system("convert -size 200x100 xc:black -fill white -draw 'rectangle 50,20 150,80' "
+                    "in.png && convert in.png -colorspace gray -depth 8 -define "
+                    "bmp:format=bmp3 -compress none BMP3:plain.bmp"),
+        0);
+    EXPECT_EQ(load("plain.bmp")[28], 1);
+    Ran r = run({"bg.bmp", "plain.bmp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("plain.bmp reaches 6 (its largest colour index is 1)"), std::string::npos)
+        << r.err;
 }
 
 } // namespace

@@ -150,6 +150,99 @@ TEST_F(Graph, TextWidthIsTheAdvanceOfOuttextxy) {
     }
 }
 
+// Only a write that changes a pixel marks it dirty: the same drawing a
+// second time leaves nothing to present, and a change marks just its pixels.
+TEST_F(Graph, OnlyChangedPixelsAreDirty) {
+    static uint8_t block[4 + 20 * 10];
+    struct Case {
+        const char *what;
+        void (*draw)(int c);
+        DirtyRect changed; // what drawing in colour 5 over colour 4 marks
+    } cases[] = {
+        {"bar",
+         [](int c) {
+             setfillstyle(1, c);
+             bar(100, 100, 119, 109);
+         },
+         {100, 100, 119, 109}},
+        {"caret line",
+         [](int c) {
+             setcolor(c);
+             line(300, 235, 300, 265);
+         },
+         {300, 235, 300, 265}},
+        {"diagonal",
+         [](int c) {
+             setcolor(c);
+             line(10, 10, 20, 15);
+         },
+         {10, 10, 20, 15}},
+        {"pixel", [](int c) { putpixel(7, 8, c); }, {7, 8, 7, 8}},
+        {"text",
+         [](int c) {
+             setcolor(c);
+             settextstyle(10, 0, 9);
+             outtextxy(400, 300, "l");
+         },
+         {-1, -1, -1, -1}},
+        {"block",
+         [](int c) {
+             getimage(600, 600, 619, 609, block);
+             for (int i = 4; i < 4 + 200; ++i) block[i] = uint8_t(c);
+             block[4 + 55] = 4; // one pixel of the old colour in row 2
+             putimage(600, 600, block, 0);
+         },
+         {600, 600, 619, 609}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        initgraph(false);
+        setfillstyle(1, 4);
+        bar(0, 0, SCR_W - 1, SCR_H - 1);
+        DirtyRect r;
+        bool pal;
+        graph_take_dirty(&r, &pal);
+        c.draw(5);
+        ASSERT_TRUE(graph_take_dirty(&r, &pal));
+        EXPECT_FALSE(pal);
+        if (c.changed.x0 >= 0) {
+            EXPECT_EQ(r.x0, c.changed.x0);
+            EXPECT_EQ(r.y0, c.changed.y0);
+            EXPECT_EQ(r.x1, c.changed.x1);
+            EXPECT_EQ(r.y1, c.changed.y1);
+        }
+        std::vector<uint8_t> once(&screen[0][0], &screen[0][0] + SCR_W * SCR_H);
+        c.draw(5);
+        EXPECT_FALSE(graph_take_dirty(&r, &pal));
+        EXPECT_TRUE(std::equal(once.begin(), once.end(), &screen[0][0]));
+    }
+    // The text's mark is its ink, not its cell: a one-pixel change stays one pixel.
+    initgraph(false);
+    DirtyRect r;
+    bool pal;
+    graph_take_dirty(&r, &pal);
+    setcolor(5);
+    settextstyle(10, 0, 9);
+    outtextxy(400, 300, "l");
+    const PlatGlyph *g = plat_font_glyph(9, 'l');
+    ASSERT_TRUE(graph_take_dirty(&r, &pal));
+    EXPECT_EQ(r.x0, 400 + g->left);
+    EXPECT_EQ(r.y0, 300 + g->top);
+    screen[300 + g->top][400 + g->left] = 0; // one pixel of ink lost
+    outtextxy(400, 300, "l");
+    ASSERT_TRUE(graph_take_dirty(&r, &pal));
+    EXPECT_EQ(r.x0, r.x1);
+    EXPECT_EQ(r.y0, r.y1);
+    // The palette: writing the value it holds is no change.
+    asmpalette(3, 10, 20, 30);
+    graph_take_dirty(&r, &pal);
+    asmpalette(3, 10, 20, 30);
+    EXPECT_FALSE(graph_take_dirty(&r, &pal));
+    asmpalette(3, 10, 20, 31);
+    EXPECT_TRUE(graph_take_dirty(&r, &pal));
+    EXPECT_TRUE(pal);
+}
+
 TEST_F(Graph, EveryByteHasAGlyphAndTheScrollCaptionsAreArrows) {
     for (int c = 1; c < 256; ++c) EXPECT_GT(plat_font_glyph(8, uint8_t(c))->advance, 0) << c;
     // The two scroll captions are mirror images of each other: up and down.
@@ -162,6 +255,25 @@ TEST_F(Graph, EveryByteHasAGlyphAndTheScrollCaptionsAreArrows) {
         for (int x = 0; x < up->w; ++x)
             same += up->bits[y * up->w + x] == down->bits[(up->h - 1 - y) * up->w + x];
     EXPECT_GT(same, up->w * up->h * 9 / 10);
+}
+
+// The name field (size 9) draws a character two pixels into its slot, then
+// blanks the slot's first column for the old caret, and the next character's
+// caret goes on the column after the slot. So the ink must keep to columns 1
+// to advance - 1, and twelve slots of at most 18 pixels fit the fields' wells.
+TEST_F(Graph, NameFieldCharactersFitTheirSlot) {
+    int widest = 0;
+    for (int c = 0; c < 256; ++c) {
+        const PlatGlyph *g = plat_font_glyph(9, uint8_t(c));
+        widest = std::max(widest, g->advance);
+        if (g->w == 0) continue;
+        EXPECT_GE(g->left + 2, 1) << "byte " << c;
+        EXPECT_LE(g->left + 2 + g->w, g->advance) << "byte " << c;
+    }
+    EXPECT_LE(widest, 18);
+    // Letters of ordinary width keep the font's own pixels and advance.
+    EXPECT_EQ(plat_font_glyph(9, 'a')->advance, 12);
+    EXPECT_EQ(plat_font_glyph(9, 'w')->advance, 18);
 }
 
 TEST_F(Graph, LayoutsFit) {

@@ -11,7 +11,7 @@ stereo.bmp that tavrino-convert makes of them; the caret blinks at the loop's
 pace; the right button ends the program with status 0. Exits 77 (skipped) when
 the build or chromium is missing. Besides: presents only when something
 changed, Alt+Enter, a Russian layout, the file picker, the download and the
-question on leaving, starting again. OUT_DIR gets screenshots of the page and,
+question on leaving, starting again, the wheel. OUT_DIR gets screenshots of the page and,
 on a mismatch, the canvas as a PNG.
 """
 import base64
@@ -370,6 +370,50 @@ def view(page, what, typing, picture, back_to):
         fail(f"after View of {what} the title differs in {differing(back, back_to)} pixels")
 
 
+def wheel(page):
+    """A wheel notch over View's list steps it as the list's down button does,
+    and a notch back up undoes it (the list and its buttons compared: the
+    name field's caret blinks meanwhile)."""
+    def list_area():
+        time.sleep(0.5)
+        return page.canvas(300, 310, 320, 190)
+
+    page.key("1")
+    time.sleep(0.3)
+    page.move(*PARK)
+    opened = list_area()
+    px, py = page.to_page(420, 400)  # over the list
+    page.move(420, 400)
+    page.cdp("Input.dispatchMouseEvent", type="mouseWheel", x=px, y=py, deltaX=0, deltaY=100)
+    time.sleep(0.5)
+    page.move(*PARK)
+    wheeled = list_area()
+    page.key("Escape")
+    time.sleep(0.3)
+    page.key("1")
+    time.sleep(0.3)
+    page.click(565, 465)  # the list's down button
+    time.sleep(0.5)
+    page.move(*PARK)
+    clicked = list_area()
+    if wheeled != opened and wheeled == clicked:
+        ok("a wheel notch down over the list steps it as its down button does")
+    else:
+        fail("a wheel notch down over the list did not step it as its down button does "
+             f"({differing(wheeled, clicked)} pixels differ)")
+    page.move(420, 400)
+    page.cdp("Input.dispatchMouseEvent", type="mouseWheel", x=px, y=py, deltaX=0, deltaY=-100)
+    time.sleep(0.5)
+    page.move(*PARK)
+    back = list_area()
+    if back == opened:
+        ok("a wheel notch up steps the list back")
+    else:
+        fail(f"a wheel notch up did not step the list back ({differing(back, opened)} pixels)")
+    page.key("Escape")
+    time.sleep(0.3)
+
+
 def russian(page):
     """кол.bmp typed with a Russian layout: the keys' characters, in CP866."""
     for code, key, vk in (("KeyR", "к", 82), ("KeyJ", "о", 74), ("KeyK", "л", 75),
@@ -601,6 +645,7 @@ def main():
         view(page, "кол.bmp typed with a Russian layout", lambda: russian(page), sphere,
              parked_title)
 
+        wheel(page)
         stereo = conversion(page, cdp, work, convert)
         page.move(*PARK)
         page.settle(parked_title)

@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,53 @@ unsigned long shown_char(unsigned char c) {
     if (c == 0xCF) return 0x2191; // up arrow
     if (c == 0xD1) return 0x2193; // down arrow
     return cp866_unicode[c];
+}
+
+// The widest slot of a name-field (size 9) character: twelve of them and the
+// caret fit the fields' wells.
+constexpr int SLOT_MAX = 18;
+
+// column_cost: how much taking out column x changes the glyph. Losing a lone
+// pixel or a one-pixel gap costs most, thinning a two-pixel stem or gap some,
+// a column inside a wider run almost nothing.
+long column_cost(const Glyph &g, int x) {
+    long c = 0;
+    for (int y = 0; y < g.h; ++y) {
+        const uint8_t *r = g.bits.data() + size_t(y) * size_t(g.w);
+        int a = x, b = x;
+        while (a > 0 && r[a - 1] == r[x]) --a;
+        while (b < g.w - 1 && r[b + 1] == r[x]) ++b;
+        int len = b - a + 1;
+        if (len == 1)
+            c += 100;
+        else if (len == 2)
+            c += r[x] ? 20 : 5;
+        else
+            c += r[x] ? 1 : 0;
+    }
+    return c;
+}
+
+// narrow: fits a wide size-9 glyph into SLOT_MAX by taking out its cheapest
+// inner columns (the one nearest the middle among equals), so stems keep the
+// weight that the hinting gave them; the left bearing shrinks to 1 first.
+void narrow(Glyph &g) {
+    if (g.left > 1) g.left = 1;
+    while (g.left + g.w + 2 > SLOT_MAX && g.w > 2) {
+        int best = 1;
+        long best_cost = -1;
+        for (int x = 1; x < g.w - 1; ++x) {
+            long c = column_cost(g, x) * 100 + std::abs(2 * x - (g.w - 1));
+            if (best_cost < 0 || c < best_cost) best_cost = c, best = x;
+        }
+        std::vector<uint8_t> kept;
+        for (int y = 0; y < g.h; ++y)
+            for (int x = 0; x < g.w; ++x)
+                if (x != best) kept.push_back(g.bits[size_t(y) * size_t(g.w) + size_t(x)]);
+        g.bits.swap(kept);
+        --g.w;
+    }
+    g.advance = g.left + g.w + 2;
 }
 
 // render: one glyph; an empty one when FreeType refuses it.
@@ -57,6 +105,7 @@ Glyph render(FT_Face face, const SizeMap &sz, unsigned char c) {
     // The name field draws each character two pixels into its slot and erases
     // the caret at the slot's end: the ink must stop short of that column.
     if (sz.size == 9 && g.w > 0 && g.advance < g.left + g.w + 2) g.advance = g.left + g.w + 2;
+    if (sz.size == 9 && g.advance > SLOT_MAX) narrow(g);
     return g;
 }
 

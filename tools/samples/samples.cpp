@@ -1,6 +1,8 @@
-// tavrino-samples OUTDIR: writes sample BACKGROUND textures and depth maps.
+// tavrino-samples OUTDIR: writes sample BACKGROUND textures and depth maps,
+// each only where no file of its name is yet: the folder is the user's.
 // Textures are 128 to 256 wide and 600 high; depth maps are 700 x 500, so
 // every texture combines with every depth map (700 + 256 <= 1024, 500 <= 600).
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -24,12 +26,16 @@ Picture make(int w, int h) {
     return p;
 }
 
-bool save(const std::string &path, const Picture &p) {
+// save: writes a new file; 0 done, 1 a file of that name was there (left
+// alone), 2 failure. "x" makes the create exclusive, so nothing is replaced.
+int save(const std::string &path, const Picture &p) {
     std::vector<uint8_t> b = bmp8(p.w, p.h, p.px.data(), p.pal);
-    FILE *f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+    FILE *f = std::fopen(path.c_str(), "wbx");
+    if (!f) return errno == EEXIST ? 1 : 2;
     bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) == 0 && ok) return 0;
+    std::remove(path.c_str()); // our own half-written file
+    return 2;
 }
 
 // A small fixed generator, so that the samples are the same on every run.
@@ -255,7 +261,7 @@ int main(int argc, char **argv) {
         {"text.bmp", letters()},
     };
     for (auto &a : all)
-        if (!save(dir + "/" + a.name, a.pic)) {
+        if (save(dir + "/" + a.name, a.pic) == 2) {
             std::fprintf(stderr, "tavrino-samples: cannot write %s/%s\n", dir.c_str(), a.name);
             return 1;
         }
