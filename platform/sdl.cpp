@@ -1,6 +1,8 @@
-// The SDL2 back end: the window that shows the screen, the mouse driver, the
-// BIOS keyboard queue, the loop's pace and waits.
+// The SDL2 back end: the window that shows the screen, its mouse and key
+// events turned into the mouse driver's and the BIOS queue's input (kept in
+// platform/hostinput), the loop's pace and waits.
 #include "platform/cp866.h"
+#include "platform/hostinput.h"
 #include "platform/platform.h"
 #include "platform/sdl_x11.h"
 #include "platform/sdlwatch.h"
@@ -10,20 +12,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int PRESENT_HZ = 60;      // presents a second at most
-constexpr int PASS_HZ = 10000;      // mouse polls (loop passes) a second
-constexpr double PUMP_MS = 2.0;     // the loop reads window events this often
-constexpr double SLEEP_MS = 4;      // the loop sleeps once it is this far ahead
-constexpr double BEHIND_MS = 50;    // a pace debt beyond this is forgiven
-constexpr size_t KEY_QUEUE = 32;    // key codes kept; more are dropped, as a BIOS beeps
-constexpr size_t BUTTON_QUEUE = 64; // button changes kept between polls
-constexpr int WHEEL_MAX = 32;       // wheel notches kept; more are dropped
+constexpr int PRESENT_HZ = 60;   // presents a second at most
+constexpr int PASS_HZ = 10000;   // mouse polls (loop passes) a second
+constexpr double PUMP_MS = 2.0;  // the loop reads window events this often
+constexpr double SLEEP_MS = 4;   // the loop sleeps once it is this far ahead
+constexpr double BEHIND_MS = 50; // a pace debt beyond this is forgiven
 
 const char NO_DISPLAY[] =
     "Tavrino needs a graphical display (X11 or Wayland); none could be opened.\n";
@@ -46,39 +44,18 @@ Uint64 last_pump = 0;    // counter at the last event pump
 Uint64 pace_t0 = 0;      // start of the current pace run
 Uint64 pace_n = 0;       // polls in the current pace run
 
-// One state of the buttons as a poll reports it, with where it happened.
-struct ButtonState {
-    int x, y, bits;
-};
-
-int mx = 0, my = 0;                     // logical pointer position, clamped
-int live_bits = 0;                      // buttons down now, as events said
-std::deque<ButtonState> button_q;       // changes not yet seen by a poll
-int wheel_q = 0;                        // wheel notches not yet taken, + up, - down
-int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
-int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
-bool warp_due = false;                  // the host pointer has yet to be put where ours is
-
-std::deque<uint16_t> key_q; // BIOS key codes waiting
-int pending_scan = -1;      // scan code of a key-down still waiting for its text
-bool drop_text = false;     // the key-down was already a code: its text is not a key
+bool warp_due = false;  // the host pointer has yet to be put where ours is
+int pending_scan = -1;  // scan code of a key-down still waiting for its text
+bool drop_text = false; // the key-down was already a code: its text is not a key
 
 double ms_since(Uint64 t, Uint64 now) {
     return double(now - t) * 1000.0 / double(freq);
 }
 
-int clampi(int v, int lo, int hi) {
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
-void push_key(uint16_t code) {
-    if (key_q.size() < KEY_QUEUE) key_q.push_back(code);
-}
-
 // flush_pending: a key-down whose text did not come is a key without a
 // character; text after this belongs to no key.
 void flush_pending() {
-    if (pending_scan >= 0) push_key(uint16_t(pending_scan << 8));
+    if (pending_scan >= 0) host_key(uint16_t(pending_scan << 8));
     pending_scan = -1;
     drop_text = false;
 }
@@ -243,7 +220,7 @@ void key_down(const SDL_KeyboardEvent &k) {
     int scan = scan_code(s);
     if (scan == 0) return;
     auto code = [&](int ch) {
-        push_key(uint16_t(scan << 8 | ch));
+        host_key(uint16_t(scan << 8 | ch));
         drop_text = true;
     };
     if (enter) return code(ctrl ? 0x0A : 0x0D);
@@ -277,14 +254,9 @@ void text_input(const char *utf8) {
         if (!utf8_to_cp866(s.substr(from, i - from), &one) || one.size() != 1) continue;
         int scan = pending_scan >= 0 ? pending_scan : 0;
         pending_scan = -1;
-        push_key(uint16_t(scan << 8 | uint8_t(one[0])));
+        host_key(uint16_t(scan << 8 | uint8_t(one[0])));
     }
     pending_scan = -1; // a character the code page lacks types nothing
-}
-
-void set_position(int x, int y) {
-    mx = clampi(x, range_x0, range_x1);
-    my = clampi(y, range_y0, range_y1);
 }
 
 // warp_host: puts the host pointer where the program's is, so that the two
@@ -292,7 +264,7 @@ void set_position(int x, int y) {
 // the pointer; until then the host pointer is somewhere else).
 void warp_host() {
     int wx, wy;
-    SDL_RenderLogicalToWindow(video.ren.get(), float(mx), float(my), &wx, &wy);
+    SDL_RenderLogicalToWindow(video.ren.get(), float(host_mx), float(host_my), &wx, &wy);
     SDL_WarpMouseInWindow(video.win.get(), wx, wy);
     warp_due = false;
 }
@@ -303,9 +275,8 @@ void button(const SDL_MouseButtonEvent &b, bool down) {
     if (warp_due)
         warp_host(); // the press happened where the program's pointer is
     else
-        set_position(b.x, b.y);
-    live_bits = down ? live_bits | bit : live_bits & ~bit;
-    if (button_q.size() < BUTTON_QUEUE) button_q.push_back({mx, my, live_bits});
+        host_position(b.x, b.y);
+    host_button(bit, down);
 }
 
 void handle(const SDL_Event &e) {
@@ -328,7 +299,7 @@ void handle(const SDL_Event &e) {
         if (warp_due)
             warp_host(); // the first motion: the host pointer comes to ours
         else
-            set_position(e.motion.x, e.motion.y); // logical already
+            host_position(e.motion.x, e.motion.y); // logical already
         break;
     case SDL_MOUSEBUTTONDOWN:
         button(e.button, true);
@@ -336,11 +307,9 @@ void handle(const SDL_Event &e) {
     case SDL_MOUSEBUTTONUP:
         button(e.button, false);
         break;
-    case SDL_MOUSEWHEEL: {
-        int n = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-        wheel_q = clampi(wheel_q + n, -WHEEL_MAX, WHEEL_MAX);
+    case SDL_MOUSEWHEEL:
+        host_wheel(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
         break;
-    }
     case SDL_KEYDOWN:
         key_down(e.key);
         break;
@@ -385,17 +354,7 @@ void present() {
     if (ms_to_present() != 0) return;
     last_present = SDL_GetPerformanceCounter(); // the rate counts from start to start
     DirtyRect r;
-    bool palette;
-    graph_take_dirty(&r, &palette);
-    if (palette) {
-        for (int i = 0; i < 256; ++i) {
-            uint32_t c = 0xFF000000u;
-            for (int k = 0; k < 3; ++k)
-                c |= uint32_t((dac[i][k] << 2) | (dac[i][k] >> 4)) << (16 - 8 * k);
-            argb[i] = c;
-        }
-        r = {0, 0, SCR_W - 1, SCR_H - 1};
-    }
+    host_take_changes(&r, argb, 16, 0);
     if (r.x0 <= r.x1 && r.y0 <= r.y1) {
         SDL_Rect rect = {r.x0, r.y0, r.x1 - r.x0 + 1, r.y1 - r.y0 + 1};
         void *pixels;
@@ -509,25 +468,12 @@ void plat_video_close() {
 
 int plat_mouse_reset() {
     if (!video.win) return 0;
-    range_x0 = 0, range_x1 = SCR_W - 1, range_y0 = 0, range_y1 = SCR_H - 1;
-    button_q.clear();
-    wheel_q = 0;
-    set_position(SCR_W / 2, SCR_H / 2);
+    host_mouse_reset();
     return 0xFFFF;
 }
 
-void plat_mouse_range_x(int lo, int hi) {
-    range_x0 = lo < hi ? lo : hi, range_x1 = lo < hi ? hi : lo;
-    set_position(mx, my);
-}
-
-void plat_mouse_range_y(int lo, int hi) {
-    range_y0 = lo < hi ? lo : hi, range_y1 = lo < hi ? hi : lo;
-    set_position(mx, my);
-}
-
 void plat_mouse_set_pos(int x, int y) {
-    set_position(x, y);
+    host_position(x, y);
     if (!video.win) return;
     // Move the real pointer along now when it is over our window, else when
     // it comes: at the window's first enter, focus or mouse event.
@@ -535,45 +481,28 @@ void plat_mouse_set_pos(int x, int y) {
     if (SDL_GetMouseFocus() == video.win.get()) warp_host();
 }
 
-void plat_mouse_ratio(int, int) {}
-
 void plat_mouse_poll(int *x, int *y, int *buttons) {
     pump(false);
     present();
     pace();
-    ButtonState s = {mx, my, live_bits};
-    if (!button_q.empty()) {
-        s = button_q.front();
-        button_q.pop_front();
-    }
-    *x = s.x;
-    *y = s.y;
-    *buttons = s.bits | (closed ? 2 : 0);
-}
-
-int plat_mouse_wheel() {
-    int n = wheel_q > 0 ? 1 : wheel_q < 0 ? -1 : 0;
-    wheel_q -= n;
-    return n;
+    host_mouse_poll(x, y, buttons);
+    if (closed) *buttons |= 2;
 }
 
 int plat_key_ready() {
     pump(false);
-    return !key_q.empty();
+    return host_key_ready();
 }
 
 uint16_t plat_key_read() {
     pump(false);
-    if (key_q.empty()) return 0;
-    uint16_t c = key_q.front();
-    key_q.pop_front();
-    return c;
+    return host_key_read();
 }
 
 uint16_t plat_key_wait() {
     if (!video.win) return 0;
     pump(true);
-    while (key_q.empty()) {
+    while (!host_key_ready()) {
         present();
         if (closed) plat_exit(0);
         double due = ms_to_present();

@@ -3,6 +3,7 @@
 // waits give the page its turn through ASYNCIFY. The page side of it is
 // web/machine.js.
 #include "platform/cp866.h"
+#include "platform/hostinput.h"
 #include "platform/platform.h"
 #include "ui/graph.h"
 
@@ -11,18 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <string>
 
 namespace {
 
-constexpr int PRESENT_HZ = 60;      // presents a second at most
-constexpr int PASS_HZ = 10000;      // mouse polls (loop passes) a second
-constexpr double BEHIND_MS = 50;    // a pace debt beyond this is forgiven
-constexpr size_t KEY_QUEUE = 32;    // key codes kept; more are dropped, as a BIOS beeps
-constexpr size_t BUTTON_QUEUE = 64; // button changes kept between polls
-constexpr int WHEEL_MAX = 32;       // wheel notches kept; more are dropped
-constexpr int TEXT_MAX = 64;        // bytes of a key's code or key name from the page
+constexpr int PRESENT_HZ = 60;   // presents a second at most
+constexpr int PASS_HZ = 10000;   // mouse polls (loop passes) a second
+constexpr double BEHIND_MS = 50; // a pace debt beyond this is forgiven
+constexpr int TEXT_MAX = 64;     // bytes of a key's code or key name from the page
 
 // Modifier bits of a key event, as the page sends them.
 constexpr int MOD_CTRL = 1, MOD_ALT = 2, MOD_SHIFT = 4, MOD_ALTGR = 8, MOD_REPEAT = 16;
@@ -38,19 +35,6 @@ double last_present = 0;      // page time of the last present, ms
 double pace_t0 = 0;           // start of the current pace run
 long pace_n = 0;              // polls in the current pace run
 char event_text[2][TEXT_MAX]; // a key event's code and key, UTF-8, written by the page
-
-// One state of the buttons as a poll reports it, with where it happened.
-struct ButtonState {
-    int x, y, bits;
-};
-
-int mx = 0, my = 0;                     // logical pointer position, clamped
-int live_bits = 0;                      // buttons down now, as events said
-std::deque<ButtonState> button_q;       // changes not yet seen by a poll
-int wheel_q = 0;                        // wheel notches not yet taken, + up, - down
-int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
-int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
-std::deque<uint16_t> key_q;             // BIOS key codes waiting
 
 // A page key (KeyboardEvent.code) and its PC set-1 scan code.
 struct Scan {
@@ -145,19 +129,6 @@ int key_char(const std::string &key) {
     return uint8_t(one[0]);
 }
 
-void push_key(uint16_t code) {
-    if (key_q.size() < KEY_QUEUE) key_q.push_back(code);
-}
-
-int clampi(int v, int lo, int hi) {
-    return v < lo ? lo : v > hi ? hi : v;
-}
-
-void set_position(int x, int y) {
-    mx = clampi(x, range_x0, range_x1);
-    my = clampi(y, range_y0, range_y1);
-}
-
 bool screen_changed() {
     return dac_dirty || dirty.x0 <= dirty.x1;
 }
@@ -190,17 +161,7 @@ void present(bool force = false) {
     if (!shown || (!force && ms_to_present() != 0)) return;
     last_present = emscripten_get_now(); // the rate counts from start to start
     DirtyRect r;
-    bool palette;
-    graph_take_dirty(&r, &palette);
-    if (palette) {
-        for (int i = 0; i < 256; ++i) {
-            uint32_t c = 0xFF000000u;
-            for (int k = 0; k < 3; ++k)
-                c |= uint32_t((dac[i][k] << 2) | (dac[i][k] >> 4)) << (8 * k);
-            colours[i] = c;
-        }
-        r = {0, 0, SCR_W - 1, SCR_H - 1};
-    }
+    host_take_changes(&r, colours, 0, 16);
     if (r.x0 > r.x1 || r.y0 > r.y1) return;
     for (int y = r.y0; y <= r.y1; ++y) {
         uint32_t *out = &rgba[y * SCR_W];
@@ -248,17 +209,16 @@ extern "C" {
 // web_mouse: a pointer event in logical coordinates; kind 0 move, 1 press,
 // 2 release; button 0 left, 2 right.
 EMSCRIPTEN_KEEPALIVE void web_mouse(int kind, int x, int y, int button) {
-    set_position(x, y);
+    host_position(x, y);
     if (kind == 0) return;
     int bit = button == 0 ? 1 : button == 2 ? 2 : 0;
     if (bit == 0) return;
-    live_bits = kind == 1 ? live_bits | bit : live_bits & ~bit;
-    if (button_q.size() < BUTTON_QUEUE) button_q.push_back({mx, my, live_bits});
+    host_button(bit, kind == 1);
 }
 
 // web_wheel: notches of the wheel, + up (away from the user), - down.
 EMSCRIPTEN_KEEPALIVE void web_wheel(int notches) {
-    wheel_q = clampi(wheel_q + notches, -WHEEL_MAX, WHEEL_MAX);
+    host_wheel(notches);
 }
 
 // web_key: a key-down with its code and key in web_text; KEY_TAKEN when the
@@ -275,7 +235,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
     int scan = scan_code(code);
     if (scan == 0) return 0;
     auto put = [&](int ch) {
-        push_key(uint16_t(scan << 8 | ch));
+        host_key(uint16_t(scan << 8 | ch));
         return KEY_TAKEN;
     };
     if (enter) return put(ctrl ? 0x0A : 0x0D);
@@ -288,7 +248,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
     if (code.compare(0, 6, "Numpad") == 0) return put(ch < 0 ? 0 : ch);
     if (ctrl && code.size() == 4 && code.compare(0, 3, "Key") == 0) return put(1 + (code[3] - 'A'));
     if (alt || ctrl) return put(0);
-    if (ch >= 0) push_key(uint16_t(scan << 8 | ch));
+    if (ch >= 0) host_key(uint16_t(scan << 8 | ch));
     return KEY_TAKEN; // a character the code page lacks types nothing
 }
 
@@ -313,64 +273,33 @@ void plat_video_close() {
 
 int plat_mouse_reset() {
     if (!shown) return 0;
-    range_x0 = 0, range_x1 = SCR_W - 1, range_y0 = 0, range_y1 = SCR_H - 1;
-    button_q.clear();
-    wheel_q = 0;
-    set_position(SCR_W / 2, SCR_H / 2);
+    host_mouse_reset();
     return 0xFFFF;
-}
-
-void plat_mouse_range_x(int lo, int hi) {
-    range_x0 = lo < hi ? lo : hi, range_x1 = lo < hi ? hi : lo;
-    set_position(mx, my);
-}
-
-void plat_mouse_range_y(int lo, int hi) {
-    range_y0 = lo < hi ? lo : hi, range_y1 = lo < hi ? hi : lo;
-    set_position(mx, my);
 }
 
 // A page cannot move the user's pointer: the position moves until the next
 // event from it.
 void plat_mouse_set_pos(int x, int y) {
-    set_position(x, y);
+    host_position(x, y);
 }
-
-void plat_mouse_ratio(int, int) {}
 
 void plat_mouse_poll(int *x, int *y, int *buttons) {
     present();
     pace();
-    ButtonState s = {mx, my, live_bits};
-    if (!button_q.empty()) {
-        s = button_q.front();
-        button_q.pop_front();
-    }
-    *x = s.x;
-    *y = s.y;
-    *buttons = s.bits;
-}
-
-int plat_mouse_wheel() {
-    int n = wheel_q > 0 ? 1 : wheel_q < 0 ? -1 : 0;
-    wheel_q -= n;
-    return n;
+    host_mouse_poll(x, y, buttons);
 }
 
 int plat_key_ready() {
-    return !key_q.empty();
+    return host_key_ready();
 }
 
 uint16_t plat_key_read() {
-    if (key_q.empty()) return 0;
-    uint16_t c = key_q.front();
-    key_q.pop_front();
-    return c;
+    return host_key_read();
 }
 
 uint16_t plat_key_wait() {
     if (!shown) return 0;
-    while (key_q.empty()) {
+    while (!host_key_ready()) {
         double due = ms_to_present();
         give_page(due < 0 ? 1000 : due);
     }
