@@ -4,8 +4,7 @@
 #include "platform/cp866.h"
 #include "platform/hostinput.h"
 #include "platform/platform.h"
-#include "platform/sdl_x11.h"
-#include "platform/sdlwatch.h"
+#include "platform/sdlsys.h"
 #include "ui/graph.h"
 
 #include <SDL.h>

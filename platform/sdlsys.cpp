@@ -1,17 +1,19 @@
-// Display loss under SDL. Xlib treats a broken connection as fatal: its
-// handler prints two lines and calls exit(), after which our static
-// destructors would call SDL on the dead connection and spin. Wayland's loss
-// reaches SDL as a failed dispatch, which it reports as a quit. Both libraries
-// are found in the process at run time, so this needs neither at build time.
-#include "platform/sdlwatch.h"
+// What the SDL back end asks the window system directly.
+// Display loss: Xlib treats a broken connection as fatal: its handler prints
+// two lines and calls exit(), after which our static destructors would call
+// SDL on the dead connection and spin. Wayland's loss reaches SDL as a failed
+// dispatch, which it reports as a quit; libwayland-client is found in the
+// process at run time, so the build does not need it.
+#include "platform/sdlsys.h"
 
 #include "platform/platform.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
-#include <cstring>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -43,9 +45,7 @@ void sdl_watch_display(SDL_Window *win) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(win, &info)) return;
     if (info.subsystem == SDL_SYSWM_X11) {
-        using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);
-        auto set = reinterpret_cast<SetHandler>(symbol("libX11.so.6", "XSetIOErrorHandler"));
-        if (set) set(x_io_error);
+        XSetIOErrorHandler(x_io_error);
     } else if (info.subsystem == SDL_SYSWM_WAYLAND) {
         wl_conn = info.info.wl.display;
         wl_get_error =
@@ -64,4 +64,22 @@ void sdl_end_lost() {
     plat_console(LOST);
     std::fflush(stdout);
     _exit(1);
+}
+
+bool x_without_wm(SDL_Window *w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // A window manager of today puts its check window on the root.
+    Display *d = info.info.x11.display;
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return true;
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *data = nullptr;
+    int st = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type,
+                                &format, &n, &after, &data);
+    if (data) XFree(data);
+    return !(st == Success && n == 1);
 }
