@@ -72,6 +72,28 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gi
 
 using Convert = InFolder;
 
+// Message: a failing run of tavrino-convert and the line it must print on
+// stderr, in English and in Russian.
+struct Message {
+    const char *bg, *d;
+    int status;
+    std::string en, ru;
+};
+
+// expect_messages: each case, in both languages, exits with its status and
+// prints only its line, on stderr; no stereo.bmp is made.
+void expect_messages(const std::vector<Message> &cases) {
+    for (auto &c : cases)
+        for (bool ru : {false, true}) {
+            SCOPED_TRACE(std::string(c.bg) + " " + c.d + (ru ? " ru" : " en"));
+            Ran r = run({c.bg, c.d}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
+            EXPECT_EQ(r.status, c.status);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
+        }
+    EXPECT_FALSE(exists("stereo.bmp"));
+}
+
 // listing: the names of a folder's entries, sorted, with the folder's own
 // entries marked by a trailing slash.
 std::vector<std::string> listing(const std::string &dir) {
@@ -129,11 +151,7 @@ TEST_F(Convert, FailuresSayWhatAndByHowMuch) {
     save("tall.bmp", random_pic(40, 11, 2));
     save("long.bmp", random_pic(895, 10, 2));
     save("глубина.bmp", random_pic(40, 25, 2));
-    struct {
-        const char *bg, *d;
-        int status;
-        std::string en, ru;
-    } cases[] = {
+    expect_messages({
         {"bg.bmp", "long.bmp", 1,
          "bg.bmp (130 pixels wide) and long.bmp (895 pixels wide) add up to 1025 pixels, 1 more "
          "than the 1024 a stereogram may be wide",
@@ -161,16 +179,7 @@ TEST_F(Convert, FailuresSayWhatAndByHowMuch) {
          "be read",
          "none.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
          "чтения"},
-    };
-    for (auto &c : cases)
-        for (bool ru : {false, true}) {
-            SCOPED_TRACE(std::string(c.bg) + " " + c.d + (ru ? " ru" : " en"));
-            Ran r = run({c.bg, c.d}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
-            EXPECT_EQ(r.status, c.status);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
-        }
-    EXPECT_FALSE(exists("stereo.bmp"));
+    });
 }
 
 // Which language a locale gives. glibc ignores LANGUAGE under the C locale,
@@ -220,11 +229,7 @@ TEST_F(Convert, RefusalsSayWhy) {
     rle4[30] = 2; // RLE4 in an 8-bit file
     save("rle4.bmp", rle4);
     ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
-    struct {
-        const char *bg, *d;
-        int status;
-        std::string en, ru;
-    } cases[] = {
+    expect_messages({
         {"bg.bmp", "rgb.bmp", 6,
          "rgb.bmp (the depth map): 24-bit colour BMP files are not supported; save it with 256 "
          "colours (8 bits)",
@@ -247,16 +252,7 @@ TEST_F(Convert, RefusalsSayWhy) {
          "be read",
          "pipe.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
          "чтения"},
-    };
-    for (auto &c : cases)
-        for (bool ru : {false, true}) {
-            SCOPED_TRACE(std::string(c.bg) + " " + c.d + (ru ? " ru" : " en"));
-            Ran r = run({c.bg, c.d}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
-            EXPECT_EQ(r.status, c.status);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
-        }
-    EXPECT_FALSE(exists("stereo.bmp"));
+    });
 }
 
 // A stereo.bmp its user may not write stays as it was (result 6) though the
