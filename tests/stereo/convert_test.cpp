@@ -3,6 +3,7 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
 #include <grp.h>
 #include <pwd.h>
@@ -32,12 +33,33 @@ const std::vector<std::string> ENGLISH = {"LC_ALL=C"};
 // as a fresh Debian has: LANGUAGE names the language.
 const std::vector<std::string> RUSSIAN = {"LC_ALL=C.UTF-8", "LANGUAGE=ru"};
 
+// reachable_convert: a copy of tavrino-convert in a folder of its own under
+// /tmp that every user may enter, so that a run as another user works wherever
+// the build tree lies (a clone under /root, mode 700, shuts nobody out). Made
+// once; the copy goes when the tests end.
+const std::string &reachable_convert() {
+    static const std::string path = [] {
+        char tmpl[] = "/tmp/tavrino-bin-XXXXXX";
+        if (!mkdtemp(tmpl) || chmod(tmpl, 0755) != 0) return std::string();
+        std::string dir = tmpl, to = dir + "/tavrino-convert";
+        std::error_code ec;
+        std::filesystem::copy_file(TAVRINO_CONVERT, to, ec);
+        if (ec || chmod(to.c_str(), 0755) != 0) return std::string();
+        static const std::string gone = dir;
+        std::atexit([] { std::filesystem::remove_all(gone); });
+        return to;
+    }();
+    return path;
+}
+
 // run: tavrino-convert with args in the current folder; a file size limit in
 // bytes when fsize is not 0, with SIGXFSZ ignored so writes fail instead; as
 // user uid (group gid) when uid is not 0; with the locale variables cleared
 // and then set from env. A run that hangs is killed at 30 s.
 Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gid = 0,
         const std::vector<std::string> &env = ENGLISH) {
+    const std::string exe = uid ? reachable_convert() : std::string(TAVRINO_CONVERT);
+    if (exe.empty()) return {};
     int p[2], e[2];
     if (pipe(p) != 0 || pipe(e) != 0) return {};
     pid_t pid = fork();
@@ -54,10 +76,10 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gi
             rlimit r{fsize, fsize};
             setrlimit(RLIMIT_FSIZE, &r);
         }
-        std::vector<char *> argv{const_cast<char *>(TAVRINO_CONVERT)};
+        std::vector<char *> argv{const_cast<char *>(exe.c_str())};
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        execv(TAVRINO_CONVERT, argv.data());
+        execv(exe.c_str(), argv.data());
         _exit(127);
     }
     close(p[1]), close(e[1]);
