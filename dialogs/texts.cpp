@@ -63,7 +63,7 @@ const char *otkaz_text(int why) {
     case BMP_COMPRESSION:
         return N_("%s: this BMP compression is not supported");
     case BMP_WIDTH:
-        return N_("%s: the picture has no width");
+        return N_("%s: the picture's width is negative");
     case BMP_TOO_BIG:
         return N_("%s: pictures of 32768 pixels or more across or down are not supported");
     case BMP_MEMORY:

@@ -138,7 +138,7 @@ int bmp_decode(Kartina *k) {
     }
     bool topdown = h < 0;
     if (topdown) h = -h;
-    if (w <= 0) return BMP_WIDTH;
+    if (w < 0) return BMP_WIDTH; // 0 is a picture with no columns, as the old reader took it
     if (w > BMP_SIZE_MAX || h > BMP_SIZE_MAX) return BMP_TOO_BIG;
     if (bits == 16) return BMP_COLOUR16;
     if (bits == 24) return BMP_COLOUR24;

@@ -31,7 +31,7 @@ enum BmpOtkaz {
     BMP_JPEG,        // JPEG compression
     BMP_PNG,         // PNG compression
     BMP_COMPRESSION, // any other compression, or RLE that does not fit the bit count
-    BMP_WIDTH,       // a width of 0 or less
+    BMP_WIDTH,       // a negative width
     BMP_TOO_BIG,     // a width or height of 32768 or more
     BMP_MEMORY,      // no memory for the picture
     BMP_PROTECTED,   // the output is a file its user may not write

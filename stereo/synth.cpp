@@ -93,6 +93,10 @@ int algoritm(const char *backgrnd, const char *ishod) {
     h = wout / 2;
     x0 = (SCR_W - wout) / 2;
     y0 = (SCR_H - vert) / 2;
+    // A map 0 pixels wide reads no byte into ris, yet the left pass still
+    // takes its centre sample ris[0]: it is depth 0, so the BACKGROUND shows
+    // alone, whatever an earlier conversion left there.
+    ris[0] = 0;
     uint8_t glubmax = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
         stroka(y);

@@ -6,6 +6,7 @@
 #include "shell/state.h"
 #include "ui/graph.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,27 @@ TEST_F(Scenario, ViewRefusesWhatIsNoPalettePicture) {
         EXPECT_TRUE(same_pixels(region_of(snap("after"), ERROR_BOX), error_box(5)));
         EXPECT_EQ(read_bytes(at("trace.txt")).find("keywait"), std::string::npos);
     }
+}
+
+// A picture 0 pixels wide is shown as the old viewer showed it: no row, the
+// screen in colour 0 of its palette, and the key wait.
+TEST_F(Scenario, ViewAPictureWithNoColumns) {
+    write_bmp(at("zero.bmp"), 0, 40, [](int, int) { return 7; });
+    std::string b = read_bytes(at("zero.bmp"));
+    b[54] = char(40), b[55] = char(120), b[56] = char(200); // colour 0: blue, green, red
+    write_bytes(at("zero.bmp"), b);
+    std::string s = std::string("trace trace.txt\nmove 900 30\n") + OPEN_VIEW +
+                    "type zero.bmp\npass 10\nkey 0x1C0D\npass 1\nsnap shown.bmp\nkey 0x1C0D\n";
+    ReplayRun r = replay(dir, s);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(read_bytes(at("trace.txt")).find("keywait"), std::string::npos);
+    Snap shown = snap("shown");
+    ASSERT_EQ(shown.w, 1024);
+    EXPECT_EQ(std::count(shown.px.begin(), shown.px.end(), 0), 1024 * 768);
+    auto eight = [](int v) { return (v >> 2) << 2 | (v >> 2) >> 4; }; // through the 6-bit DAC
+    EXPECT_EQ(shown.pal[0][0], eight(200));
+    EXPECT_EQ(shown.pal[0][1], eight(120));
+    EXPECT_EQ(shown.pal[0][2], eight(40));
 }
 
 // A typed name that matches a file but for letter case opens that file.

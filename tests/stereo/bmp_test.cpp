@@ -161,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
              {{4, 5, 6}, {1, 2, 3}}}),
     [](const auto &i) { return std::string(i.param.name); });
 
+// A width of 0 is a picture with rows and no columns, in every layout.
+INSTANTIATE_TEST_SUITE_P(
+    NoColumns, Read,
+    ::testing::Values(Case{"width_0", with(h8(40), [](Hand &f) { f.w = 0, f.data = {}; }), {{}, {}}},
+                      Case{"width_0_os2_1x", with(h8(12), [](Hand &f) { f.w = 0; }), {{}, {}}},
+                      Case{"width_0_top_down",
+                           with(h8(124), [](Hand &f) { f.w = 0, f.h = -3; }), {{}, {}, {}}},
+                      Case{"width_0_bits_4",
+                           with(h8(40, 16), [](Hand &f) { f.w = 0, f.bits = 4; }), {{}, {}}},
+                      Case{"width_0_rle8", rle8({2, 5, 0, 0, 0, 1}, 0, 2), {{}, {}}}),
+    [](const auto &i) { return std::string(i.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Rle, Read,
     ::testing::Values(
@@ -242,9 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
                 BMP_COMPRESSION},
         Refusal{"rle4_in_8_bits", with(h8(40), [](Hand &f) { f.comp = 2; }), BMP_COMPRESSION},
         Refusal{"compression_9", with(h8(40), [](Hand &f) { f.comp = 9; }), BMP_COMPRESSION},
-        Refusal{"width_0", with(h8(40), [](Hand &f) { f.w = 0; }), BMP_WIDTH},
         Refusal{"width_negative", with(h8(40), [](Hand &f) { f.w = -3; }), BMP_WIDTH},
-        Refusal{"width_0_os2_1x", with(h8(12), [](Hand &f) { f.w = 0; }), BMP_WIDTH},
+        Refusal{"width_minus_1_top_down", with(h8(40), [](Hand &f) { f.w = -1, f.h = -2; }),
+                BMP_WIDTH},
         Refusal{"width_32768", with(h8(40), [](Hand &f) { f.w = 32768; }), BMP_TOO_BIG},
         Refusal{"height_32768", with(h8(40), [](Hand &f) { f.h = 32768; }), BMP_TOO_BIG},
         Refusal{"height_minus_32768", with(h8(40), [](Hand &f) { f.h = -32768; }), BMP_TOO_BIG},
@@ -256,12 +268,12 @@ TEST_F(Bmp, FilesThatAreNoPictures) {
     save("empty.bmp", Bytes{});
     save("bm.bmp", Bytes{'B', 'M'});
     Bytes whole = h8(40).bytes();
-    save("cut.bmp", Bytes(whole.begin(), whole.begin() + 18)); // cut before the width: 0
+    save("cut.bmp", Bytes(whole.begin(), whole.begin() + 18)); // cut before the width: 0 bits
     Kartina k;
     EXPECT_EQ(bmp_read("none.bmp", &k), BMP_NOFILE);
     EXPECT_EQ(bmp_read("empty.bmp", &k), BMP_SIGNATURE);
     EXPECT_EQ(bmp_read("bm.bmp", &k), BMP_HEADER);
-    EXPECT_EQ(bmp_read("cut.bmp", &k), BMP_WIDTH);
+    EXPECT_EQ(bmp_read("cut.bmp", &k), BMP_BITS);
     std::filesystem::create_directory("dir.bmp");
     EXPECT_EQ(bmp_read("dir.bmp", &k), BMP_NOFILE);
 }

@@ -148,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Identical,
                          ::testing::Values(Inputs{256, 768, 768, 768, 0}, // the largest output
                                            Inputs{128, 300, 896, 300, 0},
                                            Inputs{131, 90, 77, 60, 5}, Inputs{201, 50, 1, 50, 0},
+                                           Inputs{201, 50, 0, 50, 0}, // the BACKGROUND alone
                                            Inputs{255, 900, 333, 900, 2}), // taller than the screen
                          [](const auto &i) {
                              const Inputs &c = i.param;

@@ -241,6 +241,24 @@ TEST_F(Synth, EarlierOutputAsEitherInput) {
     EXPECT_EQ(load("stereo.bmp"), b.file);
 }
 
+// A depth map 0 pixels wide gives the BACKGROUND alone, one BACKGROUND wide:
+// the centre sample the left pass reads is depth 0, even right after a map
+// whose first column stood out as far as it can; a map with no rows gives a
+// file with none.
+TEST_F(Synth, DepthMapWithNoColumns) {
+    save("bg.bmp", texture(140, 30));
+    save("deep.bmp", flat(50, 30, 255));
+    save("none.bmp", Pic{0, 30});
+    save("nothing.bmp", Pic{0, 0});
+    for (const char *d : {"none.bmp", "nothing.bmp"}) {
+        SCOPED_TRACE(d);
+        ASSERT_EQ(algoritm("bg.bmp", "deep.bmp"), 0);
+        std::memset(screen, 0, sizeof screen);
+        expect_stereo("bg.bmp", d);
+    }
+    EXPECT_EQ(load("stereo.bmp").size(), 1078u);
+}
+
 TEST_F(Synth, DepthIsTheIndexNotTheColour) {
     save("bg.bmp", texture(160, 30));
     Pic d = random_pic(200, 30, 11);

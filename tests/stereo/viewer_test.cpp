@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Positions,
                                            Place{102, 51, 461, 358}, // padding 2
                                            Place{103, 50, 460, 359}, // padding 1
                                            Place{1100, 800, -38, -16},
+                                           Place{0, 50, 512, 359}, // no column: colour 0 only
                                            Place{30000, 3, -14488, 382}), // wider than pic
                          [](const auto &i) {
                              return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
