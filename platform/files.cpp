@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,25 +106,6 @@ int plat_create(const char *name) {
     return ::open(n.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
-int plat_create_temp(const char *beside, char *name, int size) {
-    // Beside its target, so that the rename stays within one file system; an
-    // 8.3 name, as the program's own names are; O_EXCL makes it ours.
-    std::string dir = beside;
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
-    static unsigned serial = 0;
-    unsigned base = unsigned(getpid()) * 7919u;
-    for (int tries = 0; tries < 1000 && int(dir.size()) + 13 <= size; ++tries) {
-        unsigned v = (base + serial++) % 100000u;
-        std::snprintf(name, size_t(size), "%s~st%05u.tmp", dir.c_str(), v);
-        int h = ::open(host_name(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (h >= 0) return h;
-        if (errno != EEXIST) break;
-    }
-    if (size > 0) name[0] = 0;
-    return -1;
-}
-
 long plat_seek(int h, long pos) {
     return long(::lseek(h, off_t(pos), SEEK_SET));
 }
@@ -161,17 +143,201 @@ int plat_close(int h) {
     return ::close(h) == 0 ? 0 : -1;
 }
 
-int plat_rename(const char *from, const char *to) {
-    std::string f = host_name(from), t = host_name(to);
+namespace {
+
+// The temporary file that has a name but has not yet replaced its target:
+// the signal handler removes it. Set and cleared with SIGINT and SIGTERM
+// held back, so the handler never sees half a name, nor a name that is not ours.
+char pending[4096 + 16];
+int last_errno = 0; // why the last plat_replace failed; 0 when no system error says
+
+// Holding: SIGINT and SIGTERM wait while a temporary name comes or goes.
+struct Holding {
+    sigset_t old;
+    Holding() {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGINT);
+        sigaddset(&s, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &s, &old);
+    }
+    ~Holding() { pthread_sigmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// remember: n is pending. A name too long for the system was never made, so
+// every name made fits; one that did not would rather stay than be cut short.
+void remember(const std::string &n) {
+    if (n.size() >= sizeof pending) return;
+    std::memcpy(pending, n.c_str(), n.size() + 1);
+}
+
+// temp_name: a fresh 8.3 temporary name in folder dir ("" or ending in '/').
+std::string temp_name(const std::string &dir) {
+    static unsigned serial = 0;
+    unsigned v = (unsigned(getpid()) * 7919u + serial++) % 100000u;
+    char n[16];
+    std::snprintf(n, sizeof n, "~st%05u.tmp", v);
+    return dir + n;
+}
+
+// open_unnamed: a file in dir that has no name while it is written, so that
+// a killed process leaves nothing; -1 where the system or the file system
+// refuses one (the caller then uses a named temporary file).
+int open_unnamed(const std::string &dir) {
+#if defined(__linux__) && defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+    return ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+#else
+    (void)dir;
+    return -1;
+#endif
+}
+
+// link_unnamed: gives the unnamed file h a fresh temporary name in dir,
+// which is then pending; false when the system cannot (no /proc, no right to
+// link by handle).
+bool link_unnamed(int h, const std::string &dir, std::string *name) {
+#if defined(__linux__) && defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", h);
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::string n = temp_name(dir);
+        Holding hold;
+        if (linkat(AT_FDCWD, proc, AT_FDCWD, n.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            (errno == ENOENT && linkat(h, "", AT_FDCWD, n.c_str(), AT_EMPTY_PATH) == 0)) {
+            remember(n);
+            *name = n;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+#else
+    (void)h, (void)dir, (void)name;
+#endif
+    return false;
+}
+
+// create_named: a new temporary file in dir, made ours by O_EXCL; pending.
+int create_named(const std::string &dir, std::string *name) {
+    for (int tries = 0; tries < 1000; ++tries) {
+        std::string n = temp_name(dir);
+        Holding hold;
+        int h = ::open(n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (h >= 0) {
+            remember(n);
+            *name = n;
+            return h;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// drop: removes the pending temporary file.
+void drop(const std::string &name) {
+    Holding hold;
+    ::unlink(name.c_str());
+    pending[0] = 0;
+}
+
+// write_all: n bytes to h; errno tells why when it returns false.
+bool write_all(int h, const void *buf, long n) {
+    long done = 0;
+    while (done < n) {
+        ssize_t r = ::write(h, static_cast<const char *>(buf) + done, size_t(n - done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += r;
+    }
+    return true;
+}
+
+// ends_now: SIGINT and SIGTERM: the pending temporary file goes, then the
+// process, with the status a shell gives a process a signal ended.
+extern "C" void ends_now(int sig) {
+    if (pending[0]) ::unlink(pending);
+    _exit(128 + sig);
+}
+
+} // namespace
+
+int plat_replace(const char *target, const void *buf, long n) {
+    last_errno = 0;
+    std::string t = host_name(target);
+    if (t.empty()) return -1; // a name CP866 cannot spell: no system error to give
+    // Beside its target, so that the rename stays within one file system.
+    size_t slash = t.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : t.substr(0, slash + 1);
+    std::string name; // the temporary file's name, once it has one
+    int h = open_unnamed(dir);
+    if (h >= 0) {
+        if (!write_all(h, buf, n)) {
+            last_errno = errno;
+            ::close(h); // nothing was ever named
+            return -1;
+        }
+        if (!link_unnamed(h, dir, &name)) ::close(h), h = -1;
+    }
+    if (h < 0) { // no unnamed file here: a named one, removed on any failure
+        h = create_named(dir, &name);
+        if (h < 0) {
+            last_errno = errno;
+            return -1;
+        }
+        if (!write_all(h, buf, n)) {
+            last_errno = errno;
+            ::close(h);
+            drop(name);
+            return -1;
+        }
+    }
+    // A full disk may show only at the close; an earlier file survives it.
+    if (::close(h) != 0) {
+        last_errno = errno;
+        drop(name);
+        return -1;
+    }
     struct stat st;
     if (stat(t.c_str(), &st) == 0) {
         // The rename would replace a folder, FIFO or device, or a file the
         // user may not write (the folder lets it), and change what it is.
-        if (!S_ISREG(st.st_mode)) return -1;
-        if (faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0) return 2;
-        chmod(f.c_str(), st.st_mode & 0777); // it keeps its permission bits
+        int r = 0;
+        if (S_ISDIR(st.st_mode))
+            last_errno = EISDIR, r = -1;
+        else if (!S_ISREG(st.st_mode))
+            r = -1;
+        else if (faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0)
+            r = 2;
+        if (r != 0) {
+            drop(name);
+            return r;
+        }
+        chmod(name.c_str(), st.st_mode & 0777); // it keeps its permission bits
     }
-    return std::rename(f.c_str(), t.c_str()) == 0 ? 0 : -1;
+    Holding hold;
+    if (std::rename(name.c_str(), t.c_str()) != 0) {
+        last_errno = errno;
+        ::unlink(name.c_str());
+        pending[0] = 0;
+        return -1;
+    }
+    pending[0] = 0;
+    return 0;
+}
+
+const char *plat_error() {
+    return last_errno ? std::strerror(last_errno) : "";
+}
+
+void plat_end_on_signals() {
+    struct sigaction a {};
+    a.sa_handler = ends_now;
+    sigemptyset(&a.sa_mask);
+    sigaction(SIGINT, &a, nullptr);
+    sigaction(SIGTERM, &a, nullptr);
 }
 
 int plat_remove(const char *name) {

@@ -77,11 +77,6 @@ int plat_open(const char *name);
 int plat_open_resource(const char *name);
 // plat_create: creates or empties for writing; a handle, or -1.
 int plat_create(const char *name);
-// plat_create_temp: creates a new, unique file for writing in the folder of
-// the CP866 name beside (the current folder when it names no folder), so that
-// it can be renamed over beside; writes its CP866 name (the folder part of
-// beside and an 8.3 name) into name, size bytes; -1 on failure.
-int plat_create_temp(const char *beside, char *name, int size);
 // plat_seek: absolute seek; the new position, or -1.
 long plat_seek(int h, long pos);
 // plat_read / plat_write: raw transfers; bytes moved, or -1.
@@ -92,11 +87,23 @@ long plat_length(int h);
 // plat_close: closes; 0, or -1 when the system reports a failure (a write
 // that did not reach the disk).
 int plat_close(int h);
-// plat_rename: replaces to with from; 0 on success, 2 when to is a file the
-// user may not write, -1 when it is a folder, FIFO or device or on another
-// failure (to is then left alone). A replaced file's permission bits pass to
-// from.
-int plat_rename(const char *from, const char *to);
+// plat_replace: writes the n bytes of buf as the CP866-named file target,
+// whole or not at all: into a file of target's folder that has no name while
+// it is written (where the system and the file system allow one; a
+// temporary file "~stNNNNN.tmp" elsewhere), renamed over target only when
+// every byte reached it. A replaced file's permission bits pass to the new
+// one. 0 on success; 2 when target is a file the user may not write; -1 when
+// it is a folder, FIFO or device, or on another failure. On a failure target
+// is left as it was and no temporary file remains.
+int plat_replace(const char *target, const void *buf, long n);
+// plat_error: the system's words for why the last plat_replace failed ("No
+// space left on device"), in the user's language where the system has it;
+// "" when no system error says (a name that cannot be spelled, a FIFO).
+const char *plat_error();
+// plat_end_on_signals: from now on SIGINT and SIGTERM end the process at
+// once with status 130 and 143, removing first a temporary file of
+// plat_replace that already has a name (the batch tool's way to end).
+void plat_end_on_signals();
 // plat_remove: deletes a file; 0 on success.
 int plat_remove(const char *name);
 

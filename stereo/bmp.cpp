@@ -259,25 +259,7 @@ int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y))
         std::memcpy(p, row(y), size_t(w));
         std::memset(p + w, 0, stride - size_t(w)); // the row padding
     }
-    char tmp[STEREO_OUT_MAX + 13];
-    int f = plat_create_temp(stereo_out, tmp, int(sizeof tmp));
-    if (f < 0) {
-        bmp_why = BMP_WRITE;
-        return 6;
-    }
-    bool ok = plat_write(f, out.get(), long(size)) == long(size);
-    // A full disk may show only at the close; an earlier file survives it.
-    if (plat_close(f) != 0) ok = false;
-    if (ok) {
-        int r = plat_rename(tmp, stereo_out);
-        if (r == 0) {
-            bmp_why = BMP_OK;
-            return 0;
-        }
-        bmp_why = r == 2 ? BMP_PROTECTED : BMP_WRITE;
-    } else {
-        bmp_why = BMP_WRITE;
-    }
-    plat_remove(tmp);
-    return 6;
+    int r = plat_replace(stereo_out, out.get(), long(size));
+    bmp_why = r == 0 ? BMP_OK : r == 2 ? BMP_PROTECTED : BMP_WRITE;
+    return r == 0 ? 0 : 6;
 }

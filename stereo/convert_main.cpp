@@ -18,8 +18,9 @@ static const char usage[] = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND,\n"
     "both palette BMP files, and writes it as an 8-bit BMP file: stereo.bmp in the\n"
-    "current folder, or OUTPUT. The file is written to a temporary file in the\n"
-    "same folder first and renamed over the old one only when it is complete.\n"
+    "current folder, or OUTPUT. The file is written in the same folder under no\n"
+    "name and renamed over the old one only when it is complete, so a run that\n"
+    "fails or is stopped leaves no temporary file and an earlier file as it was.\n"
     "\n"
     "  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n"
     "  --help      show this help and exit\n"
@@ -42,7 +43,8 @@ static const char help[] =
     "  4  BACKGROUND is narrower than 128 pixels\n"
     "  5  BACKGROUND cannot be opened as a picture\n"
     "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n"
-    "     or is write-protected (then it is left as it was)\n";
+    "     or is write-protected (then it is left as it was)\n"
+    "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
 
 // imja: the program's CP866 form of a command-line name; a name CP866 cannot
 // spell becomes empty, which no file has, so it fails to open.
@@ -61,6 +63,7 @@ static int wrong(const char *why, const char *what) {
 
 int main(int argc, char **argv) {
     plat_messages_open();
+    plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
     const char *files[2] = {nullptr, nullptr};
     const char *output = nullptr;
     int nfiles = 0;

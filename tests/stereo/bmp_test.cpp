@@ -164,13 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A width of 0 is a picture with rows and no columns, in every layout.
 INSTANTIATE_TEST_SUITE_P(
     NoColumns, Read,
-    ::testing::Values(Case{"width_0", with(h8(40), [](Hand &f) { f.w = 0, f.data = {}; }), {{}, {}}},
-                      Case{"width_0_os2_1x", with(h8(12), [](Hand &f) { f.w = 0; }), {{}, {}}},
-                      Case{"width_0_top_down",
-                           with(h8(124), [](Hand &f) { f.w = 0, f.h = -3; }), {{}, {}, {}}},
-                      Case{"width_0_bits_4",
-                           with(h8(40, 16), [](Hand &f) { f.w = 0, f.bits = 4; }), {{}, {}}},
-                      Case{"width_0_rle8", rle8({2, 5, 0, 0, 0, 1}, 0, 2), {{}, {}}}),
+    ::testing::Values(
+        Case{"width_0", with(h8(40), [](Hand &f) { f.w = 0, f.data = {}; }), {{}, {}}},
+        Case{"width_0_os2_1x", with(h8(12), [](Hand &f) { f.w = 0; }), {{}, {}}},
+        Case{"width_0_top_down", with(h8(124), [](Hand &f) { f.w = 0, f.h = -3; }), {{}, {}, {}}},
+        Case{"width_0_bits_4", with(h8(40, 16), [](Hand &f) { f.w = 0, f.bits = 4; }), {{}, {}}},
+        Case{"width_0_rle8", rle8({2, 5, 0, 0, 0, 1}, 0, 2), {{}, {}}}),
     [](const auto &i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,8 +3,11 @@
 #include "pictures.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -148,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Identical,
                          ::testing::Values(Inputs{256, 768, 768, 768, 0}, // the largest output
                                            Inputs{128, 300, 896, 300, 0},
                                            Inputs{131, 90, 77, 60, 5}, Inputs{201, 50, 1, 50, 0},
-                                           Inputs{201, 50, 0, 50, 0}, // the BACKGROUND alone
+                                           Inputs{201, 50, 0, 50, 0},      // the BACKGROUND alone
                                            Inputs{255, 900, 333, 900, 2}), // taller than the screen
                          [](const auto &i) {
                              const Inputs &c = i.param;
@@ -368,14 +371,15 @@ TEST_F(Convert, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
-    for (const char *line : {"  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n",
-                             "Sizes: BACKGROUND is 128 to 256 pixels wide", "Exit status:\n",
-                             "  0  the stereogram was written\n",
-                             "  1  the widths of BACKGROUND and DEPTH add up to more than 1024\n",
-                             "  2  DEPTH is taller than BACKGROUND; also a wrong option",
-                             "  3  BACKGROUND is wider than 256 pixels\n",
-                             "  4  BACKGROUND is narrower than 128 pixels\n",
-                             "  5  BACKGROUND cannot be opened", "  6  DEPTH cannot be opened"})
+    for (const char *line :
+         {"  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n",
+          "Sizes: BACKGROUND is 128 to 256 pixels wide", "Exit status:\n",
+          "  0  the stereogram was written\n",
+          "  1  the widths of BACKGROUND and DEPTH add up to more than 1024\n",
+          "  2  DEPTH is taller than BACKGROUND; also a wrong option",
+          "  3  BACKGROUND is wider than 256 pixels\n",
+          "  4  BACKGROUND is narrower than 128 pixels\n", "  5  BACKGROUND cannot be opened",
+          "  6  DEPTH cannot be opened", "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     // Help wins wherever it stands, and the files are not touched.
     EXPECT_EQ(run({"bg.bmp", "--help", "d.bmp"}).out, r.out);
@@ -431,55 +435,186 @@ TEST_F(Convert, OutputThatCannotBeWritten) {
     EXPECT_TRUE(listing("sub").empty());
 }
 
-// The temporary file is made in OUTPUT's folder and renamed there, so the
-// rename never crosses file systems and a failure leaves the target alone.
+// refusing: the environment of a run on a system that refuses what (see
+// refuse.cpp): "tmpfile" or "link"; none for "".
+std::vector<std::string> refusing(const std::string &what) {
+    if (what.empty()) return ENGLISH;
+    return {"LC_ALL=C", "TAVRINO_REFUSE=" + what, std::string("LD_PRELOAD=") + TAVRINO_REFUSE_SHIM,
+            // The sanitizers' runtime would rather come first.
+            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+}
+
+// The output is written in OUTPUT's folder into a file with no name, which
+// is named and renamed there only when whole, so a killed run leaves nothing
+// and the rename never crosses file systems. Where the system refuses a file
+// with no name, or naming it, a named temporary file beside the output
+// serves.
 TEST_F(Convert, TemporaryFileBesideTheOutput) {
     if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
     save("bg.bmp", random_pic(150, 30, 3));
     save("d.bmp", random_pic(90, 30, 4));
     std::filesystem::create_directory("sub");
-    // LeakSanitizer cannot run under ptrace: no leak check in this run.
-    std::string cmd =
-        std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -o "
-                    "trace.txt -e trace=openat,rename,renameat,renameat2 ") +
-        TAVRINO_CONVERT + " -o sub/out.bmp bg.bmp d.bmp";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    // Every line of the trace that names a temporary file: its creation and
-    // its rename, both in sub/.
-    std::ifstream f("trace.txt");
-    std::vector<std::string> temps;
-    for (std::string line; std::getline(f, line);)
-        if (line.find("~st") != std::string::npos) temps.push_back(line);
-    ASSERT_EQ(temps.size(), 2u) << ::testing::PrintToString(temps);
-    size_t at = temps[0].find("\"sub/~st");
-    ASSERT_NE(at, std::string::npos) << temps[0];
-    std::string tmp = temps[0].substr(at, temps[0].find('"', at + 1) - at + 1);
-    EXPECT_NE(temps[0].find("O_EXCL"), std::string::npos) << temps[0];
-    EXPECT_EQ(temps[1].rfind("rename", 0), 0u) << temps[1];
-    EXPECT_NE(temps[1].find(tmp), std::string::npos) << temps[1];
-    EXPECT_NE(temps[1].find("\"sub/out.bmp\""), std::string::npos) << temps[1];
-    EXPECT_EQ(listing("sub"), (std::vector<std::string>{"out.bmp"}));
-    EXPECT_EQ(load("sub/out.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
+    struct {
+        std::string refused;
+        std::vector<std::string> calls; // the calls that make, name and rename it
+    } cases[] = {
+        {"", {"openat tmpfile", "linkat", "rename"}},
+        {"tmpfile", {"openat named", "rename"}},
+        {"link", {"openat tmpfile", "openat named", "rename"}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.refused);
+        std::string cmd;
+        for (auto &v : refusing(c.refused)) cmd += v + " ";
+        // LeakSanitizer cannot run under ptrace: no leak check in this run.
+        cmd = "env " + cmd +
+              "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0:verify_asan_link_order=0 "
+              "strace -qq -o trace.txt -e trace=openat,open,linkat,rename,renameat,renameat2 " +
+              TAVRINO_CONVERT + " -o sub/out.bmp bg.bmp d.bmp";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream f("trace.txt");
+        std::vector<std::string> calls, lines;
+        std::string tmp; // the temporary name, "sub/~stNNNNN.tmp" in quotes
+        for (std::string line; std::getline(f, line);) {
+            if (line.find("O_TMPFILE") != std::string::npos) {
+                EXPECT_NE(line.find("\"sub/\""), std::string::npos) << line;
+                calls.push_back("openat tmpfile");
+            } else if (line.find("~st") != std::string::npos) {
+                size_t at = line.find("\"sub/~st");
+                ASSERT_NE(at, std::string::npos) << line;
+                std::string name = line.substr(at, line.find('"', at + 1) - at + 1);
+                if (tmp.empty()) tmp = name;
+                EXPECT_EQ(name, tmp) << line;
+                if (line.rfind("openat", 0) == 0) {
+                    EXPECT_NE(line.find("O_EXCL"), std::string::npos) << line;
+                    calls.push_back("openat named");
+                } else if (line.rfind("linkat", 0) == 0) {
+                    calls.push_back("linkat");
+                } else {
+                    EXPECT_EQ(line.rfind("rename", 0), 0u) << line;
+                    EXPECT_NE(line.find("\"sub/out.bmp\""), std::string::npos) << line;
+                    calls.push_back("rename");
+                }
+            } else {
+                continue;
+            }
+            lines.push_back(line);
+        }
+        EXPECT_EQ(calls, c.calls) << ::testing::PrintToString(lines);
+        EXPECT_EQ(listing("sub"), (std::vector<std::string>{"out.bmp"}));
+        EXPECT_EQ(load("sub/out.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
+        std::filesystem::remove("sub/out.bmp");
+    }
+}
+
+// spawn: starts argv in the current folder with the locale variables
+// cleared and env set, its output thrown away; the child's pid.
+pid_t spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1), dup2(null, 2);
+        for (const char *v : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) unsetenv(v);
+        for (const std::string &v : env) putenv(const_cast<char *>(v.c_str()));
+        std::vector<char *> a;
+        for (auto &s : argv) a.push_back(const_cast<char *>(s.c_str()));
+        a.push_back(nullptr);
+        execv(a[0], a.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// temporaries: the names of the folder's ~st*.tmp files.
+std::vector<std::string> temporaries() {
+    std::vector<std::string> v;
+    for (const std::string &n : listing("."))
+        if (n.rfind("~st", 0) == 0) v.push_back(n);
+    return v;
+}
+
+// Real signals at random moments of a large job: no temporary file is ever
+// left, stereo.bmp is either the earlier file or the whole new one, and
+// SIGINT and SIGTERM end the batch tool with status 130 and 143. Where the
+// system refuses files with no name, the named temporary file goes too on
+// SIGINT and SIGTERM (a SIGKILL there cannot be helped). The window program,
+// on the replay back end, killed in its conversion, leaves nothing either.
+TEST_F(Convert, KilledRunsLeaveNoTemporaryFile) {
+    save("bg.bmp", random_pic(256, 4000, 7));
+    save("d.bmp", random_pic(768, 4000, 8));
+    for (const char *f : {"start.pal", "start.bgf", "start.hlp"})
+        std::filesystem::copy_file(std::string(TAVRINO_DATA) + "/" + f, f);
+    std::ofstream("script.txt") << "pass 1\ntype 2\npass 2\ntype bg.bmp\nkey 0x0F09\n"
+                                   "type d.bmp\npass 20\nkey 0x1C0D\npass 40\nkey 0x1C0D\npass 2\n";
+    const std::vector<std::string> convert = {TAVRINO_CONVERT, "bg.bmp", "d.bmp"},
+                                   replay = {TAVRINO_REPLAY, "script.txt"};
+    const Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
+    struct {
+        std::vector<std::string> argv;
+        std::string refused;
+        int sig;
+    } cases[] = {
+        {convert, "", SIGKILL},       {convert, "", SIGINT},         {convert, "", SIGTERM},
+        {convert, "tmpfile", SIGINT}, {convert, "tmpfile", SIGTERM}, {convert, "link", SIGTERM},
+        {replay, "", SIGKILL},
+    };
+    std::mt19937 random(15);
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.argv[0] + " " + c.refused + " " + strsignal(c.sig));
+        // One whole run gives the file to expect and the time a run takes,
+        // over which the signals are spread.
+        std::filesystem::remove("stereo.bmp");
+        auto t0 = std::chrono::steady_clock::now();
+        int st = 0;
+        waitpid(spawn(c.argv, refusing(c.refused)), &st, 0);
+        auto took = std::chrono::steady_clock::now() - t0;
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+        const Bytes want = load("stereo.bmp");
+        ASSERT_EQ(want.size(), 1078u + 1024u * 4000u);
+        long span = long(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
+        int ended_by_it = 0;
+        for (int round = 0; round < 25; ++round) {
+            save("stereo.bmp", earlier);
+            pid_t pid = spawn(c.argv, refusing(c.refused));
+            usleep(useconds_t(std::uniform_int_distribution<long>(0, span * 6 / 5)(random)));
+            kill(pid, c.sig);
+            waitpid(pid, &st, 0);
+            if (WIFEXITED(st) && WEXITSTATUS(st) != 0) {
+                EXPECT_NE(c.sig, SIGKILL);
+                EXPECT_EQ(WEXITSTATUS(st), 128 + c.sig) << round;
+            } else if (WIFSIGNALED(st)) { // before the handler was set, or SIGKILL
+                EXPECT_EQ(WTERMSIG(st), c.sig) << round;
+            }
+            ended_by_it += !(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+            ASSERT_EQ(temporaries(), std::vector<std::string>()) << round;
+            Bytes now = load("stereo.bmp");
+            ASSERT_TRUE(now == earlier || now == want) << round << " " << now.size();
+        }
+        EXPECT_GT(ended_by_it, 0) << "no signal came before the end of a run";
+    }
 }
 
 // A disk that fills up half way: result 6, the earlier file as it was, no
-// temporary file left behind.
+// temporary file left behind, whether the file had a name meanwhile or not.
 TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
     save("bg.bmp", random_pic(200, 100, 1));
     save("d.bmp", random_pic(300, 100, 2));
     Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
     save("stereo.bmp", earlier);
-    for (rlim_t limit : {rlim_t(100), rlim_t(1078), rlim_t(20000), rlim_t(1078 + 100 * 500 - 1)}) {
-        Ran r = run({"bg.bmp", "d.bmp"}, limit);
-        EXPECT_EQ(r.status, 6) << limit;
-        EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to stereo.bmp\n");
-        EXPECT_EQ(load("stereo.bmp"), earlier) << limit;
-        int files = 0;
-        for (auto it = std::filesystem::directory_iterator(".");
-             it != std::filesystem::directory_iterator(); ++it)
-            ++files;
-        EXPECT_EQ(files, 3) << "a temporary file was left, limit " << limit;
-    }
+    for (const char *refused : {"", "tmpfile"})
+        for (rlim_t limit :
+             {rlim_t(100), rlim_t(1078), rlim_t(20000), rlim_t(1078 + 100 * 500 - 1)}) {
+            SCOPED_TRACE(refused);
+            Ran r = run({"bg.bmp", "d.bmp"}, limit, 0, 0, refusing(refused));
+            EXPECT_EQ(r.status, 6) << limit;
+            EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to stereo.bmp\n");
+            EXPECT_EQ(load("stereo.bmp"), earlier) << limit;
+            int files = 0;
+            for (auto it = std::filesystem::directory_iterator(".");
+                 it != std::filesystem::directory_iterator(); ++it)
+                ++files;
+            EXPECT_EQ(files, 3) << "a temporary file was left, limit " << limit;
+        }
     EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 1078 + 100 * 500).status, 0); // exactly enough
     EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
 }
