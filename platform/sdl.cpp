@@ -35,7 +35,7 @@ struct Video {
 Video video;             // the window, when open
 bool sdl_up = false;     // SDL's video subsystem is initialised
 uint32_t argb[256];      // the DAC as window colours
-bool repaint = false;    // the window lost its picture (expose, resize, fullscreen)
+bool repaint = false;    // the window may have lost its picture: present all of the screen again
 bool closed = false;     // the user closed the window: held as the right button
 Uint64 freq = 1;         // performance counter ticks a second
 Uint64 last_present = 0; // counter at the last present
@@ -289,10 +289,18 @@ void handle(const SDL_Event &e) {
         if (warp_due && (e.window.event == SDL_WINDOWEVENT_ENTER ||
                          e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED))
             warp_host();
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED)
+        switch (e.window.event) { // each can leave the window without its picture
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
             repaint = true;
+            break;
+        default:
+            break;
+        }
         break;
     case SDL_MOUSEMOTION:
         if (warp_due)
@@ -339,10 +347,16 @@ bool screen_changed() {
     return dac_dirty || dirty.x0 <= dirty.x1;
 }
 
+// hidden: the window is unmapped or minimized. SDL drops a present then, so
+// none is made: the changes wait, and showing the window again repaints it.
+bool hidden() {
+    return SDL_GetWindowFlags(video.win.get()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED);
+}
+
 // ms_to_present: how long until a waiting change may be presented; -1 when
-// nothing waits.
+// nothing waits (or nothing could be shown).
 double ms_to_present() {
-    if (!video.win || (!screen_changed() && !repaint)) return -1;
+    if (!video.win || (!screen_changed() && !repaint) || hidden()) return -1;
     double left = 1000.0 / PRESENT_HZ - ms_since(last_present, SDL_GetPerformanceCounter());
     return left < 0 ? 0 : left;
 }
@@ -352,6 +366,9 @@ double ms_to_present() {
 void present() {
     if (ms_to_present() != 0) return;
     last_present = SDL_GetPerformanceCounter(); // the rate counts from start to start
+    // A lost picture is converted again whole, not only what changed: what
+    // reaches the window then never depends on an earlier present.
+    if (repaint) dac_dirty = true;
     DirtyRect r;
     host_take_changes(&r, argb, 16, 0);
     if (r.x0 <= r.x1 && r.y0 <= r.y1) {

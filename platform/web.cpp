@@ -216,6 +216,12 @@ EMSCRIPTEN_KEEPALIVE void web_mouse(int kind, int x, int y, int button) {
     host_button(bit, kind == 1);
 }
 
+// web_repaint: the canvas lost its picture (the browser dropped and restored
+// its context): the whole screen is presented again.
+EMSCRIPTEN_KEEPALIVE void web_repaint() {
+    dac_dirty = true;
+}
+
 // web_wheel: notches of the wheel, + up (away from the user), - down.
 EMSCRIPTEN_KEEPALIVE void web_wheel(int notches) {
     host_wheel(notches);

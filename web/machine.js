@@ -89,6 +89,12 @@ Module.machine = (function () {
       on(canvas, 'wheel', wheel, { passive: false });
       on(window, 'keydown', keydown);
       on(window, 'resize', wake);
+      // A browser may drop a canvas's pixels (memory pressure, a lost GPU)
+      // and restore it empty.
+      on(canvas, 'contextrestored', function () {
+        Module._web_repaint();
+        wake();
+      });
     },
 
     // present: copies a rectangle of the converted screen onto the canvas.

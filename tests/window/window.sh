@@ -9,6 +9,9 @@
 #               open: the program ends as the right button ends it, status 0, silent
 #   pointer     the host pointer over the window at start is moved to where the
 #               program's pointer starts, (10, 10)
+#   remap       the window unmapped and mapped again with a dialog open (and
+#               the screen changing meanwhile: the caret blinks) shows the
+#               screen as it is, not as it was
 # Exit 77 (skipped) when Xvfb, xdotool, xwd, ImageMagick's convert or (for
 # waylandloss) weston is missing.
 set -u
@@ -131,6 +134,37 @@ pointer)
             xs_fail "a pointer drawn at $p"
     done
     echo "ok: host pointer moved to the program's (10, 10), where the program draws it"
+    ;;
+remap)
+    xs_start "$tavrino"
+    win=$(xdotool search --onlyvisible --name '^Tavrino$' | head -1)
+    for dialog in "1 View" "2 Convert" "3 Help"; do
+        key=${dialog%% *} name=${dialog#* }
+        xs_keys "$key"
+        kill -0 "$xs_prog" 2>/dev/null || xs_fail "the program ended: $(cat "$xs_run/console.txt")"
+        xs_shot "$key.before"
+        for round in 1 2 3; do
+            xdotool windowunmap --sync "$win"
+            sleep 0.7 # the caret blinks meanwhile
+            xdotool windowmap --sync "$win"
+            sleep 0.5
+            xs_shot "$key.after$round"
+            # The same screen, but for the caret of a name field (2 x 31 pixels).
+            python3 - "$xs_run/$key.before.rgb" "$xs_run/$key.after$round.rgb" <<'PY' ||
+import sys
+a, b = (open(f, "rb").read() for f in sys.argv[1:3])
+diff = [i // 3 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
+xs = {p % 1024 for p in diff}
+ys = {p // 1024 for p in diff}
+if diff and (max(xs) - min(xs) >= 2 or max(ys) - min(ys) >= 31):
+    print(len(diff), "pixels differ, in x", min(xs), "to", max(xs), "y", min(ys), "to", max(ys))
+    sys.exit(1)
+PY
+                xs_fail "$name open: the window shows another screen after unmap and map ($round)"
+        done
+        echo "ok: $name open: the window shows the screen after being unmapped and mapped again"
+        xs_keys Escape
+    done
     ;;
 *)
     xs_fail "unknown mode $mode"
