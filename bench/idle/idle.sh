@@ -5,6 +5,10 @@
 # Each state gets a fresh start of the program; the figures are percent of one core.
 set -u
 tavrino=$1 data=$2 secs=${3:-10}
+# The program runs in a folder of its own: a path given relative to here
+# would name nothing there. A bare name is looked up on PATH as it stands.
+case $tavrino in */*) tavrino=$(readlink -f -- "$tavrino") ;; esac
+data=$(readlink -f -- "$data")
 . "$(dirname "$(readlink -f "$0")")/../../tests/window/xsession.sh"
 xs_init "$data"
 xs_xvfb_start
