@@ -2,6 +2,7 @@
 
 #include "dialogs/texts.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "stereo/bmp.h"
 #include "stereo/synth.h"
 
@@ -24,6 +25,7 @@ const char *const T_DEPTH = N_("%s (the depth map)");
 const char *const T_NO_FILE = N_("%s: there is no such file, or it is not an ordinary file that "
                                  "can be read");
 const char *const T_WRITE = N_("cannot write the stereogram to %1$s");
+const char *const T_WRITE_WHY = N_("cannot write the stereogram to %1$s: %2$s");
 const char *const T_FLAT =
     N_("warning: no depth of the depth map %1$s reaches 6 (its largest colour index is %2$d),\n"
        "so the stereogram is flat. A point's depth is its colour index, not its colour:\n"
@@ -75,6 +77,8 @@ std::string report_failure(int res, const char *bg, const char *depth, const cha
     default: // 6: the depth map, or the output once rows were drawn
         if (n.glubmax < 0) return refused(T_DEPTH, depth);
         if (const char *why = otkaz_text(bmp_why)) return format(plat_message(why), out);
+        // The system's own words: a full disk, a folder that is missing or closed.
+        if (*plat_error()) return format(plat_message(T_WRITE_WHY), out, plat_error());
         return format(plat_message(T_WRITE), out);
     }
 }

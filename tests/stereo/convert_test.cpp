@@ -97,6 +97,15 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gi
 
 using Convert = InFolder;
 
+// refusing: the environment of a run on a system that refuses what (see
+// refuse.cpp): "tmpfile" or "link"; none for "".
+std::vector<std::string> refusing(const std::string &what) {
+    if (what.empty()) return ENGLISH;
+    return {"LC_ALL=C", "TAVRINO_REFUSE=" + what, std::string("LD_PRELOAD=") + TAVRINO_REFUSE_SHIM,
+            // The sanitizers' runtime would rather come first.
+            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+}
+
 // Message: a failing run of tavrino-convert and the line it must print on
 // stderr, in English and in Russian.
 struct Message {
@@ -417,31 +426,91 @@ TEST_F(Convert, OutputElsewhere) {
     EXPECT_EQ(listing("sub"), (std::vector<std::string>{"a.bmp", "b.bmp", "ф.bmp"}));
 }
 
-// An output that cannot be made: status 6, a message that names it, and no
-// temporary file left in either folder.
+// An output that cannot be made: status 6, a message that names it and says
+// why in the system's words, and no temporary file left in either folder. A
+// name CP866 cannot spell (or none) has no system reason.
 TEST_F(Convert, OutputThatCannotBeWritten) {
     save("bg.bmp", random_pic(150, 30, 3));
     save("d.bmp", random_pic(90, 30, 4));
     std::filesystem::create_directory("sub");
-    for (std::string out : {"none/x.bmp", "sub", "sub/", "", "sub/中.bmp"}) {
-        Ran r = run({"-o", out, "bg.bmp", "d.bmp"});
-        EXPECT_EQ(r.status, 6) << out;
-        EXPECT_EQ(r.out, "") << out;
-        EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to " + out + "\n");
-        r = run({"-o", out, "bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN);
-        EXPECT_EQ(r.err, "tavrino-convert: не могу записать стереограмму в " + out + "\n");
+    struct {
+        std::string out, why;
+    } cases[] = {
+        {"none/x.bmp", ": No such file or directory"},
+        {"sub", ": Is a directory"},
+        {"sub/", ": Is a directory"},
+        {"", ""},
+        {"sub/中.bmp", ""},
+    };
+    for (auto &c : cases) {
+        Ran r = run({"-o", c.out, "bg.bmp", "d.bmp"});
+        EXPECT_EQ(r.status, 6) << c.out;
+        EXPECT_EQ(r.out, "") << c.out;
+        EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to " + c.out + c.why + "\n");
+        r = run({"-o", c.out, "bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN);
+        std::string ru = "tavrino-convert: не могу записать стереограмму в " + c.out;
+        if (c.why.empty())
+            EXPECT_EQ(r.err, ru + "\n");
+        else // the reason in the system's Russian, where it has one
+            EXPECT_TRUE(r.err.rfind(ru + ": ", 0) == 0 && r.err.size() > ru.size() + 3) << r.err;
     }
     EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "d.bmp", "sub/"}));
     EXPECT_TRUE(listing("sub").empty());
 }
 
-// refusing: the environment of a run on a system that refuses what (see
-// refuse.cpp): "tmpfile" or "link"; none for "".
-std::vector<std::string> refusing(const std::string &what) {
-    if (what.empty()) return ENGLISH;
-    return {"LC_ALL=C", "TAVRINO_REFUSE=" + what, std::string("LD_PRELOAD=") + TAVRINO_REFUSE_SHIM,
-            // The sanitizers' runtime would rather come first.
-            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+// A folder the user may not write: "Permission denied". Run as nobody when
+// the tests run as root, for whom every folder is open.
+TEST_F(Convert, ClosedFolderSaysPermissionDenied) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (geteuid() == 0) {
+        const passwd *pw = getpwnam("nobody");
+        ASSERT_NE(pw, nullptr);
+        uid = pw->pw_uid, gid = pw->pw_gid;
+        ASSERT_EQ(chmod(".", 0755), 0); // nobody may enter and read, not write
+    }
+    save("bg.bmp", random_pic(150, 30, 3));
+    save("d.bmp", random_pic(90, 30, 4));
+    std::filesystem::create_directory("ro");
+    ASSERT_EQ(chmod("ro", 0555), 0);
+    for (std::string out : {"ro/x.bmp", "stereo.bmp"}) {
+        if (!uid && out == "stereo.bmp") continue; // the folder is the user's own
+        Ran r = run({"-o", out, "bg.bmp", "d.bmp"}, 0, uid, gid);
+        EXPECT_EQ(r.status, 6) << out;
+        EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to " + out +
+                             ": Permission denied\n");
+    }
+    EXPECT_TRUE(listing("ro").empty());
+    chmod("ro", 0755);
+}
+
+// A disk that is full: a tmpfs of one page, mounted in a namespace of the
+// run's own, so that nothing outside it sees the mount.
+TEST_F(Convert, FullDiskSaysNoSpaceLeft) {
+    if (std::system("unshare -rm sh -c 'mkdir t && mount -t tmpfs -o size=4k tmpfs t' "
+                    ">/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    save("bg.bmp", random_pic(150, 30, 3));
+    save("d.bmp", random_pic(90, 30, 4)); // 8278 bytes of output, more than the page
+    Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        std::string env;
+        for (auto &v : refusing(named ? "tmpfile" : "")) env += "'" + v + "' ";
+        std::string cmd = "unshare -rm sh -c 'mount -t tmpfs -o size=4k tmpfs t && "
+                          "printf BMold >t/out.bmp && env " +
+                          env + TAVRINO_CONVERT +
+                          " -o t/out.bmp bg.bmp d.bmp 2>err.txt; s=$?; "
+                          "ls -A t >list.txt; cat t/out.bmp >out.txt; exit $s'";
+        int st = std::system(cmd.c_str());
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, 6);
+        std::string err;
+        for (uint8_t c : load("err.txt")) err += char(c);
+        EXPECT_EQ(err, "tavrino-convert: cannot write the stereogram to t/out.bmp: No space left "
+                       "on device\n");
+        EXPECT_EQ(load("list.txt"), (Bytes{'o', 'u', 't', '.', 'b', 'm', 'p', '\n'}));
+        EXPECT_EQ(load("out.txt"), earlier);
+    }
 }
 
 // The output is written in OUTPUT's folder into a file with no name, which
@@ -607,7 +676,9 @@ TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
             SCOPED_TRACE(refused);
             Ran r = run({"bg.bmp", "d.bmp"}, limit, 0, 0, refusing(refused));
             EXPECT_EQ(r.status, 6) << limit;
-            EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to stereo.bmp\n");
+            EXPECT_EQ(
+                r.err,
+                "tavrino-convert: cannot write the stereogram to stereo.bmp: File too large\n");
             EXPECT_EQ(load("stereo.bmp"), earlier) << limit;
             int files = 0;
             for (auto it = std::filesystem::directory_iterator(".");
