@@ -1,5 +1,6 @@
 // File, directory and console services over POSIX. Names inside the program
 // are CP866 bytes; they become UTF-8 here and nowhere else.
+#include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
 
@@ -16,10 +17,22 @@
 #include <unistd.h>
 #include <vector>
 
+static std::string console_tail; // the console's text since the line before the last
+
 void plat_console(const char *cp866) {
     std::string s = cp866_to_utf8(cp866);
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fflush(stdout);
+    console_tail += s;
+    // Keep the last line whole, whether or not its end has come yet.
+    size_t end = console_tail.find_last_not_of('\n');
+    size_t start = end == std::string::npos ? std::string::npos : console_tail.rfind('\n', end);
+    if (start != std::string::npos) console_tail.erase(0, start + 1);
+}
+
+std::string console_last_line() {
+    size_t end = console_tail.find_last_not_of('\n');
+    return end == std::string::npos ? std::string() : console_tail.substr(0, end + 1);
 }
 
 // host_name: the UTF-8 name for a CP866 name; empty names stay empty.

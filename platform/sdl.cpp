@@ -1,6 +1,7 @@
 // The SDL2 back end: the window that shows the screen, its mouse and key
 // events turned into the mouse driver's and the BIOS queue's input (kept in
 // platform/hostinput), the loop's pace and waits.
+#include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/hostinput.h"
 #include "platform/platform.h"
@@ -11,8 +12,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -423,7 +426,17 @@ void pace() {
 
 } // namespace
 
-void plat_args(int, char **) {} // the program takes no arguments
+// show_box: an error box titled Tavrino with text, until the user closes it;
+// false when none can be shown (no display).
+bool show_box(const std::string &text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Tavrino", text.c_str(), nullptr) == 0;
+}
+
+// The program takes no arguments. "--message TEXT" is the menu launcher's
+// way to say in a box why it cannot start the program: the box, then the end.
+void plat_args(int argc, char **argv) {
+    if (argc == 3 && !std::strcmp(argv[1], "--message")) std::exit(show_box(argv[2]) ? 0 : 1);
+}
 
 int plat_video_open() {
     if (video.win) return 0;
@@ -550,5 +563,9 @@ void plat_delay(int ms) {
 void plat_exit(int status) {
     plat_video_close();
     std::fflush(stdout);
+    // Started from a menu, nobody reads the console: its last line, the
+    // reason of a failed start, is shown in a box as well.
+    std::string said = console_last_line();
+    if (status != 0 && !said.empty() && !isatty(0) && !isatty(1) && !isatty(2)) show_box(said);
     std::exit(status);
 }

@@ -7,7 +7,7 @@ need=(
   libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xdotool x11-apps imagemagick netpbm python3-pil weston openbox
+  xvfb xdotool x11-apps x11-utils imagemagick netpbm python3-pil weston openbox util-linux
   zlib1g-dev strace gettext
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
   emscripten chromium python3-websocket python3-pil

@@ -19,6 +19,7 @@ constexpr int STRIP = 28204;   // one 940 x 30 screen block
 void fatal(const char *msg) {
     closegraph();
     plat_console(msg);
+    plat_console("\n"); // the line ends, so a shell's prompt starts on its own
     plat_exit(1);
 }
 

@@ -47,7 +47,7 @@ data=$prefix/share/tavrino
 
 # Xvfb on a free display, or exit 77 when it is missing.
 start_x() {
-    for tool in Xvfb xdotool; do
+    for tool in Xvfb xdotool xwininfo; do
         command -v $tool >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
     done
     Xvfb -displayfd 4 -screen 0 1024x768x24 -noreset -nolisten tcp 4>"$work/display" 2>/dev/null &
@@ -77,6 +77,21 @@ in_window() {
     [ $status -eq 0 ] || fail "$p: status $status: $(cat "$work/console.txt")"
     [ ! -s "$work/console.txt" ] || fail "$p said: $(cat "$work/console.txt")"
     RAN_IN=$cwd
+}
+
+# close_box PID: waits for the message box (titled Tavrino, not 1024 x 768)
+# that a failed start shows when no terminal is attached, and closes it.
+close_box() {
+    local w= _
+    for _ in $(seq 100); do
+        # SDL names its box in UTF-8 only, which xdotool does not read.
+        w=$(xwininfo -root -tree | awk '/"Tavrino"/ && $0 !~ / 1024x768\+/ { print $1; exit }')
+        [ -n "$w" ] && break
+        kill -0 "$1" 2>/dev/null || return
+        sleep 0.1
+    done
+    [ -n "$w" ] || fail "no message box"
+    xdotool windowfocus --sync "$w" key Return
 }
 
 case $mode in
@@ -120,7 +135,12 @@ window)
     mkdir "$work/empty" "$work/src"
     in_window "$work/empty" "$prefix/bin/tavrino"
     [ "$(ls -A "$work/empty")" = "" ] || fail "the installed program left files: $(ls -A "$work/empty")"
-    (cd "$work/src" && timeout 10 "$prog" >out.txt 2>&1)
+    # No terminal is attached, so the failure is shown in a box as well.
+    (cd "$work/src" && exec timeout 10 "$prog" </dev/null >out.txt 2>&1) &
+    pid=$!
+    pids+=($pid)
+    close_box $pid
+    wait $pid
     status=$?
     [ $status -eq 1 ] || fail "the source build in an empty folder: status $status"
     [ "$(cat "$work/src/out.txt")" = 'Sorry... I don'"'"'t see the file "START.HLP"' ] ||

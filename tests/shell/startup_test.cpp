@@ -29,7 +29,7 @@ TEST(Startup, FailuresPrintTheirLineAndEnd) {
         if (c.remove) std::filesystem::remove(dir + "/" + c.remove);
         ReplayRun r = replay(dir, std::string(c.no_mouse ? "nomouse\n" : "") + "pass 5\n");
         EXPECT_EQ(r.status, 1) << c.name;
-        EXPECT_EQ(r.out, c.message) << c.name; // no line end
+        EXPECT_EQ(r.out, std::string(c.message) + "\n") << c.name; // the text, then its line end
     }
 }
 
@@ -40,7 +40,7 @@ TEST(Startup, FifoResourceIsMissing) {
     ASSERT_EQ(mkfifo((dir + "/start.pal").c_str(), 0644), 0);
     ReplayRun r = replay(dir, "pass 5\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Sorry... I don't see the file \"START.PAL\"");
+    EXPECT_EQ(r.out, "Sorry... I don't see the file \"START.PAL\"\n");
 }
 
 TEST(Startup, RightButtonEndsSilently) {

@@ -9,10 +9,12 @@
 #               open: the program ends as the right button ends it, status 0, silent
 #   pointer     the host pointer over the window at start is moved to where the
 #               program's pointer starts, (10, 10)
+#   box         a start-up failure with no terminal shows its line in a message box
+#               too, and "--message TEXT" (the menu launcher's) shows one
 #   remap       the window unmapped and mapped again with a dialog open (and
 #               the screen changing meanwhile: the caret blinks) shows the
 #               screen as it is, not as it was
-# Exit 77 (skipped) when Xvfb, xdotool, xwd, ImageMagick's convert or (for
+# Exit 77 (skipped) when Xvfb, xdotool, xwd, xwininfo, ImageMagick's convert or (for
 # waylandloss) weston is missing.
 set -u
 mode=$1 tavrino=$2 data=$3
@@ -134,6 +136,40 @@ pointer)
             xs_fail "a pointer drawn at $p"
     done
     echo "ok: host pointer moved to the program's (10, 10), where the program draws it"
+    ;;
+box)
+    # close_box STATE: waits for the small window titled Tavrino (not the
+    # 1024 x 768 one), then Enter closes it.
+    close_box() {
+        local i w=
+        for ((i = 0; i < 100; i++)); do
+            # SDL names its box in UTF-8 only, which xdotool does not read.
+            w=$(xwininfo -root -tree | awk '/"Tavrino"/ && $0 !~ / 1024x768\+/ { print $1; exit }')
+            [ -n "$w" ] && break
+            kill -0 "$xs_prog" 2>/dev/null || xs_fail "$1: ended with no box: $(cat "$xs_run/console.txt")"
+            sleep 0.1
+        done
+        [ -n "$w" ] || xs_fail "$1: no message box"
+        sleep 0.3
+        xdotool windowfocus --sync "$w"
+        xdotool key Return
+    }
+    mkdir "$xs_run/empty"
+    (cd "$xs_run/empty" && exec "$tavrino" </dev/null >"$xs_run/console.txt" 2>&1) &
+    xs_prog=$!
+    close_box "START.HLP missing"
+    xs_wait_end 10
+    [ "$xs_status" = 1 ] || xs_fail "START.HLP missing: status $xs_status"
+    [ "$(cat "$xs_run/console.txt")" = 'Sorry... I don'"'"'t see the file "START.HLP"' ] &&
+        [ "$(tail -c1 "$xs_run/console.txt" | od -An -c | tr -d ' ')" = '\n' ] ||
+        xs_fail "START.HLP missing: the console says $(od -c "$xs_run/console.txt")"
+    echo "ok: a failed start with no terminal shows its line in a box, and on the console"
+    ("$tavrino" --message "Tavrino cannot make its folder" </dev/null >"$xs_run/console.txt" 2>&1) &
+    xs_prog=$!
+    close_box "--message"
+    xs_wait_end 10
+    [ "$xs_status" = 0 ] || xs_fail "--message: status $xs_status: $(cat "$xs_run/console.txt")"
+    echo "ok: --message shows its text in a box until it is closed"
     ;;
 remap)
     xs_start "$tavrino"

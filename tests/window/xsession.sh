@@ -25,7 +25,7 @@ xs_fail() {
 # xs_init DATA_DIR: the run folder with the resource files; 77 when a tool is missing.
 xs_init() {
     local tool f
-    for tool in Xvfb xdotool xwd convert; do
+    for tool in Xvfb xdotool xwd xwininfo convert; do
         command -v $tool >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
     done
     xs_run=$(mktemp -d)
