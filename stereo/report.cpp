@@ -32,6 +32,13 @@ const char *const T_FLAT =
        "1- and 4-bit maps, or palettes with white at a low index, show no shape.\n"
        "Save the map with a full 256-entry grey ramp, for example with ImageMagick:\n");
 
+const char *const T_MAKE_TEXTURE =
+    N_("A texture of at most 256 colours and 256 pixels across can be made from any picture\n"
+       "with ImageMagick:\n");
+const char *const T_MAKE_DEPTH =
+    N_("A depth map with a full 256-entry grey ramp can be made from any picture with "
+       "ImageMagick:\n");
+
 // format: printf into a string; the translations may take the arguments in
 // another order ("%2$d").
 std::string format(const char *f, ...) {
@@ -46,18 +53,46 @@ std::string format(const char *f, ...) {
     return s;
 }
 
+// colourful: a refusal of a file that is no palette BMP at all, or one the
+// reader cannot take, which a tool can save again as one it takes.
+bool colourful(int why) {
+    switch (why) {
+    case BMP_SIGNATURE:
+    case BMP_HEADER:
+    case BMP_COLOUR16:
+    case BMP_COLOUR24:
+    case BMP_COLOUR32:
+    case BMP_BITS:
+    case BMP_BITFIELDS:
+    case BMP_JPEG:
+    case BMP_PNG:
+    case BMP_COMPRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // refused: a file the reader refused, named with the part it plays (role),
-// and why in plain words.
+// and why in plain words; for a file of the wrong kind, the command that
+// makes one of the right kind from it.
 std::string refused(const char *role, const char *name) {
     std::string who = format(plat_message(role), name);
     const char *why = otkaz_text(bmp_why);
-    return format(plat_message(why ? why : T_NO_FILE), who.c_str());
+    std::string said = format(plat_message(why ? why : T_NO_FILE), who.c_str());
+    if (!colourful(bmp_why)) return said;
+    bool texture = role == T_BG;
+    return said + "\n" + plat_message(texture ? T_MAKE_TEXTURE : T_MAKE_DEPTH) + "  " +
+           (texture ? TEXTURE_COMMAND : RAMP_COMMAND);
 }
 
 } // namespace
 
+const char TEXTURE_COMMAND[] = "convert in.png -crop 256x+0+0 +repage -alpha off -colors 256 "
+                               "-type Palette -compress none BMP3:texture.bmp";
+
 const char RAMP_COMMAND[] =
-    "convert in.png -colorspace gray +dither \\( -size 256x1 gradient:black-white "
+    "convert in.png -alpha off -colorspace gray +dither \\( -size 256x1 gradient:black-white "
     "-write mpr:ramp +delete \\) -remap mpr:ramp -define bmp:format=bmp3 -compress none "
     "BMP3:depth.bmp";
 

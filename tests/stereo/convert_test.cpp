@@ -251,9 +251,30 @@ TEST_F(Convert, LanguageFollowsTheLocale) {
     }
 }
 
+// The commands a refusal gives for a file of the wrong kind, in English and
+// in Russian: the BACKGROUND's makes a texture, the depth map's a grey map.
+const std::string TEXTURE_CMD = "  convert in.png -crop 256x+0+0 +repage -alpha off -colors 256 "
+                                "-type Palette -compress none BMP3:texture.bmp";
+const std::string RAMP_CMD = "  convert in.png -alpha off -colorspace gray +dither \\( -size 256x1 "
+                             "gradient:black-white -write mpr:ramp +delete \\) -remap mpr:ramp "
+                             "-define bmp:format=bmp3 -compress none BMP3:depth.bmp";
+const std::string MAKE_TEXTURE_EN = "\nA texture of at most 256 colours and 256 pixels across "
+                                    "can be made from any picture\nwith ImageMagick:\n" +
+                                    TEXTURE_CMD,
+                  MAKE_TEXTURE_RU = "\nУзор не больше чем из 256 цветов и не шире 256 точек можно "
+                                    "сделать из любой\nкартинки с помощью ImageMagick:\n" +
+                                    TEXTURE_CMD,
+                  MAKE_DEPTH_EN = "\nA depth map with a full 256-entry grey ramp can be made from "
+                                  "any picture with ImageMagick:\n" +
+                                  RAMP_CMD,
+                  MAKE_DEPTH_RU = "\nКарту глубины с полной шкалой из 256 оттенков серого можно "
+                                  "сделать из любой\nкартинки с помощью ImageMagick:\n" +
+                                  RAMP_CMD;
+
 // Files refused by the reader: the file named with its part, and the reason
-// in plain words, in either language; a FIFO is refused at once, never
-// waited on.
+// in plain words, in either language, with the command that makes a file of
+// the right kind where the file is of the wrong one; a FIFO is refused at
+// once, never waited on.
 TEST_F(Convert, RefusalsSayWhy) {
     save("bg.bmp", random_pic(130, 10, 1));
     save("d.bmp", random_pic(40, 10, 2));
@@ -264,19 +285,33 @@ TEST_F(Convert, RefusalsSayWhy) {
     rle4[30] = 2; // RLE4 in an 8-bit file
     save("rle4.bmp", rle4);
     ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
+    save("photo.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
     expect_messages({
         {"bg.bmp", "rgb.bmp", 6,
          "rgb.bmp (the depth map): 24-bit colour BMP files are not supported; save it with 256 "
-         "colours (8 bits)",
+         "colours (8 bits)" +
+             MAKE_DEPTH_EN,
          "rgb.bmp (карта глубины): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с "
-         "256 цветами (8 бит)"},
+         "256 цветами (8 бит)" +
+             MAKE_DEPTH_RU},
         {"rgb.bmp", "d.bmp", 5,
          "rgb.bmp (the BACKGROUND): 24-bit colour BMP files are not supported; save it with 256 "
-         "colours (8 bits)",
+         "colours (8 bits)" +
+             MAKE_TEXTURE_EN,
          "rgb.bmp (BACKGROUND): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с 256 "
-         "цветами (8 бит)"},
-        {"rle4.bmp", "d.bmp", 5, "rle4.bmp (the BACKGROUND): this BMP compression is not supported",
-         "rle4.bmp (BACKGROUND): такое сжатие BMP не поддерживается"},
+         "цветами (8 бит)" +
+             MAKE_TEXTURE_RU},
+        {"photo.png", "d.bmp", 5,
+         "photo.png (the BACKGROUND): not a BMP file (it does not begin with \"BM\")" +
+             MAKE_TEXTURE_EN,
+         "photo.png (BACKGROUND): это не BMP-файл (он начинается не с \"BM\")" + MAKE_TEXTURE_RU},
+        {"bg.bmp", "photo.png", 6,
+         "photo.png (the depth map): not a BMP file (it does not begin with \"BM\")" +
+             MAKE_DEPTH_EN,
+         "photo.png (карта глубины): это не BMP-файл (он начинается не с \"BM\")" + MAKE_DEPTH_RU},
+        {"rle4.bmp", "d.bmp", 5,
+         "rle4.bmp (the BACKGROUND): this BMP compression is not supported" + MAKE_TEXTURE_EN,
+         "rle4.bmp (BACKGROUND): такое сжатие BMP не поддерживается" + MAKE_TEXTURE_RU},
         {"pipe.bmp", "d.bmp", 5,
          "pipe.bmp (the BACKGROUND): there is no such file, or it is not an ordinary file that "
          "can be read",
@@ -695,7 +730,7 @@ TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
 // and a command that saves a map with a full grey ramp.
 TEST_F(Convert, FlatMapWarns) {
     save("bg.bmp", random_pic(130, 40, 1));
-    const std::string cmd = "  convert in.png -colorspace gray +dither \\( -size 256x1 "
+    const std::string cmd = "  convert in.png -alpha off -colorspace gray +dither \\( -size 256x1 "
                             "gradient:black-white -write mpr:ramp +delete \\) -remap mpr:ramp "
                             "-define bmp:format=bmp3 -compress none BMP3:depth.bmp\n";
     auto en = [&](int max) {
@@ -802,6 +837,53 @@ TEST_F(Convert, TheWarningsCommandSavesAGreyRamp) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.err.find("plain.bmp reaches 6 (its largest colour index is 1)"), std::string::npos)
         << r.err;
+}
+
+// The commands the refusals give, run as they stand on pictures ImageMagick
+// makes (a photo-like one wider than 256, one with transparency, a grey one,
+// a two-colour drawing): the texture command's files are palette BMPs at
+// most 256 wide that the batch tool takes as BACKGROUND, over a map the grey
+// command made from the same picture; that command is the flat-map warning's.
+TEST_F(Convert, TheRefusalsCommandsMakeFilesItTakes) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+    save("d.bmp", random_pic(40, 10, 2));
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("in.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
+    auto command = [](const std::string &err) {
+        size_t at = err.find("\n  convert ");
+        return at == std::string::npos ? std::string() : err.substr(at + 3, err.size() - at - 4);
+    };
+    std::string texture = command(run({"in.png", "d.bmp"}).err),
+                depth = command(run({"bg.bmp", "in.png"}).err);
+    ASSERT_EQ(texture, TEXTURE_CMD.substr(2));
+    ASSERT_EQ(depth, RAMP_CMD.substr(2));
+    save("flat.bmp", Pic{40, 10});
+    EXPECT_NE(run({"bg.bmp", "flat.bmp"}).err.find(RAMP_CMD + "\n"), std::string::npos);
+    for (const char *make : {"-size 600x400 plasma:red-blue -blur 0x2",
+                             "-size 300x200 xc:none -fill '#ff000080' "
+                             "-draw 'circle 150,100 150,20'",
+                             "-size 200x150 gradient:black-white",
+                             "-size 140x80 xc:white -fill black -draw 'rectangle 10,10 50,50'"}) {
+        SCOPED_TRACE(make);
+        ASSERT_EQ(std::system(("convert " + std::string(make) + " in.png").c_str()), 0);
+        std::filesystem::remove("texture.bmp");
+        std::filesystem::remove("depth.bmp");
+        ASSERT_EQ(std::system(texture.c_str()), 0) << texture;
+        ASSERT_EQ(std::system(depth.c_str()), 0) << depth;
+        Bytes b = load("texture.bmp");
+        ASSERT_GT(b.size(), 54u);
+        int w = b[18] | b[19] << 8, bits = b[28];
+        EXPECT_LE(w, 256);
+        EXPECT_TRUE(bits == 1 || bits == 4 || bits == 8) << bits;
+        EXPECT_EQ(b[30], 0); // uncompressed
+        Ran r = run({"texture.bmp", "depth.bmp"});
+        if (w >= 128) {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(load("stereo.bmp").size(), 0u);
+        } else {
+            EXPECT_EQ(r.status, 4) << r.err; // narrower than a BACKGROUND may be
+        }
+    }
 }
 
 } // namespace
