@@ -90,25 +90,25 @@ TEST_P(Sizes, TestsInOrderBeforeDrawing) {
     EXPECT_EQ(load("stereo.bmp"), (Bytes{1, 2, 3}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Sizes,
-                         ::testing::Values(SizeCase{127, 4, 16, 4, 4}, SizeCase{128, 4, 16, 4, 0},
-                                           SizeCase{256, 4, 16, 4, 0}, SizeCase{257, 4, 16, 4, 3},
-                                           SizeCase{256, 3, 768, 3, 0}, // sum 1024, x0 = 0
-                                           SizeCase{256, 3, 769, 3, 1}, // sum 1025
-                                           SizeCase{300, 2, 800, 2, 1}, // not 3: the sum first
-                                           SizeCase{100, 2, 1000, 2, 1},
-                                           SizeCase{128, 9, 16, 9, 0},  // equal heights
-                                           SizeCase{128, 9, 16, 10, 2}, // one row taller
-                                           SizeCase{300, 9, 16, 10, 2}, // not 3: heights first
-                                           SizeCase{100, 9, 16, 9, 4},
-                                           SizeCase{131, 5, 0, 5, 6},     // 0 wide: refused
-                                           SizeCase{129, 800, 64, 800, 0} // taller than the screen
-                                           ),
-                         [](const auto &i) {
-                             const SizeCase &c = i.param;
-                             return "bg" + std::to_string(c.bgw) + "x" + std::to_string(c.bgh) +
-                                    "_depth" + std::to_string(c.dw) + "x" + std::to_string(c.dh);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sizes,
+    ::testing::Values(SizeCase{127, 4, 16, 4, 4}, SizeCase{128, 4, 16, 4, 0},
+                      SizeCase{256, 4, 16, 4, 0}, SizeCase{257, 4, 16, 4, 3},
+                      SizeCase{256, 3, 768, 3, 0}, // sum 1024, x0 = 0
+                      SizeCase{256, 3, 769, 3, 1}, // sum 1025
+                      SizeCase{300, 2, 800, 2, 1}, // not 3: the sum first
+                      SizeCase{100, 2, 1000, 2, 1}, SizeCase{128, 9, 16, 9, 0}, // equal heights
+                      SizeCase{128, 9, 16, 10, 2},                              // one row taller
+                      SizeCase{300, 9, 16, 10, 2}, // not 3: heights first
+                      SizeCase{100, 9, 16, 9, 4},
+                      SizeCase{131, 5, 0, 5, 0},     // 0 wide: the BACKGROUND alone
+                      SizeCase{129, 800, 64, 800, 0} // taller than the screen
+                      ),
+    [](const auto &i) {
+        const SizeCase &c = i.param;
+        return "bg" + std::to_string(c.bgw) + "x" + std::to_string(c.bgh) + "_depth" +
+               std::to_string(c.dw) + "x" + std::to_string(c.dh);
+    });
 
 TEST_F(Synth, FilesThatCannotBeOpened) {
     save("bg.bmp", texture(128, 4));
