@@ -5,6 +5,7 @@
 // window program reads palette BMP files alone, with bmp_read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
