@@ -393,16 +393,16 @@ int bmp_any_decode(Bytes b, Image *im) {
     } else {
         r = Mask(0xff0000), g = Mask(0x00ff00), bl = Mask(0x0000ff);
     }
-    size_t data = b.le32(10);
-    if (data >= b.n) return IMAGE_BMP_DAMAGED;
+    // Every row must be there (the last one may lack its padding): unlike a
+    // palette file's, a colour file's missing rows have no colour to stand for.
+    size_t data = b.le32(10), stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
+    size_t need = stride * size_t(h - 1) + size_t(w) * size_t(bits / 8);
+    if (data < 14 + size_t(hs) || data > b.n || b.n - data < need) return IMAGE_BMP_DAMAGED;
     if (!alloc(im, a.mask ? 4 : 3, 8)) return BMP_MEMORY;
-    size_t stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
     int bytes = bits / 8;
     for (int64_t y = 0; y < h; ++y) {
-        // Rows the file lacks stay black, as in a palette file.
         size_t row = data + size_t(topdown ? y : h - 1 - y) * stride;
         uint8_t *o = im->px.data() + size_t(y) * size_t(w) * size_t(im->channels);
-        if (row >= b.n) continue;
         for (int64_t x = 0; x < w; ++x, o += im->channels) {
             size_t p = row + size_t(x) * size_t(bytes);
             if (bits == 24) {

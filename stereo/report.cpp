@@ -36,16 +36,16 @@ const char *const T_UNREADABLE = N_("%s: the file could not be read");
 const char *const T_KIND = N_("%s: not a picture of a kind this tool reads (PNG, JPEG, PBM, PGM, "
                               "PPM, PAM or BMP)");
 const char *const T_TOO_BIG = N_("%1$s: the picture is %2$d x %3$d pixels; pictures of at most "
-                                 "%4$d x %4$d pixels are read");
+                                 "%4$d x %5$d pixels are read");
 const char *const T_PNG_DAMAGED = N_("%s: a damaged PNG file (its data is broken or cut short)");
 const char *const T_JPEG_DAMAGED = N_("%s: a damaged JPEG file (its data is broken or cut short)");
 const char *const T_PNM_DAMAGED =
     N_("%s: a damaged PBM, PGM, PPM or PAM file (its header or data is broken or cut short)");
-const char *const T_BMP_DAMAGED = N_("%s: a damaged BMP file (its header or data is broken)");
+const char *const T_BMP_DAMAGED = N_("%s: a damaged BMP file (its header or data is broken or cut short)");
 const char *const T_JPEG_CMYK =
     N_("%s: CMYK JPEG files are not supported; save it as an RGB or grey JPEG or PNG file");
-const char *const T_PNM_KIND =
-    N_("%s: only PAM files of 1 to 4 channels with a MAXVAL of 1 to 65535 are supported");
+const char *const T_PNM_KIND = N_("%s: only PBM, PGM, PPM and PAM files of 1 to 4 channels and a "
+                                  "maxval of 1 to 65535 are supported");
 
 // format: printf into a string; the translations may take the arguments in
 // another order ("%2$d").
@@ -93,7 +93,8 @@ const char *image_text(int why) {
 std::string refused(const char *role, const char *name, int why, int w, int h) {
     std::string who = format(plat_message(role), name);
     if (why == IMAGE_TOO_BIG)
-        return format(plat_message(T_TOO_BIG), who.c_str(), w, h, IMAGE_SIZE_MAX);
+        return format(plat_message(T_TOO_BIG), who.c_str(), w, h, IMAGE_SIZE_MAX,
+                      IMAGE_SIZE_MAX);
     const char *text = image_text(why);
     return format(plat_message(text ? text : T_NO_FILE), who.c_str());
 }

@@ -223,7 +223,7 @@ TEST_F(Convert, RefusalsSayWhy) {
     save("bg.bmp", random_pic(130, 10, 1));
     save("d.bmp", random_pic(40, 10, 2));
     Bytes rgb = random_pic(40, 10, 2).bytes();
-    rgb[28] = 24;
+    rgb[28] = 24; // 24-bit colour, most of its rows missing
     save("rgb.bmp", rgb);
     Bytes rle4 = random_pic(140, 10, 2).bytes();
     rle4[30] = 2; // RLE4 in an 8-bit file
@@ -231,15 +231,13 @@ TEST_F(Convert, RefusalsSayWhy) {
     ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
     expect_messages({
         {"bg.bmp", "rgb.bmp", 6,
-         "rgb.bmp (the depth map): 24-bit colour BMP files are not supported; save it with 256 "
-         "colours (8 bits)",
-         "rgb.bmp (карта глубины): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с "
-         "256 цветами (8 бит)"},
+         "rgb.bmp (the depth map): a damaged BMP file (its header or data is broken or cut short)",
+         "rgb.bmp (карта глубины): повреждённый BMP-файл (его заголовок или данные испорчены или "
+         "обрываются)"},
         {"rgb.bmp", "d.bmp", 5,
-         "rgb.bmp (the BACKGROUND): 24-bit colour BMP files are not supported; save it with 256 "
-         "colours (8 bits)",
-         "rgb.bmp (BACKGROUND): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с 256 "
-         "цветами (8 бит)"},
+         "rgb.bmp (the BACKGROUND): a damaged BMP file (its header or data is broken or cut short)",
+         "rgb.bmp (BACKGROUND): повреждённый BMP-файл (его заголовок или данные испорчены или "
+         "обрываются)"},
         {"rle4.bmp", "d.bmp", 5, "rle4.bmp (the BACKGROUND): this BMP compression is not supported",
          "rle4.bmp (BACKGROUND): такое сжатие BMP не поддерживается"},
         {"pipe.bmp", "d.bmp", 5,
@@ -352,7 +350,8 @@ TEST_F(Convert, HelpAndVersion) {
                              "  2  DEPTH is taller than BACKGROUND; also a wrong option",
                              "  3  BACKGROUND is wider than 256 pixels\n",
                              "  4  BACKGROUND is narrower than 128 pixels\n",
-                             "  5  BACKGROUND cannot be opened", "  6  DEPTH cannot be opened"})
+                             "  5  BACKGROUND cannot be used as a picture",
+                             "  6  DEPTH cannot be used as a picture", "Pictures: PNG"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     // Help wins wherever it stands, and the files are not touched.
     EXPECT_EQ(run({"bg.bmp", "--help", "d.bmp"}).out, r.out);
