@@ -119,28 +119,16 @@ int png_decode(Bytes b, Image *im) {
                    : type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
                    : type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
                                                              : 4;
-    int fmt, bits = depth == 16 ? 16 : 8;
-    if (depth == 16)
-        fmt = SPNG_FMT_PNG; // big-endian, swapped below
-    else if (channels == 1)
-        fmt = SPNG_FMT_G8; // 1-, 2- and 4-bit grey scaled to 8 bits
-    else if (channels == 2)
-        fmt = SPNG_FMT_GA8;
-    else if (channels == 3)
-        fmt = SPNG_FMT_RGB8;
-    else
-        fmt = SPNG_FMT_RGBA8;
+    // The file's own layout, 16-bit samples in the machine's byte order;
+    // 1-, 2- and 4-bit grey scaled to 8 bits.
+    int bits = depth == 16 ? 16 : 8;
+    int fmt = channels == 1 && depth < 8 ? SPNG_FMT_G8 : SPNG_FMT_PNG;
     if (!alloc(im, channels, bits)) return BMP_MEMORY;
     size_t len;
     if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return IMAGE_PNG_DAMAGED;
     if (spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
         im->px.clear();
         return IMAGE_PNG_DAMAGED;
-    }
-    if (bits == 16) {
-        auto *v = reinterpret_cast<uint16_t *>(im->px.data());
-        const uint8_t *p = im->px.data();
-        for (size_t i = 0; i < len / 2; ++i) v[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
     }
     return IMAGE_OK;
 }
@@ -321,7 +309,8 @@ struct Mask {
         if (!mask) return 0;
         uint32_t c = (v & mask) >> shift;
         if (c > top) c = top; // a mask with gaps
-        return unsigned((uint64_t(c) * 255 + top / 2) / top);
+        // Scaled down, as Pillow and the common readers scale 5 and 6 bits.
+        return unsigned(uint64_t(c) * 255 / top);
     }
 };
 
