@@ -253,6 +253,66 @@ TEST_F(Convert, RefusalsSayWhy) {
     });
 }
 
+// Pictures of the other kinds that cannot be used: what they are and why,
+// with the sizes of one too large; a refused BACKGROUND exits 5, a refused
+// depth map 6.
+TEST_F(Convert, PictureRefusalsSayWhy) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    auto text = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    save("notes.txt", text("a list of pictures\n"));
+    Bytes big = png, ihdr = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x4e, 0x20, 0, 0, 0, 10, 8, 0};
+    big.insert(big.end(), ihdr.begin(), ihdr.end()); // 20000 x 10, grey
+    save("big.png", big);
+    Bytes cut = png;
+    cut.resize(12, 0);
+    save("cut.png", cut);
+    save("cut.jpg", Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0});
+    ASSERT_EQ(std::system("convert -size 8x8 xc:red -colorspace CMYK cmyk.jpg"), 0);
+    save("zero.pgm", text("P5 4 4 0\n"));
+    save("short.pgm", text("P5 40 10 255\n" + std::string(100, 'x')));
+    save("huge.pgm", text("P5 40 20000 255\n"));
+    expect_messages({
+        {"notes.txt", "d.bmp", 5,
+         "notes.txt (the BACKGROUND): not a picture of a kind this tool reads (PNG, JPEG, PBM, "
+         "PGM, PPM, PAM or BMP)",
+         "notes.txt (BACKGROUND): это не изображение тех видов, что читает программа (PNG, JPEG, "
+         "PBM, PGM, PPM, PAM или BMP)"},
+        {"big.png", "d.bmp", 5,
+         "big.png (the BACKGROUND): the picture is 20000 x 10 pixels; pictures of at most 16384 x "
+         "16384 pixels are read",
+         "big.png (BACKGROUND): изображение размером 20000 x 10 точек; читаются изображения не "
+         "больше 16384 x 16384 точек"},
+        {"cut.png", "d.bmp", 5,
+         "cut.png (the BACKGROUND): a damaged PNG file (its data is broken or cut short)",
+         "cut.png (BACKGROUND): повреждённый PNG-файл (его данные испорчены или обрываются)"},
+        {"bg.bmp", "cut.jpg", 6,
+         "cut.jpg (the depth map): a damaged JPEG file (its data is broken or cut short)",
+         "cut.jpg (карта глубины): повреждённый JPEG-файл (его данные испорчены или обрываются)"},
+        {"cmyk.jpg", "d.bmp", 5,
+         "cmyk.jpg (the BACKGROUND): CMYK JPEG files are not supported; save it as an RGB or grey "
+         "JPEG or PNG file",
+         "cmyk.jpg (BACKGROUND): JPEG-файлы CMYK не поддерживаются; сохраните его как цветной "
+         "(RGB) или серый JPEG- или PNG-файл"},
+        {"bg.bmp", "zero.pgm", 6,
+         "zero.pgm (the depth map): only PBM, PGM, PPM and PAM files of 1 to 4 channels and a "
+         "maxval of 1 to 65535 are supported",
+         "zero.pgm (карта глубины): поддерживаются только файлы PBM, PGM, PPM и PAM с 1–4 "
+         "каналами и наибольшим значением (maxval) от 1 до 65535"},
+        {"bg.bmp", "short.pgm", 6,
+         "short.pgm (the depth map): a damaged PBM, PGM, PPM or PAM file (its header or data is "
+         "broken or cut short)",
+         "short.pgm (карта глубины): повреждённый файл PBM, PGM, PPM или PAM (его заголовок или "
+         "данные испорчены или обрываются)"},
+        {"bg.bmp", "huge.pgm", 6,
+         "huge.pgm (the depth map): the picture is 40 x 20000 pixels; pictures of at most 16384 x "
+         "16384 pixels are read",
+         "huge.pgm (карта глубины): изображение размером 40 x 20000 точек; читаются изображения "
+         "не больше 16384 x 16384 точек"},
+    });
+}
+
 // A stereo.bmp its user may not write stays as it was (result 6) though the
 // folder would let a rename replace it; one it may write is replaced and
 // keeps its permission bits. Run as nobody when the tests run as root.
