@@ -443,16 +443,22 @@ bool announced(Bytes b, long *w, long *h) {
 int image_decode(const uint8_t *data, size_t n, Image *out) {
     *out = Image();
     Bytes b{data, n};
+    int r = IMAGE_KIND;
     try {
-        if (is_png(data, n)) return png_decode(b, out);
-        if (is_jpeg(data, n)) return jpeg_decode(b, out);
-        if (is_pnm(data, n)) return pnm_decode(b, out);
-        if (is_bmp(data, n)) return bmp_any_decode(b, out);
+        if (is_png(data, n))
+            r = png_decode(b, out);
+        else if (is_jpeg(data, n))
+            r = jpeg_decode(b, out);
+        else if (is_pnm(data, n))
+            r = pnm_decode(b, out);
+        else if (is_bmp(data, n))
+            r = bmp_any_decode(b, out);
     } catch (const std::bad_alloc &) {
-        out->px.clear(), out->index.clear();
-        return BMP_MEMORY;
+        r = BMP_MEMORY;
     }
-    return IMAGE_KIND;
+    // A picture refused half way keeps none of its memory.
+    if (r != IMAGE_OK) std::vector<uint8_t>().swap(out->px), std::vector<uint8_t>().swap(out->index);
+    return r;
 }
 
 int image_read(const char *cp866_name, Image *out) {
