@@ -141,6 +141,7 @@ made = {
 }
 for name, cmd in made.items():
     sh(cmd)
+rgb_of_pal8 = list(Image.open("pal8.png").convert("RGB").getdata())
 
 # name, reference decoder, channels, bits, has a palette
 cases = [
@@ -207,6 +208,48 @@ for name, ref, ch, bits, indexed in cases:
         fail("%s: the depth of %d pixels is wrong" % (name, bad))
     print("ok: " + name)
 
+
+# ---- the writers ----------------------------------------------------------------------
+
+
+def write(*args):
+    r = subprocess.run([dump] + list(args), stdout=subprocess.PIPE)
+    if r.returncode != 0:
+        fail("image_dump %s: exit %d, %s" % (" ".join(args), r.returncode, r.stdout))
+    return r.returncode == 0
+
+
+rgb = list(Image.open("rgb.png").getdata())
+for out in ("w24.png", "w24.bmp"):  # true colour: every pixel as it was
+    if write("--write", out, "rgb.png"):
+        im = Image.open(out)
+        if im.mode != "RGB" or list(im.getdata()) != rgb:
+            fail(out + ": Pillow reads other colours than were written")
+for out in ("w8.png", "w8.bmp"):  # 256 colours or fewer: kept exactly, in a palette file
+    if write("--write8", out, "pal8.png"):
+        im = Image.open(out)
+        if im.mode != "P" or list(im.convert("RGB").getdata()) != rgb_of_pal8:
+            fail(out + ": not pal8.png's colours in a palette file")
+# Mapping to a palette: the palette's own colours exactly; others to a colour
+# nearly as close as the nearest.
+pal_rgb = Image.open("pal8.png").convert("RGB")
+for out in ("m8.png", "m8.bmp"):
+    if write("--remap", out, "rgb.png", "pal4.png"):
+        im = Image.open(out)
+        p = Image.open("pal4.png").getpalette()[:48]
+        pal = [tuple(p[3 * i:3 * i + 3]) for i in range(16)]
+        got = list(im.convert("RGB").getdata())
+        dist = lambda a, b: sum((a[c] - b[c]) ** 2 for c in range(3)) ** 0.5
+        near = sum(min(dist(c, q) for q in pal) for c in rgb)
+        chosen = sum(dist(c, g) for c, g in zip(rgb, got))
+        if im.mode != "P" or any(g not in pal for g in got):
+            fail(out + ": colours outside pal4.png's palette")
+        elif chosen > 1.1 * near:
+            fail("%s: %.0f from the picture, the nearest colours %.0f" % (out, chosen, near))
+    if write("--remap", "m8self.png", "pal4.png", "pal4.png"):
+        if list(Image.open("m8self.png").convert("RGB").getdata()) != \
+                list(Image.open("pal4.png").convert("RGB").getdata()):
+            fail("a palette picture mapped to its own palette changed")
 
 # ---- the classic mode, end to end ------------------------------------------------------
 
