@@ -30,7 +30,9 @@ struct Bytes {
     uint32_t u8(size_t o) const { return o < n ? p[o] : 0; }
     uint32_t le16(size_t o) const { return u8(o) | u8(o + 1) << 8; }
     uint32_t le32(size_t o) const { return le16(o) | le16(o + 2) << 16; }
-    uint32_t be32(size_t o) const { return u8(o) << 24 | u8(o + 1) << 16 | u8(o + 2) << 8 | u8(o + 3); }
+    uint32_t be32(size_t o) const {
+        return u8(o) << 24 | u8(o + 1) << 16 | u8(o + 2) << 8 | u8(o + 3);
+    }
 };
 
 bool is_png(const uint8_t *p, size_t n) {
@@ -269,10 +271,13 @@ int pnm_decode(Bytes b, Image *im) {
                 size_t i = size_t(y) * size_t(w) + size_t(x);
                 unsigned bit;
                 if (kind == 4) {
-                    bit = b.p[r.pos + size_t(y) * size_t((w + 7) / 8) + size_t(x / 8)] >> (7 - x % 8) & 1;
+                    bit = b.p[r.pos + size_t(y) * size_t((w + 7) / 8) + size_t(x / 8)] >>
+                              (7 - x % 8) &
+                          1;
                 } else {
                     r.space();
-                    if (r.pos >= b.n || (b.p[r.pos] != '0' && b.p[r.pos] != '1')) return IMAGE_PNM_DAMAGED;
+                    if (r.pos >= b.n || (b.p[r.pos] != '0' && b.p[r.pos] != '1'))
+                        return IMAGE_PNM_DAMAGED;
                     bit = b.p[r.pos++] - '0';
                 }
                 im->px[i] = bit ? 0 : 255;
@@ -340,7 +345,8 @@ int bmp_palette_decode(Bytes b, Image *im) {
         const uint8_t *row = bmp_stroka(k, y);
         size_t o = size_t(y) * size_t(k.gor);
         std::memcpy(im->index.data() + o, row, size_t(k.gor));
-        for (int x = 0; x < k.gor; ++x) std::memcpy(&im->px[3 * (o + size_t(x))], im->pal[row[x]], 3);
+        for (int x = 0; x < k.gor; ++x)
+            std::memcpy(&im->px[3 * (o + size_t(x))], im->pal[row[x]], 3);
     }
     return IMAGE_OK;
 }
@@ -429,7 +435,8 @@ bool announced(Bytes b, long *w, long *h) {
         while (p + 9 < b.n && b.p[p] == 0xff) {
             uint8_t m = b.p[p + 1];
             if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
-                *h = long(b.u8(p + 5) << 8 | b.u8(p + 6)), *w = long(b.u8(p + 7) << 8 | b.u8(p + 8));
+                *h = long(b.u8(p + 5) << 8 | b.u8(p + 6)),
+                *w = long(b.u8(p + 7) << 8 | b.u8(p + 8));
                 return true;
             }
             p += 2 + (b.u8(p + 2) << 8 | b.u8(p + 3));
@@ -457,7 +464,8 @@ int image_decode(const uint8_t *data, size_t n, Image *out) {
         r = BMP_MEMORY;
     }
     // A picture refused half way keeps none of its memory.
-    if (r != IMAGE_OK) std::vector<uint8_t>().swap(out->px), std::vector<uint8_t>().swap(out->index);
+    if (r != IMAGE_OK)
+        std::vector<uint8_t>().swap(out->px), std::vector<uint8_t>().swap(out->index);
     return r;
 }
 
@@ -474,7 +482,8 @@ int image_read(const char *cp866_name, Image *out) {
     // The header first: a picture refused for its sizes, or a file of no
     // known kind, is not read further.
     size_t first = size_t(n) < PREFIX ? size_t(n) : PREFIX;
-    std::unique_ptr<uint8_t[], Kartina::Free> buf(static_cast<uint8_t *>(std::malloc(first ? first : 1)));
+    std::unique_ptr<uint8_t[], Kartina::Free> buf(
+        static_cast<uint8_t *>(std::malloc(first ? first : 1)));
     if (!buf) return BMP_MEMORY;
     long got = first ? plat_read(f, buf.get(), long(first)) : 0;
     if (got < 0) return IMAGE_UNREADABLE;
@@ -514,7 +523,8 @@ std::vector<uint16_t> image_depth(const Image &im) {
         if (c <= 2)
             d[i] = uint16_t(at(p));
         else // Rec. 601 luma weights, in sixteenths of a thousandth (sum 65536)
-            d[i] = uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
+            d[i] =
+                uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
     }
     return d;
 }
@@ -658,7 +668,8 @@ int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int nc
             int best = first[0];
             long bestd = -1;
             for (int j : first) {
-                long dr = long(pal[j][0]) - c.r, dg = long(pal[j][1]) - c.g, db = long(pal[j][2]) - c.b;
+                long dr = long(pal[j][0]) - c.r, dg = long(pal[j][1]) - c.g,
+                     db = long(pal[j][2]) - c.b;
                 long d = dr * dr + dg * dg + db * db;
                 if (bestd < 0 || d < bestd) bestd = d, best = j;
             }

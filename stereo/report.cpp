@@ -41,7 +41,8 @@ const char *const T_PNG_DAMAGED = N_("%s: a damaged PNG file (its data is broken
 const char *const T_JPEG_DAMAGED = N_("%s: a damaged JPEG file (its data is broken or cut short)");
 const char *const T_PNM_DAMAGED =
     N_("%s: a damaged PBM, PGM, PPM or PAM file (its header or data is broken or cut short)");
-const char *const T_BMP_DAMAGED = N_("%s: a damaged BMP file (its header or data is broken or cut short)");
+const char *const T_BMP_DAMAGED =
+    N_("%s: a damaged BMP file (its header or data is broken or cut short)");
 const char *const T_JPEG_CMYK =
     N_("%s: CMYK JPEG files are not supported; save it as an RGB or grey JPEG or PNG file");
 const char *const T_PNM_KIND = N_("%s: only PBM, PGM, PPM and PAM files of 1 to 4 channels and a "
@@ -93,8 +94,7 @@ const char *image_text(int why) {
 std::string refused(const char *role, const char *name, int why, int w, int h) {
     std::string who = format(plat_message(role), name);
     if (why == IMAGE_TOO_BIG)
-        return format(plat_message(T_TOO_BIG), who.c_str(), w, h, IMAGE_SIZE_MAX,
-                      IMAGE_SIZE_MAX);
+        return format(plat_message(T_TOO_BIG), who.c_str(), w, h, IMAGE_SIZE_MAX, IMAGE_SIZE_MAX);
     const char *text = image_text(why);
     return format(plat_message(text ? text : T_NO_FILE), who.c_str());
 }

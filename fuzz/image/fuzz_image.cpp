@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     int r = image_decode(data, size, &im);
     // A refused picture holds nothing; a read one all its samples.
     if (r != IMAGE_OK && (!im.px.empty() || !im.index.empty())) std::abort();
-    if (r == IMAGE_OK && im.px.size() != size_t(im.w) * size_t(im.h) * size_t(im.channels) *
-                                             size_t(im.bits / 8))
+    if (r == IMAGE_OK &&
+        im.px.size() != size_t(im.w) * size_t(im.h) * size_t(im.channels) * size_t(im.bits / 8))
         std::abort();
     // The whole-picture steps only for pictures of modest size, so that
     // each input stays quick.
