@@ -430,6 +430,17 @@ bool announced(Bytes b, long *w, long *h) {
         }
         return true;
     }
+    if (is_pnm(b.p, b.n)) {
+        Pnm r{b};
+        if (b.p[1] != '7') {
+            *w = r.number(), *h = r.number();
+            return *w >= 0 && *h >= 0;
+        }
+        *w = *h = -1;
+        for (std::string k; (k = r.word()) != "" && k != "ENDHDR";)
+            if (k == "WIDTH" || k == "HEIGHT") (k == "WIDTH" ? *w : *h) = r.number();
+        return *w >= 0 && *h >= 0;
+    }
     if (is_jpeg(b.p, b.n)) { // the frame header, past the markers before it
         size_t p = 2;
         while (p + 9 < b.n && b.p[p] == 0xff) {

@@ -313,6 +313,38 @@ TEST_F(Convert, PictureRefusalsSayWhy) {
     });
 }
 
+// A picture too large is refused from its header: the 4 MB behind it are
+// never read.
+TEST_F(Convert, TooLargeIsRefusedUnread) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
+    save("d.bmp", random_pic(40, 10, 2));
+    const std::string junk(4 << 20, '\x7f');
+    auto text = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0,  0, 13, 'I', 'H',
+                 'D',  'R', 0,   0,   0x4e, 0x20, 0,    0,    0, 10, 8, 2,  0,   0};
+    png.insert(png.end(), junk.begin(), junk.end());
+    save("big.png", png);
+    save("big.pgm", text("P5 40 20000 255\n" + junk));
+    Bytes bmp = text("BM");
+    bmp.resize(54, 0);
+    bmp[14] = 40, bmp[18] = 0x20, bmp[19] = 0x4e, bmp[22] = 10, bmp[26] = 1, bmp[28] = 24;
+    bmp.insert(bmp.end(), junk.begin(), junk.end());
+    save("big.bmp", bmp);
+    for (const char *name : {"big.png", "big.pgm", "big.bmp"}) {
+        std::string cmd =
+            std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -o "
+                        "trace.txt -e trace=read ") +
+            TAVRINO_CONVERT + " " + name + " d.bmp 2>/dev/null";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 5) << name;
+        std::ifstream f("trace.txt");
+        long bytes = 0;
+        for (std::string line; std::getline(f, line);)
+            if (size_t eq = line.rfind("= "); eq != std::string::npos)
+                bytes += std::max(0L, std::atol(line.c_str() + eq + 2));
+        EXPECT_LT(bytes, 1L << 20) << name;
+    }
+}
+
 // A stereo.bmp its user may not write stays as it was (result 6) though the
 // folder would let a rename replace it; one it may write is replaced and
 // keeps its permission bits. Run as nobody when the tests run as root.
