@@ -32,6 +32,10 @@ const char *const T_FLAT =
        "1- and 4-bit maps, or palettes with white at a low index, show no shape.\n"
        "Save the map with a full 256-entry grey ramp, for example with ImageMagick:\n");
 
+const char *const T_FLAT_GREY =
+    N_("warning: no depth of the depth map %1$s reaches 6 (its largest grey value, in 8 bits, is "
+       "%2$d),\nso the stereogram is flat. A point's depth is its grey value, white near and "
+       "black far:\na map that is black or nearly black shows no shape.\n");
 const char *const T_UNREADABLE = N_("%s: the file could not be read");
 const char *const T_KIND = N_("%s: not a picture of a kind this tool reads (PNG, JPEG, PBM, PGM, "
                               "PPM, PAM or BMP)");
@@ -137,5 +141,6 @@ std::string report_write(const char *out, int why) {
 
 std::string report_flat(const char *depth) {
     if (naideno.glubmax < 0 || naideno.glubmax >= SHIFT) return "";
+    if (any_grey) return format(plat_message(T_FLAT_GREY), depth, naideno.glubmax);
     return format(plat_message(T_FLAT), depth, naideno.glubmax) + "  " + RAMP_COMMAND + "\n";
 }

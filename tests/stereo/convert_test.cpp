@@ -603,6 +603,30 @@ TEST_F(Convert, FlatMapWarns) {
     }
 }
 
+// A grey map that is all but black warns of its grey values, not of colour
+// indices and grey ramps, which it has none of.
+TEST_F(Convert, FlatGreyMapWarnsOfItsGreys) {
+    save("bg.bmp", random_pic(130, 40, 1));
+    // A PGM of a disc of grey 5 over black: no depth reaches 6.
+    std::string pgm = "P5 60 40 255\n";
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            pgm += char((x - 30) * (x - 30) + (y - 20) * (y - 20) < 200 ? 5 : 0);
+    save("d.pgm", Bytes(pgm.begin(), pgm.end()));
+    Ran r = run({"bg.bmp", "d.pgm"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "tavrino-convert: warning: no depth of the depth map d.pgm reaches 6 (its "
+                     "largest grey value, in 8 bits, is 5),\nso the stereogram is flat. A point's "
+                     "depth is its grey value, white near and black far:\na map that is black or "
+                     "nearly black shows no shape.\n");
+    EXPECT_EQ(run({"bg.bmp", "d.pgm"}, 0, 0, 0, RUSSIAN).err,
+              "tavrino-convert: предупреждение: ни одна глубина карты d.pgm не достигает 6 "
+              "(наибольшее значение\nсерого в ней, в 8 битах, — 5), поэтому стереограмма плоская. "
+              "Глубина точки — ее\nзначение серого, белый ближе, черный дальше: черная или почти "
+              "черная карта\nне дает объема.\n");
+    EXPECT_TRUE(exists("stereo.bmp"));
+}
+
 // The command the warning gives, run as it stands on pictures ImageMagick
 // makes, saves 8-bit BMPs whose colour table is the full grey ramp and whose
 // indices are the greys; the batch tool then takes them without a warning.
