@@ -18,7 +18,8 @@ try:
 except ImportError:
     print("Pillow is missing")
     sys.exit(77)
-for tool in ("convert", "stream", "pngtopam", "pamdepth", "pamfunc", "pamtopam", "pnmtopnm"):
+for tool in ("convert", "stream", "pngtopam", "pnmtopng", "pamdepth", "pamfunc", "pamtopam",
+             "pnmtopnm"):
     if not shutil.which(tool):
         print(tool + " is missing")
         sys.exit(77)
@@ -110,6 +111,7 @@ colourful("ga.png", "LA")
 src = Image.open("rgb.png")
 src.quantize(200).save("pal8.png")
 src.quantize(16).save("pal4.png", bits=4)
+src.quantize(2).save("pal1.png", bits=1)
 src.quantize(200).save("pal8.bmp")
 Image.open("grey.png").convert("1").save("grey1.png")
 src.save("rgb.jpg", quality=90)
@@ -120,7 +122,9 @@ made = {
     # 16-bit samples whose two bytes differ, so that a swap shows
     "grey16.png": "convert grey.png -depth 16 -evaluate multiply 0.77 -define png:color-type=0 "
                   "PNG48:grey16.png",
-    "grey4.png": "convert grey.png -define png:bit-depth=4 -define png:color-type=0 grey4.png",
+    # netpbm writes a maxval of 15 or 3 as 4- or 2-bit grey
+    "grey4.png": "pngtopam grey.png | pamdepth 15 | pnmtopng > grey4.png",
+    "grey2.png": "pngtopam grey.png | pamdepth 3 | pnmtopng > grey2.png",
     "rgb16.png": "convert rgb.png -depth 16 -evaluate multiply 0.77 PNG48:rgb16.png",
     "rgba16.png": "convert rgba.png -depth 16 -evaluate multiply 0.77 PNG64:rgba16.png",
     "ga16.png": "convert ga.png -depth 16 -evaluate multiply 0.77 -define png:color-type=4 "
@@ -146,7 +150,8 @@ rgb_of_pal8 = list(Image.open("pal8.png").convert("RGB").getdata())
 # name, reference decoder, channels, bits, has a palette
 cases = [
     ("grey.png", "pillow", 1, 8, 0), ("grey16.png", "magick", 1, 16, 0),
-    ("grey4.png", "pillow", 1, 8, 0), ("grey1.png", "pillow", 1, 8, 0),
+    ("grey4.png", "pillow", 1, 8, 0), ("grey2.png", "pillow", 1, 8, 0),
+    ("grey1.png", "pillow", 1, 8, 0), ("pal1.png", "pillow", 3, 8, 1),
     ("pal8.png", "pillow", 3, 8, 1), ("pal4.png", "pillow", 3, 8, 1),
     ("rgb.png", "pillow", 3, 8, 0), ("rgba.png", "pillow", 4, 8, 0),
     ("ga.png", "pillow", 2, 8, 0), ("rgb16.png", "magick", 3, 16, 0),
