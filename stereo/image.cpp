@@ -441,11 +441,21 @@ bool announced(Bytes b, long *w, long *h) {
             if (k == "WIDTH" || k == "HEIGHT") (k == "WIDTH" ? *w : *h) = r.number();
         return *w >= 0 && *h >= 0;
     }
-    if (is_jpeg(b.p, b.n)) { // the frame header, past the markers before it
+    if (is_jpeg(b.p, b.n)) { // the frame header, past the segments before it
         size_t p = 2;
-        while (p + 9 < b.n && b.p[p] == 0xff) {
+        while (p + 4 <= b.n && b.p[p] == 0xff) {
             uint8_t m = b.p[p + 1];
+            if (m == 0xff) { // a fill byte
+                ++p;
+                continue;
+            }
+            if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) { // markers without a length
+                p += 2;
+                continue;
+            }
+            if (m == 0xd9 || m == 0xda) return false; // the end, or data, before any frame
             if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
+                if (p + 9 > b.n) return false;
                 *h = long(b.u8(p + 5) << 8 | b.u8(p + 6)),
                 *w = long(b.u8(p + 7) << 8 | b.u8(p + 8));
                 return true;
