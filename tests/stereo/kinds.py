@@ -329,10 +329,12 @@ pm.save("depth_pal.png")
 if run("tex_pal.bmp", "depth_pal.png", "e.bmp"):
     if open("e.bmp", "rb").read() != open("a.bmp", "rb").read():
         fail("classic: a palette PNG map does not take its colours' grey values")
-# An RGB PNG texture of 256 colours or fewer keeps its colours exactly.
-if run("tex_few.png", "depth.png", "f.bmp"):
-    if rgb_of("f.bmp") != rgb_of("a.bmp"):
-        fail("classic: tex_few.png's stereogram has other colours than tex_pal.bmp's")
+# An RGB PNG or 24-bit BMP texture of 256 colours or fewer keeps its colours exactly.
+Image.open("tex_few.png").save("tex_few24.bmp")
+for t in ("tex_few.png", "tex_few24.bmp"):
+    if run(t, "depth.png", "f.bmp"):
+        if rgb_of("f.bmp") != rgb_of("a.bmp"):
+            fail("classic: %s's stereogram has other colours than tex_pal.bmp's" % t)
 # A JPEG texture of many colours is reduced to 256; over a flat map the
 # stereogram is the texture tiled, starting at column h = (DW + TW) / 2.
 Image.new("L", (DW, DH)).save("flat.png")
