@@ -145,13 +145,14 @@ int jpeg_decode(Bytes b, Image *im) {
         tjhandle t;
         ~Closer() { tjDestroy(t); }
     } closer{t};
-    int w, h, sub, space;
+    // A header cut short may "succeed" without saying the sizes.
+    int w = 0, h = 0, sub = 0, space = 0;
     auto *buf = const_cast<unsigned char *>(b.p);
     unsigned long n = b.n;
     if (tjDecompressHeader3(t, buf, n, &w, &h, &sub, &space)) return IMAGE_JPEG_DAMAGED;
+    if (w <= 0 || h <= 0) return IMAGE_JPEG_DAMAGED;
     im->w = w, im->h = h;
     if (too_big(w, h)) return IMAGE_TOO_BIG;
-    if (w <= 0 || h <= 0) return IMAGE_JPEG_DAMAGED;
     if (space == TJCS_CMYK || space == TJCS_YCCK) return IMAGE_JPEG_CMYK;
     bool grey = space == TJCS_GRAY;
     if (!alloc(im, grey ? 1 : 3, 8)) return BMP_MEMORY;
@@ -706,16 +707,8 @@ int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int nc
 // ---- writing ---------------------------------------------------------------------------
 
 int image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
-    char tmp[STEREO_OUT_MAX + 13];
-    int f = plat_create_temp(cp866_name, tmp, int(sizeof tmp));
-    if (f < 0) return BMP_WRITE;
-    bool ok = plat_write(f, data, long(n)) == long(n);
-    // A full disk may show only at the close; an earlier file survives it.
-    if (plat_close(f) != 0) ok = false;
-    int r = ok ? plat_rename(tmp, cp866_name) : -1;
-    if (r == 0) return IMAGE_OK;
-    plat_remove(tmp);
-    return r == 2 ? BMP_PROTECTED : BMP_WRITE;
+    int r = plat_replace(cp866_name, data, long(n));
+    return r == 0 ? int(IMAGE_OK) : r == 2 ? BMP_PROTECTED : BMP_WRITE;
 }
 
 namespace {

@@ -2,7 +2,8 @@
 # texts_agree.sh SOURCE TAVRINO_CONVERT: the places a user reads (README, the
 # Help pages, --help, the man pages, the package description and AppStream
 # text) say the same about the files the program takes: palette BMPs of 1, 4
-# or 8 bits, 16-, 24- and 32-bit ones refused; and where there is room, that
+# or 8 bits, 16-, 24- and 32-bit ones refused by the window program and read
+# by the batch tool; and where there is room, that
 # the lists show 8.3 names and are read again at each rebuild of the title
 # screen, with the two ImageMagick commands the batch tool's refusals give.
 set -u
@@ -41,6 +42,10 @@ for t in README.md Help help.txt tavrino.6 tavrino-convert.1; do
     if [ "$t" = Help ]; then
         bits="1, 4 или 8 бит" refused="16-, 24- и 32-бит" names="не длиннее 8.3"
         again="Список читается заново"
+    elif [ "$t" = help.txt ] || [ "$t" = tavrino-convert.1 ]; then
+        # The batch tool reads colour BMPs (and other kinds) too.
+        bits="1, 4 or 8 bits" refused="16, 24 or 32 bits" names="at most 8.3 characters"
+        again="again each time"
     else
         bits="1, 4 or 8 bits" refused="16-, 24- and 32-bit" names="at most 8.3 characters"
         again="again each time"

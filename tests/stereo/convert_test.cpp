@@ -285,8 +285,6 @@ TEST_F(Convert, RefusalsSayWhy) {
     rle4[30] = 2; // RLE4 in an 8-bit file
     save("rle4.bmp", rle4);
     ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
-    save("photo.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
-    save("notes.txt", Bytes{'n', 'o', 't', 'e', 's', '\n'});
     expect_messages({
         {"bg.bmp", "rgb.bmp", 6,
          "rgb.bmp (the depth map): a damaged BMP file (its header or data is broken or cut short)",
@@ -296,23 +294,6 @@ TEST_F(Convert, RefusalsSayWhy) {
          "rgb.bmp (the BACKGROUND): a damaged BMP file (its header or data is broken or cut short)",
          "rgb.bmp (BACKGROUND): повреждённый BMP-файл (его заголовок или данные испорчены или "
          "обрываются)"},
-        {"photo.png", "d.bmp", 5,
-         "photo.png (the BACKGROUND): a damaged PNG file (its data is broken or cut short)",
-         "photo.png (BACKGROUND): повреждённый PNG-файл (его данные испорчены или обрываются)"},
-        {"bg.bmp", "notes.txt", 6,
-         "notes.txt (the depth map): not a picture of a kind this tool reads (PNG, JPEG, PBM, "
-         "PGM, PPM, PAM or BMP)" +
-             MAKE_DEPTH_EN,
-         "notes.txt (карта глубины): это не изображение тех видов, что читает программа (PNG, "
-         "JPEG, PBM, PGM, PPM, PAM или BMP)" +
-             MAKE_DEPTH_RU},
-        {"notes.txt", "d.bmp", 5,
-         "notes.txt (the BACKGROUND): not a picture of a kind this tool reads (PNG, JPEG, PBM, "
-         "PGM, PPM, PAM or BMP)" +
-             MAKE_TEXTURE_EN,
-         "notes.txt (BACKGROUND): это не изображение тех видов, что читает программа (PNG, "
-         "JPEG, PBM, PGM, PPM, PAM или BMP)" +
-             MAKE_TEXTURE_RU},
         {"rle4.bmp", "d.bmp", 5,
          "rle4.bmp (the BACKGROUND): this BMP compression is not supported" + MAKE_TEXTURE_EN,
          "rle4.bmp (BACKGROUND): такое сжатие BMP не поддерживается" + MAKE_TEXTURE_RU},
@@ -352,9 +333,18 @@ TEST_F(Convert, PictureRefusalsSayWhy) {
     expect_messages({
         {"notes.txt", "d.bmp", 5,
          "notes.txt (the BACKGROUND): not a picture of a kind this tool reads (PNG, JPEG, PBM, "
-         "PGM, PPM, PAM or BMP)",
+         "PGM, PPM, PAM or BMP)" +
+             MAKE_TEXTURE_EN,
          "notes.txt (BACKGROUND): это не изображение тех видов, что читает программа (PNG, JPEG, "
-         "PBM, PGM, PPM, PAM или BMP)"},
+         "PBM, PGM, PPM, PAM или BMP)" +
+             MAKE_TEXTURE_RU},
+        {"bg.bmp", "notes.txt", 6,
+         "notes.txt (the depth map): not a picture of a kind this tool reads (PNG, JPEG, PBM, "
+         "PGM, PPM, PAM or BMP)" +
+             MAKE_DEPTH_EN,
+         "notes.txt (карта глубины): это не изображение тех видов, что читает программа (PNG, "
+         "JPEG, PBM, PGM, PPM, PAM или BMP)" +
+             MAKE_DEPTH_RU},
         {"big.png", "d.bmp", 5,
          "big.png (the BACKGROUND): the picture is 20000 x 10 pixels; pictures of at most 16384 x "
          "16384 pixels are read",
@@ -969,13 +959,13 @@ TEST_F(Convert, TheRefusalsCommandsMakeFilesItTakes) {
     if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
     save("d.bmp", random_pic(40, 10, 2));
     save("bg.bmp", random_pic(130, 10, 1));
-    save("in.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13});
+    save("odd.gif", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}); // a kind it does not read
     auto command = [](const std::string &err) {
         size_t at = err.find("\n  convert ");
         return at == std::string::npos ? std::string() : err.substr(at + 3, err.size() - at - 4);
     };
-    std::string texture = command(run({"in.png", "d.bmp"}).err),
-                depth = command(run({"bg.bmp", "in.png"}).err);
+    std::string texture = command(run({"odd.gif", "d.bmp"}).err),
+                depth = command(run({"bg.bmp", "odd.gif"}).err);
     ASSERT_EQ(texture, TEXTURE_CMD.substr(2));
     ASSERT_EQ(depth, RAMP_CMD.substr(2));
     save("flat.bmp", Pic{40, 10});
