@@ -257,7 +257,9 @@ function uses(w, h) {
 
 // notice: the sentence about a stored picture.
 function notice(from, name, what, w, h) {
-  return { text: `${from} → ${name}: ${what}, ${w} x ${h}. `, name, w, h, ...uses(w, h) };
+  const u = uses(w, h);
+  return { text: `${from} → ${name}: ${what}, ${w} x ${h}. ${u.text}`, name, w, h,
+           offers: u.offers };
 }
 
 // take: puts a file (name, bytes) into the folder as the program can use

@@ -150,6 +150,23 @@ class Page:
             self.cdp("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                      buttons=bits, clickCount=1)
 
+    def tap(self, x, y):
+        """A finger on the screen point (x, y) and off again."""
+        px, py = self.to_page(x, y)
+        self.tap_page(px, py)
+
+    def tap_page(self, px, py):
+        self.cdp("Input.dispatchTouchEvent", type="touchStart",
+                 touchPoints=[{"x": px, "y": py, "id": 1}])
+        time.sleep(0.05)
+        self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def tap_element(self, selector):
+        x, y = self.cdp.js(f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
+                           ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                           " r.top + r.height / 2]; })()")
+        self.tap_page(x, y)
+
     def type(self, text):
         for c in text:
             self.key(c)
@@ -245,7 +262,7 @@ def launch_chromium(profile):
     args = [chromium, "--headless=new", "--remote-debugging-port=0",
             f"--user-data-dir={profile}", "--no-first-run", "--no-default-browser-check",
             "--disable-extensions", "--mute-audio", "--hide-scrollbars",
-            "--window-size=1024,820", "--force-device-scale-factor=1"]
+            "--window-size=1280,1024", "--force-device-scale-factor=1"]
     if os.geteuid() == 0:
         args.append("--no-sandbox")  # the sandbox refuses to run as root
     proc = subprocess.Popen(args + ["about:blank"], stdout=subprocess.DEVNULL,
@@ -476,8 +493,15 @@ def page_files(page, cdp, work, stereo):
     first only while stereo.bmp holds a picture not downloaded."""
     leave = ("(() => { const e = new Event('beforeunload', { cancelable: true });"
              " window.dispatchEvent(e); return e.defaultPrevented; })()")
-    if not cdp.js(leave):
-        fail("leaving does not ask first with stereo.bmp not downloaded")
+    # A stereo.bmp that is not yet kept in the browser's storage (put just
+    # now), and then the one that is.
+    if not cdp.js("(() => { const b = tavrino.get('stereo.bmp'), c = b.slice();"
+                  " c[c.length - 1] ^= 1; tavrino.put('stereo.bmp', c);"
+                  f" const asked = {leave}; tavrino.put('stereo.bmp', b); return asked; }})()"):
+        fail("leaving does not ask first with stereo.bmp neither downloaded nor kept")
+    cdp.js("tavrino.kept()", timeout=10)
+    if cdp.js(leave):
+        fail("leaving asks first although stereo.bmp is kept in the browser")
     picked = os.path.join(work, "picked.bmp")
     shutil.copy(os.path.join(work, "tx.bmp"), picked)
     picker = cdp("Runtime.evaluate", expression="document.getElementById('picker')")
@@ -526,6 +550,312 @@ def page_files(page, cdp, work, stereo):
         ok("a file dropped on the page lands in the folder")
     except RuntimeError:
         fail(f"a dropped file did not land in the folder: {cdp.js('tavrino.list()')}")
+
+
+def make_uploads(work):
+    """Pictures as people have them, written by Pillow: a grey PNG depth map,
+    an RGB JPEG texture, a colour PNG with a long name, a grey PNG too large
+    for a depth map."""
+    from PIL import Image, ImageDraw, ImageFilter
+    import math
+
+    depth = Image.new("L", (500, 360), 0)
+    d = ImageDraw.Draw(depth)
+    d.ellipse((100, 40, 400, 320), fill=90)
+    d.rectangle((200, 130, 300, 230), fill=160)
+    depth.filter(ImageFilter.GaussianBlur(6)).save(os.path.join(work, "depth map.png"))
+    tex = Image.new("RGB", (160, 400))
+    tex.putdata([(int(128 + 120 * math.sin(x / 5)), int(128 + 120 * math.sin(y / 7)),
+                  (x * 3 + y * 2) % 256) for y in range(400) for x in range(160)])
+    tex.save(os.path.join(work, "texture.jpg"), quality=92)
+    wide = Image.new("RGB", (300, 200))
+    wide.putdata([(x % 256, y, (x + y) % 256) for y in range(200) for x in range(300)])
+    wide.save(os.path.join(work, "a very long picture name.png"))
+    big = Image.linear_gradient("L").resize((1200, 900))
+    big.save(os.path.join(work, "big.png"))
+
+
+def bmp_pixels(data):
+    """Size, palette (RGB triplets) and indices of an 8-bit BMP, by Pillow."""
+    from PIL import Image
+
+    im = Image.open(io.BytesIO(data))
+    if im.mode == "L":  # Pillow's reading of a palette that is the grey ramp
+        return im.size, [v for k in range(256) for v in (k, k, k)], list(im.getdata())
+    if im.mode != "P":
+        return None
+    return im.size, im.getpalette()[:768], list(im.getdata())
+
+
+def uploads(page, cdp, work, convert):
+    """Pictures the program cannot read are added as 8-bit BMPs with 8.3
+    names and a notice: a grey PNG is a depth map whose indices are its
+    greys, an RGB JPEG a texture, and the two convert as tavrino-convert
+    converts them; a picture too large is scaled down on request into a new
+    file, its source left as it was."""
+    from PIL import Image
+
+    make_uploads(work)
+    names = ["depth map.png", "texture.jpg", "a very long picture name.png", "big.png"]
+    picker = cdp("Runtime.evaluate", expression="document.getElementById('picker')")
+    cdp("DOM.setFileInputFiles", files=[os.path.join(work, n) for n in names],
+        objectId=picker["result"]["objectId"])
+    stored = ["DEPTHMAP.BMP", "TEXTURE.BMP", "AVERYLON.BMP", "BIG.BMP"]
+    try:
+        wait_js(cdp, f"{json.dumps(stored)}.every(n => tavrino.list().includes(n))", timeout=30)
+    except RuntimeError:
+        return fail(f"the pictures added are not in the folder as 8.3 BMPs: {cdp.js('tavrino.list()')}")
+    notices = cdp.js("[...document.querySelectorAll('.notice p')].map(p => p.textContent)")
+    want = ("a very long picture name.png → AVERYLON.BMP: 256 colours, 300 x 200. Too wide for a"
+            " BACKGROUND (128-256); usable as a depth map beside a BACKGROUND of at most 256"
+            " (and at least 200 tall).")
+    if want in notices:
+        ok("a long name gets its 8.3 name, and the notice says what it can be used as")
+    else:
+        fail(f"no notice {want!r} among {notices}")
+    if not any(n.startswith("depth map.png → DEPTHMAP.BMP: 256 greys") for n in notices):
+        fail(f"the grey PNG's notice does not say it is grey: {notices}")
+
+    grey = Image.open(os.path.join(work, "depth map.png"))
+    got = bmp_pixels(page.get("DEPTHMAP.BMP"))
+    ramp = [v for k in range(256) for v in (k, k, k)]
+    if got and got[0] == grey.size and got[1] == ramp and got[2] == list(grey.getdata()):
+        ok("a grey PNG becomes an 8-bit BMP on the grey ramp, each index its grey")
+    else:
+        fail("the grey PNG's BMP is not its greys on a 256-grey ramp")
+    jpeg = Image.open(os.path.join(work, "texture.jpg")).convert("RGB")
+    got = bmp_pixels(page.get("TEXTURE.BMP"))
+    if not got or got[0] != jpeg.size:
+        fail("the JPEG did not become an 8-bit BMP of its size")
+    else:
+        pal, want_rgb = got[1], jpeg.tobytes()
+        err = sum(abs(pal[3 * i + c] - want_rgb[3 * p + c]) for p, i in enumerate(got[2])
+                  for c in range(3)) / len(want_rgb)
+        # The yardstick: Pillow's median cut to 256 colours, undithered.
+        cut = jpeg.quantize(256, method=Image.Quantize.MEDIANCUT,
+                            dither=Image.Dither.NONE).convert("RGB").tobytes()
+        yard = sum(abs(a - b) for a, b in zip(cut, want_rgb)) / len(want_rgb)
+        print(f"figure: the JPEG in 256 colours: mean error {err:.2f} of 255 a component"
+              f" (Pillow's median cut: {yard:.2f})", flush=True)
+        if err <= 1.1 * yard:
+            ok(f"an RGB JPEG becomes a 256-colour BMP as close to it as a median cut"
+               f" ({err:.2f} against {yard:.2f})")
+        else:
+            fail(f"the JPEG's BMP is far from it: mean error {err:.2f} against {yard:.2f}")
+
+    ref = os.path.join(work, "ref-upload")
+    os.makedirs(ref)
+    for n in ("TEXTURE.BMP", "DEPTHMAP.BMP"):
+        open(os.path.join(ref, n), "wb").write(page.get(n))
+    r = subprocess.run([convert, "TEXTURE.BMP", "DEPTHMAP.BMP"], cwd=ref, capture_output=True,
+                       text=True)
+    if r.returncode != 0:
+        fail(f"tavrino-convert refused the converted pictures: {r.returncode} {r.stderr}")
+    before = page.get("stereo.bmp")
+    page.move(*PARK)
+    page.key("2")
+    time.sleep(0.3)
+    page.type("TEXTURE.BMP")
+    page.key("Tab")
+    time.sleep(0.1)
+    page.type("DEPTHMAP.BMP")
+    time.sleep(0.1)
+    page.key("Enter")
+    end = time.time() + 60
+    made = before
+    while made == before and time.time() < end:
+        time.sleep(0.1)
+        made = page.get("stereo.bmp")
+    expect = open(os.path.join(ref, "stereo.bmp"), "rb").read()
+    if made == expect:
+        ok("the PNG depth map and the JPEG texture convert on the page as tavrino-convert does")
+    else:
+        fail("the converted pictures' stereo.bmp differs from tavrino-convert's")
+    time.sleep(0.5)
+    page.key("Enter")
+    time.sleep(0.5)
+
+    big_before = page.get("BIG.BMP")
+    label = "Scale to 896 x 672 (depth map)"
+    if not cdp.js("(() => { const b = [...document.querySelectorAll('.notice button')]"
+                  f".find(b => b.textContent === {json.dumps(label)}); if (b) b.click();"
+                  " return !!b; })()"):
+        return fail(f"no offer {label!r} for a picture too large for a depth map")
+    try:
+        wait_js(cdp, "tavrino.list().includes('BIG~1.BMP')", timeout=10)
+    except RuntimeError:
+        return fail(f"scaling made no BIG~1.BMP: {cdp.js('tavrino.list()')}")
+    got = bmp_pixels(page.get("BIG~1.BMP"))
+    box = list(Image.open(os.path.join(work, "big.png")).resize((896, 672), Image.BOX).getdata())
+    off = max(abs(a - b) for a, b in zip(got[2], box)) if got and got[0] == (896, 672) else None
+    if off is not None and off <= 2 and page.get("BIG.BMP") == big_before:
+        ok(f"a picture too large is scaled into BIG~1.BMP (at most {off} greys from a box"
+           " filter's) and BIG.BMP stays as it was")
+    else:
+        fail(f"scaling down gave {got and got[0]}, {off} greys from a box filter's, or changed"
+             " BIG.BMP")
+
+
+def reload_keeps(page, cdp):
+    """A reload finds the files that the user added and the program wrote."""
+    cdp.js("tavrino.kept()", timeout=20)
+    names = ["tx.bmp", "picked.bmp", "stereo.bmp", "TEXTURE.BMP", "DEPTHMAP.BMP", "BIG~1.BMP"]
+    before = {n: page.get(n) for n in names}
+    cdp("Page.reload")
+    time.sleep(0.5)
+    wait_js(cdp, "window.tavrino", timeout=30)
+    cdp.js("tavrino.ready", timeout=60)
+    lost = [n for n in names if before[n] is None or page.get(n) != before[n]]
+    if lost:
+        fail(f"a reload lost or changed {lost}")
+    else:
+        ok(f"a reload keeps the folder's files ({len(names)} checked, bytes equal)")
+
+
+GUIDE_JS = "(() => { const g = document.getElementById('guide'); return [g.open," \
+           " g.querySelector('summary').textContent, g.textContent, document.documentElement.lang]; })()"
+
+
+def guide(page, cdp, out):
+    """The guidance panel says what the two pictures are, the 8.3 names, how
+    to look and what the labels mean, in English or, when the browser's
+    language is Russian, in Russian; folded, it stays folded after a reload."""
+    is_open, title, text, lang = cdp.js(GUIDE_JS)
+    needs = ["BACKGROUND", "128 to 256 pixels wide", "depth map", "palette index", "8 + 3",
+             "eyes parallel", "Введите имя BACKGROUNDа", "Введите имя исходного 'объема'"]
+    missing = [n for n in needs if n not in text]
+    if is_open and title == "How to use Tavrino" and lang == "en" and not missing:
+        ok("the guidance panel is open and in English")
+    else:
+        fail(f"the English guidance panel: open {is_open}, {title!r}, {lang}, lacks {missing}")
+    cdp.js("document.querySelector('#guide summary').click()")
+    time.sleep(0.2)
+    if cdp.js(GUIDE_JS)[0]:
+        fail("the guidance panel did not fold")
+    cdp("Page.reload")
+    time.sleep(0.5)
+    wait_js(cdp, "window.tavrino", timeout=30)
+    cdp.js("tavrino.ready", timeout=60)
+    if cdp.js(GUIDE_JS)[0]:
+        fail("the guidance panel came back open after a reload")
+    else:
+        ok("the guidance panel folds, and stays folded after a reload")
+    cdp.js("document.querySelector('#guide summary').click()")
+
+    agent = cdp("Browser.getVersion")["userAgent"]
+    cdp("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="ru-RU,ru")
+    cdp("Page.reload")
+    time.sleep(0.5)
+    wait_js(cdp, "window.tavrino", timeout=30)
+    cdp.js("tavrino.ready", timeout=60)
+    is_open, title, text, lang = cdp.js(GUIDE_JS)
+    needs = ["BACKGROUND", "от 128 до 256", "карта глубины", "8 + 3", "глаза параллельны",
+             "Введите имя BACKGROUNDа"]
+    missing = [n for n in needs if n not in text]
+    add = cdp.js("document.getElementById('add').textContent")
+    if is_open and title == "Как работать с Tavrino" and lang == "ru" and not missing and \
+            add == "Добавить картинки…":
+        ok("with the browser's language Russian the panel and the bar are in Russian")
+    else:
+        fail(f"the Russian guidance panel: open {is_open}, {title!r}, {lang}, {add!r},"
+             f" lacks {missing}")
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-guide-ru.png"), "wb").write(base64.b64decode(shot))
+    cdp("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="en-US,en")
+
+
+def layout_checks(cdp, what):
+    """The page needs no sideways scroll and the bar's controls are at least
+    44 px tall; the canvas's size."""
+    scroll, inner, bad, rect = cdp.js(
+        "(() => { const bad = [...document.querySelectorAll('#bar button, #bar select')]"
+        ".filter(b => { const r = b.getBoundingClientRect(); return r.width > 0 &&"
+        " (r.height < 44 || r.right > innerWidth + 0.5); }).map(b => b.id);"
+        " const r = document.getElementById('screen').getBoundingClientRect();"
+        " return [document.documentElement.scrollWidth, innerWidth, bad,"
+        " [r.left, r.top, r.width, r.height]]; })()")
+    if scroll <= inner and not bad:
+        ok(f"{what}: no sideways scroll, the bar's controls at least 44 px tall and in sight")
+    else:
+        fail(f"{what}: page {scroll} px wide in {inner}, controls too small or out: {bad}")
+    return rect
+
+
+def phone(page, cdp, parked_title, sphere, out):
+    """At 390 x 844 with touch: the canvas fills the width, and taps work the
+    program: View by a tap, the name typed with the phone's keyboard (text
+    and a composition, no keys), OK by a tap, a tap ends the picture's key
+    wait. In landscape the canvas fills the height."""
+    from PIL import Image
+
+    cdp("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=1,
+        mobile=True)
+    cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    cdp("Page.reload")
+    time.sleep(0.5)
+    wait_js(cdp, "window.tavrino", timeout=30)
+    cdp.js("tavrino.ready", timeout=60)
+    page.rect = None
+    rect = layout_checks(cdp, "phone, portrait")
+    if abs(rect[2] - 390) <= 1 and rect[0] >= -0.5:
+        ok(f"phone, portrait: the canvas fills the width ({rect[2]:.0f} x {rect[3]:.0f})")
+    else:
+        fail(f"phone, portrait: the canvas is {rect[2]} x {rect[3]} at x {rect[0]}")
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-phone-portrait.png"), "wb").write(base64.b64decode(shot))
+
+    page.tap(*PARK)
+    title = page.settle(parked_title)
+    if title != parked_title:
+        fail(f"a tap on the screen fill changed the title ({differing(title, parked_title)} pixels)")
+    page.tap(132, 715)  # the View menu button
+    time.sleep(0.5)
+    page.tap(420, 250)  # the name field
+    time.sleep(0.2)
+    if cdp.js("document.activeElement && document.activeElement.id") != "soft-keys":
+        fail("a tap on the name field did not bring up the keyboard")
+    cdp("Input.insertText", text="sphe")
+    time.sleep(0.1)
+    cdp("Input.imeSetComposition", text="re", selectionStart=2, selectionEnd=2)
+    time.sleep(0.1)
+    cdp("Input.insertText", text="re.bmp")
+    time.sleep(0.3)
+    page.tap(649, 245)  # OK
+    pic = Image.open(io.BytesIO(sphere))
+    pw, ph = pic.size
+    want = bytes(six_bit(v) for v in pic.convert("RGB").tobytes())
+    x0, y0 = (W - pw) // 2, (H - ph) // 2
+    end = time.time() + 5
+    while page.canvas(x0, y0, pw, ph) != want and time.time() < end:
+        time.sleep(0.05)
+    if page.canvas(x0, y0, pw, ph) == want:
+        ok("phone: a tap opens View, the phone's keyboard types the name, a tap on OK shows it")
+    else:
+        fail("phone: View by taps and the phone's keyboard did not show sphere.bmp")
+    page.tap(512, 100)  # anywhere: the picture's key wait
+    time.sleep(0.5)
+    page.tap(*PARK)
+    back = page.settle(parked_title)
+    if back == parked_title:
+        ok("phone: a tap ends the picture's key wait, back to the title")
+    else:
+        fail(f"phone: after a tap on the picture the title differs in"
+             f" {differing(back, parked_title)} pixels")
+
+    cdp("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=1,
+        mobile=True)
+    time.sleep(0.5)
+    page.rect = None
+    rect = layout_checks(cdp, "phone, landscape")
+    if abs(rect[3] - 390) <= 1:
+        ok(f"phone, landscape: the canvas fills the height ({rect[2]:.0f} x {rect[3]:.0f})")
+    else:
+        fail(f"phone, landscape: the canvas is {rect[2]} x {rect[3]}")
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-phone-landscape.png"), "wb").write(base64.b64decode(shot))
+    cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+    cdp("Emulation.clearDeviceMetricsOverride")
+    page.rect = None
 
 
 def end_and_again(page, cdp, golden_dir, out):
@@ -652,7 +982,12 @@ def main():
         shot = cdp("Page.captureScreenshot", format="png")["data"]
         open(os.path.join(out, "web-page.png"), "wb").write(base64.b64decode(shot))
         page_files(page, cdp, work, stereo)
+        uploads(page, cdp, work, convert)
+        layout_checks(cdp, "desktop")
         end_and_again(page, cdp, golden_dir, out)
+        reload_keeps(page, cdp)
+        guide(page, cdp, out)
+        phone(page, cdp, parked_title, sphere, out)
     finally:
         if proc:
             proc.kill()
