@@ -26,11 +26,11 @@ constexpr int MAP_W = 768, MAP_H = 576; // the maps
 constexpr int TEX_W = 128, TEX_H = 768; // the texture: far separation 128
 constexpr int NEAR_SEP = 86;            // separation of depth 255 in every generator
 constexpr int OUT_W = MAP_W + TEX_W;
-constexpr int EDGE_STEP = 8;       // a step between neighbours that makes an edge
-constexpr int EDGE_ACROSS = 24;    // pixels of a row on either side of a step
-constexpr int EDGE_ROWS = 3;       // rows on either side of a step in a column
-constexpr int ECHO_LEVEL = 24;     // decoded depth over the far plane that counts as surface
-constexpr int RAMP_FAIL = 24;      // median error of a failing ramp column
+constexpr int EDGE_STEP = 8;        // a step between neighbours that makes an edge
+constexpr int EDGE_ACROSS = 24;     // pixels of a row on either side of a step
+constexpr int EDGE_ROWS = 3;        // rows on either side of a step in a column
+constexpr int ECHO_LEVEL = 24;      // decoded depth over the far plane that counts as surface
+constexpr int RAMP_FAIL = 24;       // median error of a failing ramp column
 constexpr int WIN_X = 3, WIN_Y = 2; // window half-sizes of the decoder
 constexpr int PLANES[] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
 const char *const MAPS[] = {"hemisphere", "boxes", "ramp", "ring"};
@@ -291,14 +291,14 @@ std::vector<uint8_t> edges(const std::vector<uint8_t> &m) {
     for (int y = 0; y < MAP_H; ++y)
         for (int x = 0; x + 1 < MAP_W; ++x)
             if (std::abs(at(x + 1, y) - at(x, y)) > EDGE_STEP)
-                for (int k = std::max(0, x - EDGE_ACROSS + 1); k <= std::min(MAP_W - 1, x + EDGE_ACROSS);
-                     ++k)
+                for (int k = std::max(0, x - EDGE_ACROSS + 1);
+                     k <= std::min(MAP_W - 1, x + EDGE_ACROSS); ++k)
                     e[size_t(y) * MAP_W + size_t(k)] = 1;
     for (int y = 0; y + 1 < MAP_H; ++y)
         for (int x = 0; x < MAP_W; ++x)
             if (std::abs(at(x, y + 1) - at(x, y)) > EDGE_STEP)
-                for (int k = std::max(0, y - EDGE_ROWS + 1); k <= std::min(MAP_H - 1, y + EDGE_ROWS);
-                     ++k)
+                for (int k = std::max(0, y - EDGE_ROWS + 1);
+                     k <= std::min(MAP_H - 1, y + EDGE_ROWS); ++k)
                     e[size_t(k) * MAP_W + size_t(x)] = 1;
     // The map's own borders meet the far margins of the picture.
     for (int y = 0; y < MAP_H; ++y)
@@ -394,8 +394,8 @@ int main(int argc, char **argv) {
                 Score s = score(map, read_pnm(gd + "/" + map + ".pnm"), cal[size_t(g - 3)]);
                 char bad[16] = "-";
                 if (s.failing >= 0) std::snprintf(bad, sizeof bad, "%d", s.failing);
-                std::printf("%-11s %-14s %9.2f %9.2f %8.3f %8s %6d\n", map, argv[g], s.mean,
-                            s.near, s.echoes, bad, s.offset);
+                std::printf("%-11s %-14s %9.2f %9.2f %8.3f %8s %6d\n", map, argv[g], s.mean, s.near,
+                            s.echoes, bad, s.offset);
                 std::fflush(stdout);
             }
         return 0;
