@@ -29,6 +29,12 @@ int x0, y0;                // screen position of output pixel (0, 0)
 
 Naideno naideno;
 
+// bmp_only: the window program's reader, which takes palette BMP files.
+static int bmp_only(const char *name, Kartina *k, bool) {
+    return bmp_read(name, k);
+}
+int (*picture_reader)(const char *name, Kartina *k, bool background) = bmp_only;
+
 // stroka: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
 static void stroka(int y) {
@@ -75,12 +81,12 @@ int algoritm(const char *backgrnd, const char *ishod) {
     naideno = {-1, -1, -1, -1, -1};
     // Each file is read whole, once; nothing stays open.
     Kartina b, d;
-    if (bmp_read(backgrnd, &b) != BMP_OK) return 5;
+    if (picture_reader(backgrnd, &b, true) != BMP_OK) return 5;
     fon = &b;
     gor2 = b.gor, vert2 = b.vert;
     naideno.gor2 = gor2, naideno.vert2 = vert2;
     bmp_palette(b);
-    if (bmp_read(ishod, &d) != BMP_OK) return 6;
+    if (picture_reader(ishod, &d, false) != BMP_OK) return 6;
     glub = &d;
     gor = d.gor, vert = d.vert;
     naideno.gor = gor, naideno.vert = vert;

@@ -14,3 +14,8 @@ struct Naideno {
     int glubmax;     // the largest depth index
 };
 extern Naideno naideno;
+
+struct Kartina;
+// picture_reader: how algoritm reads its two files (background: the first):
+// bmp_read in the window program; the batch tool reads any picture.
+extern int (*picture_reader)(const char *name, Kartina *k, bool background);

@@ -1,0 +1,79 @@
+#include "stereo/anyread.h"
+
+#include "platform/platform.h"
+#include "stereo/image.h"
+
+#include <cstring>
+
+int any_refused_w = 0, any_refused_h = 0;
+
+namespace {
+
+// palette_bmp: the file begins as a BMP file that bmp_read takes or refuses
+// for reasons of its own, not for holding colours.
+bool palette_bmp(const char *name) {
+    int f = plat_open(name);
+    if (f < 0) return true; // bmp_read says it is missing
+    uint8_t h[30] = {};
+    long n = plat_read(f, h, long(sizeof h));
+    plat_close(f);
+    if (n < 2 || h[0] != 'B' || h[1] != 'M') return false;
+    uint32_t hs = uint32_t(h[14] | h[15] << 8 | h[16] << 16 | uint32_t(h[17]) << 24);
+    int bits = hs == 12 ? h[24] | h[25] << 8 : h[28] | h[29] << 8;
+    return bits != 16 && bits != 24 && bits != 32;
+}
+
+// fill: k as bmp_read leaves it, from w x h indices (top row first) and
+// colours; nothing of a BMP header to copy.
+int fill(Kartina *k, int w, int h, const uint8_t *index, const uint8_t pal[][3], int ncolours) {
+    k->gor = w, k->vert = h, k->todiv = bmp_todiv(w);
+    std::memset(k->pal, 0, sizeof k->pal);
+    std::memset(k->rezerv, 0, sizeof k->rezerv);
+    std::memset(k->razresh, 0, sizeof k->razresh);
+    std::memset(k->vazhn, 0, sizeof k->vazhn);
+    for (int i = 0; i < ncolours && i < 256; ++i)
+        k->pal[i][0] = pal[i][2], k->pal[i][1] = pal[i][1], k->pal[i][2] = pal[i][0];
+    size_t stride = size_t(w) + size_t(k->todiv);
+    k->own.reset(static_cast<uint8_t *>(std::calloc(stride * size_t(h) + 1, 1)));
+    if (!k->own) return BMP_MEMORY;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(k->own.get() + size_t(h - 1 - y) * stride, index + size_t(y) * size_t(w),
+                    size_t(w));
+    k->rows = k->own.get();
+    return BMP_OK;
+}
+
+int read_any(const char *name, Kartina *k, bool background) {
+    k->file.reset(), k->own.reset();
+    k->dlina = 0, k->rows = nullptr;
+    if (palette_bmp(name)) return bmp_read(name, k);
+    Image im;
+    int r = image_read(name, &im);
+    if (r == IMAGE_TOO_BIG) any_refused_w = im.w, any_refused_h = im.h;
+    if (r != IMAGE_OK) return r;
+    static uint8_t ramp[256][3];
+    for (int i = 0; i < 256; ++i) ramp[i][0] = ramp[i][1] = ramp[i][2] = uint8_t(i);
+    if (!background) { // a depth: the grey value, or a colour's luminance
+        std::vector<uint8_t> d = image_depth8(im);
+        return fill(k, im.w, im.h, d.data(), ramp, 256);
+    }
+    if (im.indexed) return fill(k, im.w, im.h, im.index.data(), im.pal, im.ncolours);
+    if (im.channels <= 2) { // grey: its value is its index over a grey ramp
+        std::vector<uint8_t> g = image_depth8(im);
+        return fill(k, im.w, im.h, g.data(), ramp, 256);
+    }
+    std::vector<uint8_t> rgb = image_rgb(im), index;
+    uint8_t pal[256][3];
+    int n = 0;
+    im.px.clear();
+    if ((r = image_quantize(rgb.data(), im.w, im.h, &index, pal, &n)) != IMAGE_OK) return r;
+    return fill(k, im.w, im.h, index.data(), pal, n);
+}
+
+} // namespace
+
+int picture_read_any(const char *name, Kartina *k, bool background) {
+    int r = read_any(name, k, background);
+    if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
+    return bmp_why = r;
+}

@@ -1,0 +1,219 @@
+#include "stereo/fine.h"
+
+#include <algorithm>
+#include <cmath>
+
+int fine_layout(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
+                FineLayout *lay) {
+    *lay = FineLayout();
+    if (map.width <= 0 || map.height <= 0 || tex.width <= 0 || tex.height <= 0) return FINE_EMPTY;
+    if (tex.width < FINE_TEXTURE_MIN) return FINE_TEXTURE_NARROW;
+    if (tex.width > FINE_TEXTURE_MAX) return FINE_TEXTURE_WIDE;
+    // Written so that NaN fails too.
+    if (!(opt.depth >= FINE_DEPTH_MIN && opt.depth <= FINE_DEPTH_MAX)) return FINE_BAD_DEPTH;
+    if (opt.oversample < 1 || opt.oversample > FINE_OVERSAMPLE_MAX) return FINE_BAD_OVERSAMPLE;
+    const int t = tex.width;
+    if (map.width > FINE_SIZE_MAX - t) return FINE_TOO_WIDE;
+    int strip = 0;
+    double radius = 0;
+    if (opt.guides) {
+        // Dots big enough to fuse at a glance, on a strip twice their size.
+        radius = std::max(3.0, t / 20.0);
+        strip = int(std::ceil(4 * radius));
+    }
+    if (map.height > FINE_SIZE_MAX - strip) return FINE_TOO_TALL;
+    lay->width = map.width + t;
+    lay->height = map.height + strip;
+    lay->strip = strip;
+    lay->separation = t;
+    lay->map_left = t / 2; // the map centred, as the classic synthesis centres it
+    if (opt.guides) {
+        lay->guide_x[0] = lay->width / 2.0 - t / 2.0;
+        lay->guide_x[1] = lay->guide_x[0] + t;
+        lay->guide_y = strip / 2.0;
+        lay->guide_radius = radius;
+    }
+    return FINE_OK;
+}
+
+double fine_separation(double z, int t, double mu) {
+    return t * 2 * (1 - mu * z) / (2 - mu * z);
+}
+
+namespace {
+
+// guide_row: strip row y, white with the two black guide dots.
+void guide_row(const FineLayout &lay, int y, uint8_t *row) {
+    std::fill(row, row + size_t(lay.width) * 3, uint8_t(255));
+    const double r2 = lay.guide_radius * lay.guide_radius;
+    const double dy = y + 0.5 - lay.guide_y;
+    for (double gx : lay.guide_x) {
+        int a = std::max(0, int(std::floor(gx - lay.guide_radius)));
+        int b = std::min(lay.width - 1, int(std::ceil(gx + lay.guide_radius)));
+        for (int x = a; x <= b; ++x) {
+            double dx = x + 0.5 - gx;
+            if (dx * dx + dy * dy <= r2) std::fill(row + x * 3, row + x * 3 + 3, uint8_t(0));
+        }
+    }
+}
+
+// root: the representative of sub-sample x's linked set, halving the path.
+inline int32_t root(int32_t *same, int32_t x) {
+    while (same[x] != x) {
+        same[x] = same[same[x]];
+        x = same[x];
+    }
+    return x;
+}
+
+} // namespace
+
+void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
+               const FineLayout &lay, int y0, int y1, uint8_t *out, FineScratch *scratch) {
+    const int n = opt.oversample;
+    const int w = lay.width, wide = w * n; // output and sub-sample widths
+    const int t = lay.separation;
+    const double mu = opt.depth;
+    std::vector<float> &z = scratch->z;
+    std::vector<int32_t> &same = scratch->same;
+    std::vector<uint32_t> &sum = scratch->sum;
+    z.resize(size_t(wide));
+    same.resize(size_t(wide));
+    sum.resize(size_t(w) * 3);
+    scratch->reach.resize(size_t(wide));
+
+    // The sub-sample X stands at output column (X + 0.5) / n - 0.5, and at
+    // map column that minus map_left; depth is linear between map samples and
+    // far outside the map.
+    const double inv_near = 1.0 / FINE_NEAR;
+    // A set of linked sub-samples takes its colour from the member nearest the
+    // middle, so the texture shows undistorted there and the shifts grow
+    // outwards to both sides alike.
+    auto nearer = [wide](int32_t a, int32_t b) {
+        int da = std::abs(2 * a + 1 - wide), db = std::abs(2 * b + 1 - wide);
+        return da < db || (da == db && a < b);
+    };
+
+    for (int y = y0; y < y1; ++y) {
+        uint8_t *row = out + size_t(y) * size_t(w) * 3;
+        if (y < lay.strip) {
+            guide_row(lay, y, row);
+            continue;
+        }
+        const int my = y - lay.strip;
+        const uint16_t *mz = map.z + size_t(my) * size_t(map.width);
+        float zmax = 0;
+        for (int X = 0; X < wide; ++X) {
+            double d = (X + 0.5) / n - 0.5 - lay.map_left;
+            float v;
+            if (d < -0.5 || d >= map.width - 0.5)
+                v = 0;
+            else if (d <= 0)
+                v = float(mz[0] * inv_near);
+            else if (d >= map.width - 1)
+                v = float(mz[map.width - 1] * inv_near);
+            else {
+                int i = int(d);
+                double f = d - i;
+                v = float((mz[i] + f * (mz[i + 1] - mz[i])) * inv_near);
+            }
+            z[size_t(X)] = v;
+            zmax = std::max(zmax, v);
+            same[size_t(X)] = X;
+        }
+
+        int32_t *sm = same.data();
+        const float *zz = z.data();
+        // A quick bound for the test below: with the slowest climb any ray
+        // can have, how high the surface reaches over a ray from X towards
+        // either side. Where that stays below the point, the point is seen.
+        const float slow = float((2 - mu) / (mu * t * n));
+        float *reach = scratch->reach.data();
+        reach[wide - 1] = -1;
+        for (int X = wide - 2; X >= 0; --X) reach[X] = std::max(zz[X + 1], reach[X + 1]) - slow;
+        float reach_left = -1;
+        for (int X = 0; X < wide; ++X) {
+            if (X > 0) reach_left = std::max(zz[X - 1], reach_left) - slow;
+            const double zx = zz[X];
+            const double zs = opt.cross_eyed ? 1 - zx : zx;
+            const double s = n * fine_separation(zs, t, mu);
+            const int left = int(std::floor(X - s / 2 + 0.5));
+            const int right = int(std::floor(X + s / 2 + 0.5));
+            if (left < 0 || right >= wide) continue;
+            // Hidden-surface removal: follow the rays from the point towards
+            // both eyes; where the surface rises above either ray, one eye
+            // cannot see the point and it links nothing. The rays climb by
+            // (2 - mu z) / (mu t) depth a pixel; past the row's nearest
+            // point nothing can block them.
+            const double climb = (2 - mu * zx) / (mu * t * n);
+            bool visible = true;
+            if (reach_left >= zx || reach[X] >= zx)
+                for (int k = 1;; ++k) {
+                    const double zt = zx + k * climb;
+                    if (zt > zmax) break;
+                    const int a = X - k, b = X + k;
+                    if ((a >= 0 && zz[a] >= zt) || (b < wide && zz[b] >= zt)) {
+                        visible = false;
+                        break;
+                    }
+                    if (a < 0 && b >= wide) break;
+                }
+            if (!visible) continue;
+            int32_t ra = root(sm, left), rb = root(sm, right);
+            if (ra == rb) continue;
+            if (nearer(ra, rb))
+                sm[rb] = ra;
+            else
+                sm[ra] = rb;
+        }
+
+        // Colours: the texture sampled linearly at the representative, in
+        // units of 1 / 2n pixel so that the sums stay whole numbers; the far
+        // plane shows texture column (m + w / 2) mod t at output column m.
+        const uint8_t *tr = tex.rgb + size_t(my % tex.height) * size_t(tex.width) * 3;
+        const int64_t half = w / 2, step = 2 * n;
+        std::fill(sum.begin(), sum.end(), 0u);
+        for (int X = 0; X < wide; ++X) {
+            const int64_t r = root(sm, X);
+            const int64_t a = 2 * r + 1 - n + step * half; // never below 0: half >= 1
+            const int i0 = int((a / step) % t);
+            const int i1 = i0 + 1 == t ? 0 : i0 + 1;
+            const uint32_t f = uint32_t(a % step);
+            const uint8_t *p0 = tr + i0 * 3, *p1 = tr + i1 * 3;
+            uint32_t *o = &sum[size_t(X / n) * 3];
+            for (int c = 0; c < 3; ++c) o[c] += p0[c] * (uint32_t(step) - f) + p1[c] * f;
+        }
+        const uint32_t total = uint32_t(step * n);
+        for (size_t i = 0; i < size_t(w) * 3; ++i) row[i] = uint8_t((sum[i] + total / 2) / total);
+    }
+}
+
+namespace {
+
+// splitmix64: a small generator whose output is the same everywhere.
+uint64_t splitmix64(uint64_t *state) {
+    uint64_t v = (*state += 0x9E3779B97F4A7C15ull);
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+}
+
+} // namespace
+
+std::vector<uint8_t> fine_dots(uint64_t seed, int width, int height) {
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    uint64_t state = seed;
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        uint64_t v = splitmix64(&state);
+        rgb[i] = uint8_t(v);
+        rgb[i + 1] = uint8_t(v >> 8);
+        rgb[i + 2] = uint8_t(v >> 16);
+    }
+    return rgb;
+}
+
+int fine_dots_width(int map_width) {
+    // t = (map_width + t) / 8, the nearest whole pixel.
+    int t = (map_width + 3) / 7;
+    return std::clamp(t, FINE_TEXTURE_MIN, FINE_TEXTURE_MAX);
+}

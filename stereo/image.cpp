@@ -1,0 +1,782 @@
+#include "stereo/image.h"
+
+#include "platform/platform.h"
+#include "stereo/bmp.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <libimagequant.h>
+#include <new>
+#include <spng.h>
+#include <string>
+#include <turbojpeg.h>
+#include <unordered_map>
+
+namespace {
+
+constexpr size_t PREFIX = 65536; // read first: enough for every header's sizes
+// A PNG's ancillary chunks are kept in memory while it is decoded: bound
+// them, so that a small picture with a huge text chunk cannot take it all.
+constexpr size_t PNG_CHUNK_MAX = size_t(1) << 24, PNG_CACHE_MAX = size_t(1) << 26;
+
+bool too_big(long w, long h) {
+    return w > IMAGE_SIZE_MAX || h > IMAGE_SIZE_MAX;
+}
+
+// Bytes: a file in memory; a byte past its end reads 0.
+struct Bytes {
+    const uint8_t *p;
+    size_t n;
+    uint32_t u8(size_t o) const { return o < n ? p[o] : 0; }
+    uint32_t le16(size_t o) const { return u8(o) | u8(o + 1) << 8; }
+    uint32_t le32(size_t o) const { return le16(o) | le16(o + 2) << 16; }
+    uint32_t be32(size_t o) const { return u8(o) << 24 | u8(o + 1) << 16 | u8(o + 2) << 8 | u8(o + 3); }
+};
+
+bool is_png(const uint8_t *p, size_t n) {
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return n >= 8 && !std::memcmp(p, sig, 8);
+}
+bool is_jpeg(const uint8_t *p, size_t n) {
+    return n >= 3 && p[0] == 0xff && p[1] == 0xd8 && p[2] == 0xff;
+}
+bool is_pnm(const uint8_t *p, size_t n) {
+    return n >= 2 && p[0] == 'P' && p[1] >= '1' && p[1] <= '7';
+}
+bool is_bmp(const uint8_t *p, size_t n) {
+    return n >= 2 && p[0] == 'B' && p[1] == 'M';
+}
+
+// alloc: room for the picture's samples; false without memory.
+bool alloc(Image *im, int channels, int bits) {
+    im->channels = channels, im->bits = bits;
+    try {
+        im->px.assign(size_t(im->w) * size_t(im->h) * size_t(channels) * size_t(bits / 8), 0);
+    } catch (const std::bad_alloc &) {
+        im->px.clear();
+        return false;
+    }
+    return true;
+}
+
+// ---- PNG ---------------------------------------------------------------------
+
+struct Spng {
+    spng_ctx *c;
+    explicit Spng(int flags) : c(spng_ctx_new(flags)) {}
+    ~Spng() { spng_ctx_free(c); }
+};
+
+int png_decode(Bytes b, Image *im) {
+    im->kind = "PNG";
+    Spng s(0);
+    if (!s.c) return BMP_MEMORY;
+    spng_set_chunk_limits(s.c, PNG_CHUNK_MAX, PNG_CACHE_MAX);
+    spng_set_png_buffer(s.c, b.p, b.n);
+    spng_ihdr ih;
+    if (spng_get_ihdr(s.c, &ih)) return IMAGE_PNG_DAMAGED;
+    im->w = int(ih.width > 1u << 30 ? 1u << 30 : ih.width);
+    im->h = int(ih.height > 1u << 30 ? 1u << 30 : ih.height);
+    if (too_big(im->w, im->h)) return IMAGE_TOO_BIG;
+    int type = ih.color_type, depth = ih.bit_depth;
+    size_t npx = size_t(im->w) * size_t(im->h);
+    if (type == SPNG_COLOR_TYPE_INDEXED) {
+        spng_plte plte;
+        if (spng_get_plte(s.c, &plte)) return IMAGE_PNG_DAMAGED;
+        // The rows as in the file, packed when under 8 bits.
+        size_t len;
+        if (spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return IMAGE_PNG_DAMAGED;
+        std::vector<uint8_t> packed;
+        try {
+            packed.resize(len);
+            im->index.resize(npx);
+        } catch (const std::bad_alloc &) {
+            return BMP_MEMORY;
+        }
+        if (spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0)) return IMAGE_PNG_DAMAGED;
+        if (!alloc(im, 3, 8)) return BMP_MEMORY;
+        im->indexed = true;
+        im->ncolours = int(plte.n_entries);
+        for (int i = 0; i < im->ncolours; ++i)
+            im->pal[i][0] = plte.entries[i].red, im->pal[i][1] = plte.entries[i].green,
+            im->pal[i][2] = plte.entries[i].blue;
+        size_t stride = len / size_t(im->h);
+        int per = 8 / depth, mask = (1 << depth) - 1;
+        for (int y = 0; y < im->h; ++y) {
+            const uint8_t *row = packed.data() + size_t(y) * stride;
+            uint8_t *o = im->index.data() + size_t(y) * size_t(im->w);
+            for (int x = 0; x < im->w; ++x)
+                o[x] = uint8_t(row[x / per] >> (8 - depth * (x % per + 1)) & mask);
+        }
+        // An index past the palette is an error the decoder may let through:
+        // it shows black.
+        uint8_t *px = im->px.data();
+        for (size_t i = 0; i < npx; ++i)
+            if (im->index[i] < im->ncolours) std::memcpy(px + 3 * i, im->pal[im->index[i]], 3);
+        return IMAGE_OK;
+    }
+    int channels = type == SPNG_COLOR_TYPE_GRAYSCALE         ? 1
+                   : type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                   : type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
+                                                             : 4;
+    int fmt, bits = depth == 16 ? 16 : 8;
+    if (depth == 16)
+        fmt = SPNG_FMT_PNG; // big-endian, swapped below
+    else if (channels == 1)
+        fmt = SPNG_FMT_G8; // 1-, 2- and 4-bit grey scaled to 8 bits
+    else if (channels == 2)
+        fmt = SPNG_FMT_GA8;
+    else if (channels == 3)
+        fmt = SPNG_FMT_RGB8;
+    else
+        fmt = SPNG_FMT_RGBA8;
+    if (!alloc(im, channels, bits)) return BMP_MEMORY;
+    size_t len;
+    if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return IMAGE_PNG_DAMAGED;
+    if (spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
+        im->px.clear();
+        return IMAGE_PNG_DAMAGED;
+    }
+    if (bits == 16) {
+        auto *v = reinterpret_cast<uint16_t *>(im->px.data());
+        const uint8_t *p = im->px.data();
+        for (size_t i = 0; i < len / 2; ++i) v[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
+    }
+    return IMAGE_OK;
+}
+
+// ---- JPEG --------------------------------------------------------------------
+
+int jpeg_decode(Bytes b, Image *im) {
+    im->kind = "JPEG";
+    tjhandle t = tjInitDecompress();
+    if (!t) return BMP_MEMORY;
+    struct Closer {
+        tjhandle t;
+        ~Closer() { tjDestroy(t); }
+    } closer{t};
+    int w, h, sub, space;
+    auto *buf = const_cast<unsigned char *>(b.p);
+    unsigned long n = b.n;
+    if (tjDecompressHeader3(t, buf, n, &w, &h, &sub, &space)) return IMAGE_JPEG_DAMAGED;
+    im->w = w, im->h = h;
+    if (too_big(w, h)) return IMAGE_TOO_BIG;
+    if (w <= 0 || h <= 0) return IMAGE_JPEG_DAMAGED;
+    if (space == TJCS_CMYK || space == TJCS_YCCK) return IMAGE_JPEG_CMYK;
+    bool grey = space == TJCS_GRAY;
+    if (!alloc(im, grey ? 1 : 3, 8)) return BMP_MEMORY;
+    if (tjDecompress2(t, buf, n, im->px.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB, 0)) {
+        // A warning leaves a whole picture, unless the data ended early.
+        const char *why = tjGetErrorStr2(t);
+        if (tjGetErrorCode(t) != TJERR_WARNING || (why && std::strstr(why, "Premature end"))) {
+            im->px.clear();
+            return IMAGE_JPEG_DAMAGED;
+        }
+    }
+    return IMAGE_OK;
+}
+
+// ---- PBM, PGM, PPM, PAM ------------------------------------------------------
+
+struct Pnm {
+    Bytes b;
+    size_t pos = 2;
+    // space: skips white space and comments.
+    void space() {
+        while (pos < b.n) {
+            uint8_t c = b.p[pos];
+            if (c == '#') {
+                while (pos < b.n && b.p[pos] != '\n' && b.p[pos] != '\r') ++pos;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+    }
+    // number: a decimal number after white space; -1 when there is none,
+    // clamped at 2^31 - 1.
+    long number() {
+        space();
+        if (pos >= b.n || b.p[pos] < '0' || b.p[pos] > '9') return -1;
+        long v = 0;
+        while (pos < b.n && b.p[pos] >= '0' && b.p[pos] <= '9') {
+            v = v * 10 + (b.p[pos++] - '0');
+            if (v > 0x7fffffff) v = 0x7fffffff;
+        }
+        return v;
+    }
+    // word: a PAM header word.
+    std::string word() {
+        space();
+        std::string s;
+        while (pos < b.n && b.p[pos] > ' ' && s.size() < 64) s += char(b.p[pos++]);
+        return s;
+    }
+};
+
+int pnm_decode(Bytes b, Image *im) {
+    im->kind = "PNM";
+    Pnm r{b};
+    int kind = b.p[1] - '0';
+    long w, h, maxval = 1, depth;
+    if (kind == 7) {
+        w = h = depth = maxval = -1;
+        for (;;) {
+            std::string k = r.word();
+            if (k.empty()) return IMAGE_PNM_DAMAGED;
+            if (k == "ENDHDR") break;
+            if (k == "WIDTH")
+                w = r.number();
+            else if (k == "HEIGHT")
+                h = r.number();
+            else if (k == "DEPTH")
+                depth = r.number();
+            else if (k == "MAXVAL")
+                maxval = r.number();
+            else if (k == "TUPLTYPE")
+                r.word(); // the depth says what the channels are
+            else
+                return IMAGE_PNM_DAMAGED;
+        }
+        // ENDHDR ends its line; the samples follow it.
+        while (r.pos < b.n && b.p[r.pos] != '\n') ++r.pos;
+        ++r.pos;
+    } else {
+        w = r.number(), h = r.number();
+        depth = kind == 3 || kind == 6 ? 3 : 1;
+        if (kind != 1 && kind != 4) maxval = r.number();
+        // One white-space byte ends the header of a binary file.
+        if (kind >= 4) ++r.pos;
+    }
+    if (w < 0 || h < 0 || depth < 0 || maxval < 0) return IMAGE_PNM_DAMAGED;
+    im->w = int(w), im->h = int(h);
+    if (too_big(w, h)) return IMAGE_TOO_BIG;
+    if (w == 0 || h == 0) return IMAGE_PNM_DAMAGED;
+    if (depth < 1 || depth > 4 || maxval < 1 || maxval > 65535) return IMAGE_PNM_KIND;
+    int bits = maxval > 255 ? 16 : 8;
+    unsigned top = bits == 16 ? 65535 : 255;
+    size_t n = size_t(w) * size_t(h) * size_t(depth);
+    // The samples must all be there before the room for them is taken.
+    bool plain = kind <= 3;
+    bool bitmap = kind == 1 || kind == 4;
+    if (!plain) {
+        size_t need = kind == 4 ? size_t((w + 7) / 8) * size_t(h) : n * size_t(bits / 8);
+        if (r.pos > b.n || b.n - r.pos < need) return IMAGE_PNM_DAMAGED;
+    } else if (b.n - (r.pos < b.n ? r.pos : b.n) < n) { // at least a byte a sample
+        return IMAGE_PNM_DAMAGED;
+    }
+    if (!alloc(im, int(depth), bits)) return BMP_MEMORY;
+    auto put = [&](size_t i, unsigned v) {
+        if (v > unsigned(maxval)) v = unsigned(maxval); // out of range: the brightest
+        if (unsigned(maxval) != top) v = (v * top + unsigned(maxval) / 2) / unsigned(maxval);
+        if (bits == 16)
+            reinterpret_cast<uint16_t *>(im->px.data())[i] = uint16_t(v);
+        else
+            im->px[i] = uint8_t(v);
+    };
+    if (bitmap) { // 1 is black
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x) {
+                size_t i = size_t(y) * size_t(w) + size_t(x);
+                unsigned bit;
+                if (kind == 4) {
+                    bit = b.p[r.pos + size_t(y) * size_t((w + 7) / 8) + size_t(x / 8)] >> (7 - x % 8) & 1;
+                } else {
+                    r.space();
+                    if (r.pos >= b.n || (b.p[r.pos] != '0' && b.p[r.pos] != '1')) return IMAGE_PNM_DAMAGED;
+                    bit = b.p[r.pos++] - '0';
+                }
+                im->px[i] = bit ? 0 : 255;
+            }
+        return IMAGE_OK;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (plain) {
+            long v = r.number();
+            if (v < 0) return IMAGE_PNM_DAMAGED;
+            put(i, unsigned(v > 65535 ? 65535 : v));
+        } else if (bits == 16) {
+            put(i, unsigned(b.p[r.pos + 2 * i] << 8 | b.p[r.pos + 2 * i + 1]));
+        } else {
+            put(i, b.p[r.pos + i]);
+        }
+    }
+    return IMAGE_OK;
+}
+
+// ---- BMP ---------------------------------------------------------------------
+
+// Mask: one colour channel of a true-colour BMP pixel.
+struct Mask {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t top = 0; // the largest value
+    explicit Mask(uint32_t m = 0) : mask(m) {
+        if (!m) return;
+        while (!(m & 1)) m >>= 1, ++shift;
+        top = m;
+    }
+    unsigned get(uint32_t v) const {
+        if (!mask) return 0;
+        uint32_t c = (v & mask) >> shift;
+        if (c > top) c = top; // a mask with gaps
+        return unsigned((uint64_t(c) * 255 + top / 2) / top);
+    }
+};
+
+// bmp_palette_decode: 1-, 4- and 8-bit files through the window program's
+// own reader, so that they read as it reads them.
+int bmp_palette_decode(Bytes b, Image *im) {
+    Kartina k;
+    k.file.reset(static_cast<uint8_t *>(std::malloc(b.n ? b.n : 1)));
+    if (!k.file) return BMP_MEMORY;
+    std::memcpy(k.file.get(), b.p, b.n);
+    k.dlina = long(b.n);
+    int r = bmp_decode(&k);
+    if (r != BMP_OK) return r;
+    im->w = k.gor, im->h = k.vert;
+    if (too_big(im->w, im->h)) return IMAGE_TOO_BIG;
+    try {
+        im->index.resize(size_t(k.gor) * size_t(k.vert));
+    } catch (const std::bad_alloc &) {
+        return BMP_MEMORY;
+    }
+    if (!alloc(im, 3, 8)) return BMP_MEMORY;
+    im->indexed = true;
+    im->ncolours = 256;
+    for (int i = 0; i < 256; ++i)
+        im->pal[i][0] = k.pal[i][2], im->pal[i][1] = k.pal[i][1], im->pal[i][2] = k.pal[i][0];
+    for (int y = 0; y < k.vert; ++y) {
+        const uint8_t *row = bmp_stroka(k, y);
+        size_t o = size_t(y) * size_t(k.gor);
+        std::memcpy(im->index.data() + o, row, size_t(k.gor));
+        for (int x = 0; x < k.gor; ++x) std::memcpy(&im->px[3 * (o + size_t(x))], im->pal[row[x]], 3);
+    }
+    return IMAGE_OK;
+}
+
+int bmp_any_decode(Bytes b, Image *im) {
+    im->kind = "BMP";
+    uint32_t hs = b.le32(14);
+    bool os2old = hs == 12;
+    int64_t w, h;
+    int bits;
+    uint32_t comp = 0;
+    if (os2old) {
+        w = b.le16(18), h = b.le16(20), bits = int(b.le16(24));
+    } else {
+        w = int32_t(b.le32(18)), h = int32_t(b.le32(22)), bits = int(b.le16(28));
+        comp = hs >= 20 ? b.le32(30) : 0;
+    }
+    if (bits != 16 && bits != 24 && bits != 32) return bmp_palette_decode(b, im);
+    bool windows = hs == 40 || hs == 52 || hs == 56 || hs == 108 || hs == 124;
+    if (!os2old && !windows && !(hs >= 16 && hs <= 64)) return BMP_HEADER;
+    if (!windows) comp = 0; // OS/2 2.x codes mean other things; true colour there is plain
+    bool topdown = h < 0;
+    if (topdown) h = -h;
+    if (w <= 0) return BMP_WIDTH;
+    im->w = int(w > 1 << 30 ? 1 << 30 : w), im->h = int(h > 1 << 30 ? 1 << 30 : h);
+    if (too_big(w, h)) return IMAGE_TOO_BIG;
+    if (h == 0) return IMAGE_BMP_DAMAGED;
+    if (comp == 4) return BMP_JPEG;
+    if (comp == 5) return BMP_PNG;
+    Mask r, g, a, bl;
+    if (comp == 3 || comp == 6) { // bit fields: after a 40-byte header, else inside it
+        if (bits == 24) return BMP_COMPRESSION;
+        r = Mask(b.le32(54)), g = Mask(b.le32(58)), bl = Mask(b.le32(62));
+        if (comp == 6 || hs >= 56) a = Mask(b.le32(66));
+    } else if (comp != 0) {
+        return BMP_COMPRESSION;
+    } else if (bits == 16) {
+        r = Mask(0x7c00), g = Mask(0x03e0), bl = Mask(0x001f);
+    } else {
+        r = Mask(0xff0000), g = Mask(0x00ff00), bl = Mask(0x0000ff);
+    }
+    size_t data = b.le32(10);
+    if (data >= b.n) return IMAGE_BMP_DAMAGED;
+    if (!alloc(im, a.mask ? 4 : 3, 8)) return BMP_MEMORY;
+    size_t stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
+    int bytes = bits / 8;
+    for (int64_t y = 0; y < h; ++y) {
+        // Rows the file lacks stay black, as in a palette file.
+        size_t row = data + size_t(topdown ? y : h - 1 - y) * stride;
+        uint8_t *o = im->px.data() + size_t(y) * size_t(w) * size_t(im->channels);
+        if (row >= b.n) continue;
+        for (int64_t x = 0; x < w; ++x, o += im->channels) {
+            size_t p = row + size_t(x) * size_t(bytes);
+            if (bits == 24) {
+                o[0] = uint8_t(b.u8(p + 2)), o[1] = uint8_t(b.u8(p + 1)), o[2] = uint8_t(b.u8(p));
+                continue;
+            }
+            uint32_t v = bits == 16 ? b.le16(p) : b.le32(p);
+            o[0] = uint8_t(r.get(v)), o[1] = uint8_t(g.get(v)), o[2] = uint8_t(bl.get(v));
+            if (a.mask) o[3] = uint8_t(a.get(v));
+        }
+    }
+    return IMAGE_OK;
+}
+
+// ---- reading the file ----------------------------------------------------------
+
+// announced: the sizes a file's header gives, from its first bytes; false
+// when they are not there (the decoder then finds them).
+bool announced(Bytes b, long *w, long *h) {
+    if (is_png(b.p, b.n) && b.n >= 24) {
+        *w = long(b.be32(16)), *h = long(b.be32(20));
+        return true;
+    }
+    if (is_bmp(b.p, b.n) && b.n >= 26) {
+        if (b.le32(14) == 12) {
+            *w = b.le16(18), *h = b.le16(20);
+        } else {
+            *w = int32_t(b.le32(18)), *h = int32_t(b.le32(22));
+            if (*h < 0) *h = -*h;
+        }
+        return true;
+    }
+    if (is_jpeg(b.p, b.n)) { // the frame header, past the markers before it
+        size_t p = 2;
+        while (p + 9 < b.n && b.p[p] == 0xff) {
+            uint8_t m = b.p[p + 1];
+            if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
+                *h = long(b.u8(p + 5) << 8 | b.u8(p + 6)), *w = long(b.u8(p + 7) << 8 | b.u8(p + 8));
+                return true;
+            }
+            p += 2 + (b.u8(p + 2) << 8 | b.u8(p + 3));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int image_decode(const uint8_t *data, size_t n, Image *out) {
+    *out = Image();
+    Bytes b{data, n};
+    try {
+        if (is_png(data, n)) return png_decode(b, out);
+        if (is_jpeg(data, n)) return jpeg_decode(b, out);
+        if (is_pnm(data, n)) return pnm_decode(b, out);
+        if (is_bmp(data, n)) return bmp_any_decode(b, out);
+    } catch (const std::bad_alloc &) {
+        out->px.clear(), out->index.clear();
+        return BMP_MEMORY;
+    }
+    return IMAGE_KIND;
+}
+
+int image_read(const char *cp866_name, Image *out) {
+    *out = Image();
+    int f = plat_open(cp866_name);
+    if (f < 0) return BMP_NOFILE;
+    struct Closer {
+        int f;
+        ~Closer() { plat_close(f); }
+    } closer{f};
+    long n = plat_length(f);
+    if (n < 0) return IMAGE_UNREADABLE;
+    // The header first: a picture refused for its sizes, or a file of no
+    // known kind, is not read further.
+    size_t first = size_t(n) < PREFIX ? size_t(n) : PREFIX;
+    std::unique_ptr<uint8_t[], Kartina::Free> buf(static_cast<uint8_t *>(std::malloc(first ? first : 1)));
+    if (!buf) return BMP_MEMORY;
+    long got = first ? plat_read(f, buf.get(), long(first)) : 0;
+    if (got < 0) return IMAGE_UNREADABLE;
+    Bytes head{buf.get(), size_t(got)};
+    if (!is_png(head.p, head.n) && !is_jpeg(head.p, head.n) && !is_pnm(head.p, head.n) &&
+        !is_bmp(head.p, head.n))
+        return IMAGE_KIND;
+    long w, h;
+    if (announced(head, &w, &h) && too_big(w, h)) {
+        out->w = int(w > 1 << 30 ? 1 << 30 : w), out->h = int(h > 1 << 30 ? 1 << 30 : h);
+        return IMAGE_TOO_BIG;
+    }
+    size_t all = size_t(got);
+    if (size_t(got) == first && size_t(n) > first) {
+        auto *more = static_cast<uint8_t *>(std::realloc(buf.get(), size_t(n)));
+        if (!more) return BMP_MEMORY;
+        buf.release(), buf.reset(more);
+        long rest = plat_read(f, more + first, n - long(first));
+        if (rest < 0) return IMAGE_UNREADABLE;
+        all += size_t(rest); // a file that shrank meanwhile is short
+    }
+    return image_decode(buf.get(), all, out);
+}
+
+// ---- depth and colours ---------------------------------------------------------------
+
+std::vector<uint16_t> image_depth(const Image &im) {
+    size_t n = size_t(im.w) * size_t(im.h);
+    std::vector<uint16_t> d(n);
+    int c = im.channels;
+    bool wide = im.bits == 16;
+    const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
+    const uint8_t *s8 = im.px.data();
+    auto at = [&](size_t i) -> uint32_t { return wide ? s16[i] : s8[i] * 257u; };
+    for (size_t i = 0; i < n; ++i) {
+        size_t p = i * size_t(c);
+        if (c <= 2)
+            d[i] = uint16_t(at(p));
+        else // Rec. 601 luma weights, in sixteenths of a thousandth (sum 65536)
+            d[i] = uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
+    }
+    return d;
+}
+
+std::vector<uint8_t> image_depth8(const Image &im) {
+    std::vector<uint16_t> d = image_depth(im);
+    std::vector<uint8_t> o(d.size());
+    for (size_t i = 0; i < d.size(); ++i) o[i] = uint8_t((d[i] * 255u + 32767u) / 65535u);
+    return o;
+}
+
+std::vector<uint8_t> image_rgb(const Image &im) {
+    size_t n = size_t(im.w) * size_t(im.h);
+    std::vector<uint8_t> o(n * 3);
+    int c = im.channels;
+    const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
+    auto at = [&](size_t i) -> uint8_t {
+        return im.bits == 16 ? uint8_t((s16[i] * 255u + 32767u) / 65535u) : im.px[i];
+    };
+    for (size_t i = 0; i < n; ++i) {
+        size_t p = i * size_t(c);
+        if (c <= 2)
+            o[3 * i] = o[3 * i + 1] = o[3 * i + 2] = at(p);
+        else
+            o[3 * i] = at(p), o[3 * i + 1] = at(p + 1), o[3 * i + 2] = at(p + 2);
+    }
+    return o;
+}
+
+// ---- 256 colours -------------------------------------------------------------------
+
+namespace {
+
+uint32_t key(const uint8_t *p) {
+    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// Liq: libimagequant's objects, released in order.
+struct Liq {
+    liq_attr *attr = liq_attr_create();
+    liq_image *image = nullptr;
+    liq_result *result = nullptr;
+    std::vector<uint8_t> rgba;
+    ~Liq() {
+        if (result) liq_result_destroy(result);
+        if (image) liq_image_destroy(image);
+        if (attr) liq_attr_destroy(attr);
+    }
+    bool load(const uint8_t *rgb, int w, int h) {
+        if (!attr) return false;
+        size_t n = size_t(w) * size_t(h);
+        rgba.resize(n * 4);
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(&rgba[4 * i], rgb + 3 * i, 3), rgba[4 * i + 3] = 255;
+        image = liq_image_create_rgba(attr, rgba.data(), w, h, 0);
+        return image != nullptr;
+    }
+};
+
+} // namespace
+
+int image_quantize(const uint8_t *rgb, int w, int h, std::vector<uint8_t> *index,
+                   uint8_t pal[256][3], int *ncolours) {
+    size_t n = size_t(w) * size_t(h);
+    try {
+        index->assign(n, 0);
+        std::memset(pal, 0, 256 * 3);
+        // Few colours: kept exactly, in the order they first appear.
+        std::unordered_map<uint32_t, int> seen;
+        size_t i = 0;
+        for (; i < n; ++i) {
+            auto it = seen.find(key(rgb + 3 * i));
+            if (it == seen.end()) {
+                if (seen.size() == 256) break;
+                int k = int(seen.size());
+                it = seen.emplace(key(rgb + 3 * i), k).first;
+                std::memcpy(pal[k], rgb + 3 * i, 3);
+            }
+            (*index)[i] = uint8_t(it->second);
+        }
+        if (i == n) {
+            *ncolours = int(seen.size());
+            return IMAGE_OK;
+        }
+        Liq q;
+        if (!q.load(rgb, w, h)) return BMP_MEMORY;
+        liq_set_max_colors(q.attr, 256);
+        if (liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return BMP_MEMORY;
+        liq_set_dithering_level(q.result, 1.0f);
+        if (liq_write_remapped_image(q.result, q.image, index->data(), n) != LIQ_OK)
+            return BMP_MEMORY;
+        const liq_palette *p = liq_get_palette(q.result);
+        *ncolours = int(p->count);
+        for (unsigned k = 0; k < p->count; ++k)
+            pal[k][0] = p->entries[k].r, pal[k][1] = p->entries[k].g, pal[k][2] = p->entries[k].b;
+    } catch (const std::bad_alloc &) {
+        return BMP_MEMORY;
+    }
+    return IMAGE_OK;
+}
+
+int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int ncolours,
+                std::vector<uint8_t> *index) {
+    size_t n = size_t(w) * size_t(h);
+    try {
+        index->assign(n, 0);
+        if (ncolours <= 1) return IMAGE_OK;
+        // The palette's distinct colours, each with its first index.
+        std::unordered_map<uint32_t, int> at;
+        std::vector<int> first;
+        for (int k = 0; k < ncolours; ++k)
+            if (at.emplace(key(pal[k]), k).second) first.push_back(k);
+        // Pixels of the palette's own colours map exactly.
+        size_t i = 0;
+        for (; i < n; ++i) {
+            auto it = at.find(key(rgb + 3 * i));
+            if (it == at.end()) break;
+            (*index)[i] = uint8_t(it->second);
+        }
+        if (i == n) return IMAGE_OK;
+        if (first.size() == 1) {
+            index->assign(n, uint8_t(first[0]));
+            return IMAGE_OK;
+        }
+        // Others through libimagequant, with the palette fixed: as many
+        // colours as it has, so that none is added.
+        Liq q;
+        if (!q.load(rgb, w, h)) return BMP_MEMORY;
+        for (int k : first)
+            liq_image_add_fixed_color(q.image, liq_color{pal[k][0], pal[k][1], pal[k][2], 255});
+        liq_set_max_colors(q.attr, int(first.size()));
+        if (liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return BMP_MEMORY;
+        liq_set_dithering_level(q.result, 0.0f);
+        if (liq_write_remapped_image(q.result, q.image, index->data(), n) != LIQ_OK)
+            return BMP_MEMORY;
+        // Its palette may be in another order: back to the given one's indices.
+        const liq_palette *p = liq_get_palette(q.result);
+        uint8_t back[256] = {};
+        for (unsigned k = 0; k < p->count; ++k) {
+            const liq_color &c = p->entries[k];
+            int best = first[0];
+            long bestd = -1;
+            for (int j : first) {
+                long dr = long(pal[j][0]) - c.r, dg = long(pal[j][1]) - c.g, db = long(pal[j][2]) - c.b;
+                long d = dr * dr + dg * dg + db * db;
+                if (bestd < 0 || d < bestd) bestd = d, best = j;
+            }
+            back[k] = uint8_t(best);
+        }
+        for (size_t j = 0; j < n; ++j) (*index)[j] = back[(*index)[j]];
+    } catch (const std::bad_alloc &) {
+        return BMP_MEMORY;
+    }
+    return IMAGE_OK;
+}
+
+// ---- writing ---------------------------------------------------------------------------
+
+int image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
+    char tmp[STEREO_OUT_MAX + 13];
+    int f = plat_create_temp(cp866_name, tmp, int(sizeof tmp));
+    if (f < 0) return BMP_WRITE;
+    bool ok = plat_write(f, data, long(n)) == long(n);
+    // A full disk may show only at the close; an earlier file survives it.
+    if (plat_close(f) != 0) ok = false;
+    int r = ok ? plat_rename(tmp, cp866_name) : -1;
+    if (r == 0) return IMAGE_OK;
+    plat_remove(tmp);
+    return r == 2 ? BMP_PROTECTED : BMP_WRITE;
+}
+
+namespace {
+
+int png_write(const char *name, int w, int h, const uint8_t *px, int type, const uint8_t pal[][3],
+              int ncolours) {
+    Spng s(SPNG_CTX_ENCODER);
+    if (!s.c) return BMP_MEMORY;
+    spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ih{uint32_t(w), uint32_t(h), 8, uint8_t(type), 0, 0, 0};
+    if (spng_set_ihdr(s.c, &ih)) return BMP_WRITE;
+    if (type == SPNG_COLOR_TYPE_INDEXED) {
+        spng_plte plte{};
+        plte.n_entries = uint32_t(ncolours < 1 ? 1 : ncolours);
+        for (int i = 0; i < ncolours; ++i)
+            plte.entries[i].red = pal[i][0], plte.entries[i].green = pal[i][1],
+            plte.entries[i].blue = pal[i][2];
+        if (spng_set_plte(s.c, &plte)) return BMP_WRITE;
+    }
+    size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
+    if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return BMP_MEMORY;
+    size_t n;
+    int err;
+    void *out = spng_get_png_buffer(s.c, &n, &err);
+    if (!out) return BMP_MEMORY;
+    int r = image_replace(name, static_cast<const uint8_t *>(out), n);
+    std::free(out);
+    return r;
+}
+
+void put16(uint8_t *p, uint32_t v) {
+    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
+}
+void put32(uint8_t *p, uint32_t v) {
+    put16(p, v), put16(p + 2, v >> 16);
+}
+
+// bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.
+int bmp_file(const char *name, int w, int h, const uint8_t *px, int bits, const uint8_t pal[][3],
+             int ncolours) {
+    size_t stride = (size_t(w) * size_t(bits) / 8 + 3) / 4 * 4;
+    size_t head = bits == 8 ? 54 + 1024 : 54, size = head + stride * size_t(h);
+    std::vector<uint8_t> f;
+    try {
+        f.assign(size, 0);
+    } catch (const std::bad_alloc &) {
+        return BMP_MEMORY;
+    }
+    uint8_t *p = f.data();
+    p[0] = 'B', p[1] = 'M';
+    put32(p + 2, uint32_t(size));
+    put32(p + 10, uint32_t(head));
+    put32(p + 14, 40);
+    put32(p + 18, uint32_t(w));
+    put32(p + 22, uint32_t(h));
+    put16(p + 26, 1);
+    put16(p + 28, uint32_t(bits));
+    put32(p + 34, uint32_t(stride * size_t(h)));
+    if (bits == 8) {
+        put32(p + 46, 256);
+        for (int i = 0; i < ncolours && i < 256; ++i)
+            p[54 + 4 * i] = pal[i][2], p[55 + 4 * i] = pal[i][1], p[56 + 4 * i] = pal[i][0];
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t *o = p + head + size_t(h - 1 - y) * stride;
+        if (bits == 8) {
+            std::memcpy(o, px + size_t(y) * size_t(w), size_t(w));
+            continue;
+        }
+        const uint8_t *s = px + size_t(y) * size_t(w) * 3;
+        for (int x = 0; x < w; ++x, s += 3, o += 3) o[0] = s[2], o[1] = s[1], o[2] = s[0];
+    }
+    return image_replace(name, p, size);
+}
+
+} // namespace
+
+int image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
+    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0);
+}
+int image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
+                     const uint8_t pal[][3], int ncolours) {
+    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours);
+}
+int image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb) {
+    return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0);
+}
+int image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
+                     const uint8_t pal[][3], int ncolours) {
+    return bmp_file(cp866_name, w, h, index, 8, pal, ncolours);
+}
