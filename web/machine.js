@@ -79,7 +79,9 @@ Module.machine = (function () {
       if (e.key && e.key.length === 1 && !e.ctrlKey && !e.altKey) return;
       if (e.key === 'Enter' || e.key === 'Escape') setTimeout(function () { soft.blur(); });
     } else {
-      // Keys typed into the page's own controls are theirs.
+      // Keys typed into the page's own controls are theirs, and so are all
+      // keys while the canvas is out of sight (another view of the page).
+      if (canvas.offsetParent === null) return;
       var t = e.target && e.target.tagName;
       if (t === 'SELECT' || t === 'INPUT' || t === 'TEXTAREA') return;
     }

@@ -5,6 +5,7 @@
 import { fillGuide, words } from './guide.js';
 import * as keep from './keep.js';
 import { fit as fitPicture, take } from './pictures.js';
+import { startStudio } from './studio-ui.js';
 
 const FOLDER = '/tavrino'; // the program's folder in its file system
 const $ = (id) => document.getElementById(id);
@@ -23,6 +24,7 @@ $('get-file').textContent = words.download;
 $('files').setAttribute('aria-label', words.files);
 $('clear').textContent = words.clear;
 $('again').textContent = words.again;
+$('to-studio').textContent = words.studio;
 fillGuide($('guide'));
 
 // fitCanvas: the largest 4:3 canvas that the stage holds.
@@ -168,8 +170,9 @@ function addFiles(files) {
   return adding;
 }
 
-// start: a fresh program; kept holds the files of the folder to put back.
-function start(kept) {
+// start: a fresh program; kept holds the files of the folder to put back,
+// stored when they come from the browser's storage.
+function start(kept, stored = false) {
   const r = { fs: null, status: null, ready: null, module: null, stamps: new Map() };
   let titled, failed;
   r.ready = new Promise((res, rej) => { titled = res; failed = rej; });
@@ -184,7 +187,10 @@ function start(kept) {
     onRuntimeInitialized() {
       r.fs = this.FS;
       r.fs.chdir(FOLDER);
-      for (const [n, b] of kept || []) r.fs.writeFile(path(n), b);
+      for (const [n, b] of kept || []) {
+        r.fs.writeFile(path(n), b);
+        if (n === 'stereo.bmp' && stored) keptStereo = b;
+      }
       // What is there now is either the page's own or kept already.
       for (const n of list()) r.stamps.set(n, stamp(n));
       refresh();
@@ -212,7 +218,10 @@ for (const b of document.querySelectorAll('#bar button'))
   b.addEventListener('click', () => b.blur());
 $('files').onchange = (e) => e.target.blur();
 
-$('again').onclick = () => start(list().map((n) => [n, get(n)]));
+$('again').onclick = () => {
+  keepChanged(); // what the program wrote last goes to the storage first
+  start(list().map((n) => [n, get(n)]));
+};
 $('add').onclick = () => $('picker').click();
 $('picker').onchange = (e) => {
   addFiles(e.target.files);
@@ -254,8 +263,23 @@ document.addEventListener('dragleave', () => { document.body.id = ''; });
 document.addEventListener('drop', (e) => {
   e.preventDefault();
   document.body.id = '';
-  if (e.dataTransfer) addFiles(e.dataTransfer.files);
+  // The Studio's drops are its own; elsewhere in it they are no files for the folder.
+  if (e.dataTransfer && !inStudio()) addFiles(e.dataTransfer.files);
 });
+
+// The Studio: a second view of the page, at #studio. The program runs on
+// behind it, and gets no keys meanwhile (its canvas is out of sight).
+const studio = startStudio(get);
+const inStudio = () => document.body.classList.contains('studio');
+function showView() {
+  const want = location.hash === '#studio';
+  document.body.classList.toggle('studio', want);
+  if (want) studio.show();
+}
+window.addEventListener('hashchange', showView);
+$('to-studio').onclick = () => { location.hash = '#studio'; };
+$('to-program').onclick = () => { history.replaceState(null, '', location.pathname); showView(); };
+window.tavrinoStudio = studio;
 
 // Leaving asks first when stereo.bmp holds a picture neither downloaded nor
 // kept in the browser's storage.
@@ -268,7 +292,8 @@ window.addEventListener('beforeunload', (e) => {
   }
 });
 
-start(await keep.load());
+start(await keep.load(), true);
+run.ready.then(showView, () => {});
 window.tavrino = {
   get ready() { return run.ready; },
   put,

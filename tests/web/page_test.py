@@ -858,6 +858,138 @@ def phone(page, cdp, parked_title, sphere, out):
     page.rect = None
 
 
+def make_studio_pictures(work):
+    """A grey depth map and a colour texture as PNG files, by Pillow, and a
+    1024 x 768 map for the preview's time."""
+    from PIL import Image, ImageDraw, ImageFilter
+
+    depth = Image.new("L", (400, 300), 0)
+    d = ImageDraw.Draw(depth)
+    d.ellipse((80, 40, 320, 260), fill=200)
+    d.rectangle((170, 120, 230, 180), fill=255)
+    depth.filter(ImageFilter.GaussianBlur(5)).save(os.path.join(work, "fine depth.png"))
+    rnd = random.Random(11)
+    tex = Image.new("RGB", (128, 300))
+    tex.putdata([(rnd.randrange(256), rnd.randrange(256), rnd.randrange(256))
+                 for _ in range(128 * 300)])
+    tex.save(os.path.join(work, "fine texture.png"))
+    big = Image.new("L", (1024, 768), 0)
+    ImageDraw.Draw(big).ellipse((200, 100, 824, 668), fill=220)
+    big.filter(ImageFilter.GaussianBlur(20)).save(os.path.join(work, "big depth.png"))
+
+
+def studio_set(cdp, js):
+    """Changes the Studio's controls by js and waits for the preview that follows."""
+    n = cdp.js("tavrinoStudio.drawn")
+    cdp.js(js)
+    wait_js(cdp, f"tavrinoStudio.drawn > {n}", timeout=60)
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+
+
+def studio_file(cdp, zone, path):
+    n = cdp.js("tavrinoStudio.drawn")
+    node = cdp("Runtime.evaluate", expression=f"document.querySelector('#{zone} input')")
+    cdp("DOM.setFileInputFiles", files=[path], objectId=node["result"]["objectId"])
+    wait_js(cdp, f"tavrinoStudio.drawn > {n}", timeout=60)
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+
+
+def studio_png(page, cdp, folder):
+    os.makedirs(folder)
+    cdp("Page.setDownloadBehavior", behavior="allow", downloadPath=folder)
+    page.click_element("studio-png")
+    got = os.path.join(folder, "stereo.png")
+    end = time.time() + 20
+    while not os.path.exists(got) and time.time() < end:
+        time.sleep(0.05)
+    time.sleep(0.3)
+    return got if os.path.exists(got) else None
+
+
+def set_control(id, value):
+    """JavaScript that sets a Studio control as a user would, with its event."""
+    prop = "checked" if isinstance(value, bool) else "value"
+    return (f"(() => {{ const e = document.getElementById('{id}'); e.{prop} = {json.dumps(value)};"
+            " e.dispatchEvent(new Event('input', { bubbles: true })); })()")
+
+
+def studio(page, cdp, work, convert, out):
+    """The Studio: a depth PNG and a texture PNG (or random dots) in, the
+    options set, and the PNG downloaded has the pixels of tavrino-convert
+    --fine with the same options; the time from a change to its preview at
+    1024 x 768, oversample 4, is reported."""
+    from PIL import Image
+
+    make_studio_pictures(work)
+    page.click_element("to-studio")
+    try:
+        wait_js(cdp, "window.tavrinoStudio && tavrinoStudio.drawn > 0", timeout=60)
+        cdp.js("tavrinoStudio.idle()", timeout=60)
+    except RuntimeError as e:
+        return fail(f"the Studio drew no first picture: {e}")
+    ok(f"the Studio opens with the sample depth map, drawn by {cdp.js('tavrinoStudio.workers')}"
+       " workers")
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-studio.png"), "wb").write(base64.b64decode(shot))
+    depth = os.path.join(work, "fine depth.png")
+    texture = os.path.join(work, "fine texture.png")
+    studio_file(cdp, "studio-depth-zone", depth)
+    studio_file(cdp, "studio-texture-zone", texture)
+    cases = [
+        ("a texture, depth 0.4, oversample 4, cross-eyed, guides",
+         {"studio-mu": "0.4", "studio-oversample": "4", "studio-cross": True,
+          "studio-guides": True, "studio-dots": False},
+         ["--depth", "0.4", "--oversample", "4", "--cross-eyed", "--guides", texture, depth]),
+        ("random dots of seed 7, depth 0.25, oversample 2",
+         {"studio-mu": "0.25", "studio-oversample": "2", "studio-cross": False,
+          "studio-guides": False, "studio-dots": True, "studio-seed": "7"},
+         ["--depth", "0.25", "--oversample", "2", "--dots=7", depth]),
+    ]
+    for k, (what, controls, args) in enumerate(cases):
+        for id, value in controls.items():
+            studio_set(cdp, set_control(id, value))
+        got = studio_png(page, cdp, os.path.join(work, f"studio-{k}"))
+        ref = os.path.join(work, f"studio-ref-{k}.png")
+        r = subprocess.run([convert, "--fine", "-o", ref] + args, capture_output=True, text=True)
+        if r.returncode != 0 or not got:
+            fail(f"Studio, {what}: no PNG ({got}) or tavrino-convert failed: {r.stderr}")
+            continue
+        a, b = Image.open(got), Image.open(ref)
+        if a.size == b.size and a.convert("RGB").tobytes() == b.convert("RGB").tobytes():
+            ok(f"Studio, {what}: the PNG's pixels equal tavrino-convert --fine's ({a.size[0]} x"
+               f" {a.size[1]})")
+        else:
+            save_png(os.path.join(out, f"web-studio-{k}.actual.png"),
+                     a.convert("RGB").tobytes(), *a.size)
+            fail(f"Studio, {what}: the PNG ({a.size}) differs from tavrino-convert --fine's"
+                 f" ({b.size}) in {differing(a.convert('RGB').tobytes(), b.convert('RGB').tobytes())}"
+                 " pixels")
+
+    # The preview's time: a 1024 x 768 map with dots, and a 768-wide one with
+    # a 256-wide texture (a 1024 x 768 stereogram), at oversample 4.
+    big = os.path.join(work, "big depth.png")
+    studio_file(cdp, "studio-depth-zone", big)
+    studio_set(cdp, set_control("studio-oversample", "4"))
+    times = []
+    for mu in ("0.30", "0.35", "0.40", "0.45", "0.50", "0.55", "0.60"):
+        studio_set(cdp, set_control("studio-mu", mu))
+        times.append(cdp.js("tavrinoStudio.lastMs"))
+    size = cdp.js("tavrinoStudio.lastSize")
+    times.sort()
+    t0 = time.perf_counter()
+    subprocess.run([convert, "--fine", "--dots=1", "--oversample", "4", "-o",
+                    os.path.join(work, "native.png"), big], capture_output=True)
+    native = (time.perf_counter() - t0) * 1000
+    print(f"figure: Studio, a change to its preview, 1024 x 768 map with dots ({size[0]} x"
+          f" {size[1]}), oversample 4, {cdp.js('tavrinoStudio.workers')} workers: median"
+          f" {times[len(times) // 2]:.0f} ms, best {times[0]:.0f} ms (tavrino-convert --fine of"
+          f" the same, the whole process: {native:.0f} ms)", flush=True)
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-studio-big.png"), "wb").write(base64.b64decode(shot))
+    page.click_element("to-program")
+    time.sleep(0.3)
+
+
 def end_and_again(page, cdp, golden_dir, out):
     """The right button ends the program with status 0 and the page says so;
     starting again keeps the folder's files; Exit OK ends it with 0 too."""
@@ -987,6 +1119,7 @@ def main():
         end_and_again(page, cdp, golden_dir, out)
         reload_keeps(page, cdp)
         guide(page, cdp, out)
+        studio(page, cdp, work, convert, out)
         phone(page, cdp, parked_title, sphere, out)
     finally:
         if proc:
