@@ -162,8 +162,9 @@ class Page:
         self.cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def tap_element(self, selector):
-        x, y = self.cdp.js(f"(() => {{ const r = document.querySelector({json.dumps(selector)})"
-                           ".getBoundingClientRect(); return [r.left + r.width / 2,"
+        x, y = self.cdp.js(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
+                           " e.scrollIntoView({ block: 'center' }); const r ="
+                           " e.getBoundingClientRect(); return [r.left + r.width / 2,"
                            " r.top + r.height / 2]; })()")
         self.tap_page(x, y)
 
@@ -842,6 +843,26 @@ def phone(page, cdp, parked_title, sphere, out):
         fail(f"phone: after a tap on the picture the title differs in"
              f" {differing(back, parked_title)} pixels")
 
+    # The Studio by touch: its view, and a tap on a check box redraws.
+    page.tap_element("#to-studio")
+    try:
+        wait_js(cdp, "document.body.classList.contains('studio') && tavrinoStudio.drawn > 0",
+                timeout=60)
+        cdp.js("tavrinoStudio.idle()", timeout=60)
+        n = cdp.js("tavrinoStudio.drawn")
+        page.tap_element("#studio-cross")
+        wait_js(cdp, f"tavrinoStudio.drawn > {n}", timeout=30)
+        if cdp.js("document.getElementById('studio-cross').checked"):
+            ok("phone: the Studio opens by a tap, and a tap on cross-eyed redraws the preview")
+        else:
+            fail("phone: a tap did not check cross-eyed in the Studio")
+    except RuntimeError as e:
+        fail(f"phone: the Studio by touch: {e}")
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-phone-studio.png"), "wb").write(base64.b64decode(shot))
+    page.tap_element("#to-program")
+    time.sleep(0.3)
+
     cdp("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=1,
         mobile=True)
     time.sleep(0.5)
@@ -984,6 +1005,28 @@ def studio(page, cdp, work, convert, out):
           f" {size[1]}), oversample 4, {cdp.js('tavrinoStudio.workers')} workers: median"
           f" {times[len(times) // 2]:.0f} ms, best {times[0]:.0f} ms (tavrino-convert --fine of"
           f" the same, the whole process: {native:.0f} ms)", flush=True)
+    # The same stereogram size from a 768 x 768 map and a 256-wide texture.
+    from PIL import ImageDraw, ImageFilter
+
+    square = os.path.join(work, "square depth.png")
+    sq = Image.new("L", (768, 768), 0)
+    ImageDraw.Draw(sq).ellipse((100, 100, 668, 668), fill=220)
+    sq.filter(ImageFilter.GaussianBlur(20)).save(square)
+    wide = os.path.join(work, "wide texture.png")
+    rnd = random.Random(5)
+    Image.frombytes("RGB", (256, 768), bytes(rnd.randrange(256) for _ in range(256 * 768 * 3))
+                    ).save(wide)
+    studio_file(cdp, "studio-depth-zone", square)
+    studio_file(cdp, "studio-texture-zone", wide)
+    times = []
+    for mu in ("0.30", "0.35", "0.40", "0.45", "0.50", "0.55", "0.60"):
+        studio_set(cdp, set_control("studio-mu", mu))
+        times.append(cdp.js("tavrinoStudio.lastMs"))
+    size = cdp.js("tavrinoStudio.lastSize")
+    times.sort()
+    print(f"figure: Studio, a change to its preview, 768 x 768 map with a 256-wide texture"
+          f" ({size[0]} x {size[1]}), oversample 4: median {times[len(times) // 2]:.0f} ms,"
+          f" best {times[0]:.0f} ms", flush=True)
     shot = cdp("Page.captureScreenshot", format="png")["data"]
     open(os.path.join(out, "web-studio-big.png"), "wb").write(base64.b64decode(shot))
     page.click_element("to-program")
