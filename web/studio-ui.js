@@ -8,6 +8,7 @@ import { words } from './guide.js';
 const $ = (id) => document.getElementById(id);
 const WORKERS_MAX = 8;
 const FALLBACK_DEPTH = 'sphere.bmp'; // a sample of the program's folder, shown first
+const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 
 let workers = [];
 let depthPic = null, texturePic = null; // {name, w, h, rgba}
@@ -154,9 +155,13 @@ async function setTexture(name, bytes) {
   changed('texture');
 }
 
+// fitPreview: the preview as large as its view holds, never enlarged; in
+// portrait the view is as tall as the preview, up to most of the screen.
 function fitPreview() {
   const stage = $('studio'), canvas = $('studio-canvas');
-  const k = Math.min(stage.clientWidth / canvas.width, stage.clientHeight / canvas.height, 1);
+  const portrait = matchMedia('(orientation: portrait)').matches;
+  const room = portrait ? innerHeight * PORTRAIT_SHARE : stage.clientHeight;
+  const k = Math.min(stage.clientWidth / canvas.width, room / canvas.height, 1);
   canvas.style.width = Math.floor(canvas.width * k) + 'px';
   canvas.style.height = Math.floor(canvas.height * k) + 'px';
 }
