@@ -326,6 +326,5 @@ export function fit(name, how, folder, w, h) {
   const stem = stem83(name);
   const made = freeName(stem.slice(0, 6) + '~1', out, folder);
   if (!folder.put(made, out)) return { text: words.unreadable(name) };
-  const what = words.made(name, how === 'crop' ? words.cropped : words.scaled);
-  return notice(name, made, what, ow, oh);
+  return notice(name, made, how === 'crop' ? words.cropped : words.scaled, ow, oh);
 }

@@ -11,8 +11,12 @@ stereo.bmp that tavrino-convert makes of them; the caret blinks at the loop's
 pace; the right button ends the program with status 0. Exits 77 (skipped) when
 the build or chromium is missing. Besides: presents only when something
 changed, Alt+Enter, a Russian layout, the file picker, the download and the
-question on leaving, starting again, the wheel. OUT_DIR gets screenshots of the page and,
-on a mismatch, the canvas as a PNG.
+question on leaving, starting again, the wheel. Then the page for everyone:
+pictures of other kinds added as 8-bit BMPs with 8.3 names and notices, a reload
+that keeps the folder, the guidance panel in English and Russian, the Studio's
+PNG against tavrino-convert --fine, and, with touch at 390 x 844, taps through
+View with the phone's keyboard and the layouts in portrait and landscape.
+OUT_DIR gets screenshots of the page and, on a mismatch, the canvas as a PNG.
 """
 import base64
 import io
@@ -588,7 +592,7 @@ def bmp_pixels(data):
     return im.size, im.getpalette()[:768], list(im.getdata())
 
 
-def uploads(page, cdp, work, convert):
+def uploads(page, cdp, work, convert, out):
     """Pictures the program cannot read are added as 8-bit BMPs with 8.3
     names and a notice: a grey PNG is a depth map whose indices are its
     greys, an RGB JPEG a texture, and the two convert as tavrino-convert
@@ -689,6 +693,8 @@ def uploads(page, cdp, work, convert):
     got = bmp_pixels(page.get("BIG~1.BMP"))
     box = list(Image.open(os.path.join(work, "big.png")).resize((896, 672), Image.BOX).getdata())
     off = max(abs(a - b) for a, b in zip(got[2], box)) if got and got[0] == (896, 672) else None
+    shot = cdp("Page.captureScreenshot", format="png")["data"]
+    open(os.path.join(out, "web-uploads.png"), "wb").write(base64.b64decode(shot))
     if off is not None and off <= 2 and page.get("BIG.BMP") == big_before:
         ok(f"a picture too large is scaled into BIG~1.BMP (at most {off} greys from a box"
            " filter's) and BIG.BMP stays as it was")
@@ -1157,7 +1163,7 @@ def main():
         shot = cdp("Page.captureScreenshot", format="png")["data"]
         open(os.path.join(out, "web-page.png"), "wb").write(base64.b64decode(shot))
         page_files(page, cdp, work, stereo)
-        uploads(page, cdp, work, convert)
+        uploads(page, cdp, work, convert, out)
         layout_checks(cdp, "desktop")
         end_and_again(page, cdp, golden_dir, out)
         reload_keeps(page, cdp)
