@@ -92,6 +92,7 @@ function keepFile(name, bytes) {
 function keepChanged() {
   if (!run || !run.fs) return;
   for (const n of list()) {
+    if (n.startsWith('.')) continue; // a file being written, or hidden
     const t = stamp(n);
     if (run.stamps.get(n) !== t) keepFile(n, get(n));
   }
@@ -232,9 +233,9 @@ $('get-file').onclick = () => download($('files').value);
 $('files').onfocus = refresh;
 $('files').onmousedown = refresh;
 
-// Clearing asks for a second press within a few seconds; then the program
-// starts again with the page's own files only.
-let clearArmed = 0;
+// Clearing asks for a second press within a few seconds; then the page
+// starts again with its own files only.
+let clearArmed = 0, clearing = false;
 $('clear').onclick = async () => {
   if (Date.now() - clearArmed > 4000) {
     clearArmed = Date.now();
@@ -243,11 +244,10 @@ $('clear').onclick = async () => {
     return;
   }
   clearArmed = 0;
-  $('clear').textContent = words.clear;
   await saving;
   await keep.clear();
-  $('notices').textContent = '';
-  start(null);
+  clearing = true;
+  location.reload();
 };
 
 setInterval(() => {
@@ -286,7 +286,7 @@ window.tavrinoStudio = studio;
 window.addEventListener('beforeunload', (e) => {
   keepChanged();
   const now = get('stereo.bmp');
-  if (now && !same(now, downloaded) && !same(now, keptStereo)) {
+  if (now && !clearing && !same(now, downloaded) && !same(now, keptStereo)) {
     e.preventDefault();
     e.returnValue = '';
   }

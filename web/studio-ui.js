@@ -8,6 +8,7 @@ import { words } from './guide.js';
 const $ = (id) => document.getElementById(id);
 const WORKERS_MAX = 8;
 const FALLBACK_DEPTH = 'sphere.bmp'; // a sample of the program's folder, shown first
+const PIXELS_MAX = 16 << 20; // larger pictures are refused: each worker holds the job
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 
 let workers = [];
@@ -21,6 +22,10 @@ let drawn = 0, lastMs = null, lastSize = null, waiters = [];
 async function decode(name, bytes) {
   const bitmap = await createImageBitmap(new Blob([bytes]),
                                          { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  if (bitmap.width * bitmap.height > PIXELS_MAX) {
+    bitmap.close();
+    return { name, w: bitmap.width, h: bitmap.height, rgba: null };
+  }
   const c = new OffscreenCanvas(bitmap.width, bitmap.height);
   const ctx = c.getContext('2d', { willReadFrequently: true });
   ctx.drawImage(bitmap, 0, 0);
@@ -130,12 +135,18 @@ function changed(what) {
 }
 
 async function setDepth(name, bytes) {
+  let pic;
   try {
-    depthPic = await decode(name, bytes);
+    pic = await decode(name, bytes);
   } catch (e) {
     say(words.unreadable(name));
     return;
   }
+  if (!pic.rgba) {
+    say(words.tooBig(name, pic.w, pic.h));
+    return;
+  }
+  depthPic = pic;
   $('studio-depth-name').textContent = `${name}, ${depthPic.w} x ${depthPic.h}`;
   changedAt = performance.now();
   post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
@@ -144,12 +155,18 @@ async function setDepth(name, bytes) {
 }
 
 async function setTexture(name, bytes) {
+  let pic;
   try {
-    texturePic = await decode(name, bytes);
+    pic = await decode(name, bytes);
   } catch (e) {
     say(words.unreadable(name));
     return;
   }
+  if (!pic.rgba) {
+    say(words.tooBig(name, pic.w, pic.h));
+    return;
+  }
+  texturePic = pic;
   $('studio-texture-name').textContent = `${name}, ${texturePic.w} x ${texturePic.h}`;
   $('studio-dots').checked = false;
   changed('texture');

@@ -1039,6 +1039,39 @@ def studio(page, cdp, work, convert, out):
     time.sleep(0.3)
 
 
+def clear_files(page, cdp):
+    """"Clear my files", pressed twice, empties the kept folder: after the
+    page starts again only its own files are there, and a reload brings
+    nothing back."""
+    page.click_element("clear")
+    time.sleep(0.2)
+    if cdp.js("tavrino.list().includes('TEXTURE.BMP')") is not True:
+        fail("one press of Clear my files already cleared")
+    page.click_element("clear")
+    end, listed = time.time() + 30, None
+    while time.time() < end:  # the page starts again meanwhile
+        try:
+            cdp.js("tavrino.ready", timeout=10)
+            listed = cdp.js("tavrino.list()")
+            if "sphere.bmp" in listed and "TEXTURE.BMP" not in listed:
+                break
+        except RuntimeError:
+            pass
+        time.sleep(0.2)
+    if not listed or "TEXTURE.BMP" in listed or "sphere.bmp" not in listed:
+        return fail(f"Clear my files left {listed}")
+    cdp("Page.reload")
+    time.sleep(0.5)
+    wait_js(cdp, "window.tavrino", timeout=30)
+    cdp.js("tavrino.ready", timeout=60)
+    left = [n for n in cdp.js("tavrino.list()") if n.upper() in
+            ("TEXTURE.BMP", "STEREO.BMP", "TX.BMP", "BIG~1.BMP")]
+    if left:
+        fail(f"after Clear my files a reload brought back {left}")
+    else:
+        ok("Clear my files, pressed twice, leaves the page's own files only, across a reload")
+
+
 def end_and_again(page, cdp, golden_dir, out):
     """The right button ends the program with status 0 and the page says so;
     starting again keeps the folder's files; Exit OK ends it with 0 too."""
@@ -1170,6 +1203,7 @@ def main():
         guide(page, cdp, out)
         studio(page, cdp, work, convert, out)
         phone(page, cdp, parked_title, sphere, out)
+        clear_files(page, cdp)
     finally:
         if proc:
             proc.kill()
