@@ -578,6 +578,12 @@ def make_uploads(work):
     wide.save(os.path.join(work, "a very long picture name.png"))
     big = Image.linear_gradient("L").resize((1200, 900))
     big.save(os.path.join(work, "big.png"))
+    # Kinds the program cannot read either: a 24-bit BMP and a lossless WebP
+    # of few colours, which keep their colours exactly.
+    few = Image.new("RGB", (200, 150))
+    few.putdata([((x // 20) * 25, (y // 15) * 25, 90) for y in range(150) for x in range(200)])
+    few.save(os.path.join(work, "photo24.bmp"))
+    few.save(os.path.join(work, "few.webp"), lossless=True)
 
 
 def bmp_pixels(data):
@@ -601,11 +607,13 @@ def uploads(page, cdp, work, convert, out):
     from PIL import Image
 
     make_uploads(work)
-    names = ["depth map.png", "texture.jpg", "a very long picture name.png", "big.png"]
+    names = ["depth map.png", "texture.jpg", "a very long picture name.png", "big.png",
+             "photo24.bmp", "few.webp"]
     picker = cdp("Runtime.evaluate", expression="document.getElementById('picker')")
     cdp("DOM.setFileInputFiles", files=[os.path.join(work, n) for n in names],
         objectId=picker["result"]["objectId"])
-    stored = ["DEPTHMAP.BMP", "TEXTURE.BMP", "AVERYLON.BMP", "BIG.BMP"]
+    stored = ["DEPTHMAP.BMP", "TEXTURE.BMP", "AVERYLON.BMP", "BIG.BMP", "PHOTO24.BMP",
+              "FEW.BMP"]
     try:
         wait_js(cdp, f"{json.dumps(stored)}.every(n => tavrino.list().includes(n))", timeout=30)
     except RuntimeError:
@@ -620,6 +628,15 @@ def uploads(page, cdp, work, convert, out):
         fail(f"no notice {want!r} among {notices}")
     if not any(n.startswith("depth map.png → DEPTHMAP.BMP: 256 greys") for n in notices):
         fail(f"the grey PNG's notice does not say it is grey: {notices}")
+
+    few = Image.open(os.path.join(work, "photo24.bmp")).convert("RGB").tobytes()
+    for n in ("PHOTO24.BMP", "FEW.BMP"):
+        got = bmp_pixels(page.get(n))
+        rgb = got and bytes(v for i in got[2] for v in got[1][3 * i:3 * i + 3])
+        if got and got[0] == (200, 150) and rgb == few:
+            ok(f"{n}: a picture of 100 colours becomes an 8-bit BMP of exactly those colours")
+        else:
+            fail(f"{n} is not the 8-bit form of its picture")
 
     grey = Image.open(os.path.join(work, "depth map.png"))
     got = bmp_pixels(page.get("DEPTHMAP.BMP"))
@@ -729,7 +746,7 @@ def guide(page, cdp, out):
     language is Russian, in Russian; folded, it stays folded after a reload."""
     is_open, title, text, lang = cdp.js(GUIDE_JS)
     needs = ["BACKGROUND", "128 to 256 pixels wide", "depth map", "palette index", "8 + 3",
-             "eyes parallel", "Введите имя BACKGROUNDа", "Введите имя исходного 'объема'"]
+             "eyes parallel", "Введите имя BACKGROUNDа", "Введите имя исходного 'объeма'"]
     missing = [n for n in needs if n not in text]
     if is_open and title == "How to use Tavrino" and lang == "en" and not missing:
         ok("the guidance panel is open and in English")
@@ -769,6 +786,16 @@ def guide(page, cdp, out):
     shot = cdp("Page.captureScreenshot", format="png")["data"]
     open(os.path.join(out, "web-guide-ru.png"), "wb").write(base64.b64decode(shot))
     cdp("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="en-US,en")
+
+
+def favicon(cdp):
+    """The page's icon is the program's, as a PNG."""
+    kind = cdp.js("fetch(document.querySelector('link[rel=icon]').href)"
+                  ".then(r => r.ok && r.headers.get('content-type'))", timeout=10)
+    if kind == "image/png":
+        ok("the page has a favicon, a PNG")
+    else:
+        fail(f"the favicon did not load as a PNG: {kind}")
 
 
 def layout_checks(cdp, what):
@@ -1198,6 +1225,7 @@ def main():
         page_files(page, cdp, work, stereo)
         uploads(page, cdp, work, convert, out)
         layout_checks(cdp, "desktop")
+        favicon(cdp)
         end_and_again(page, cdp, golden_dir, out)
         reload_keeps(page, cdp)
         guide(page, cdp, out)
