@@ -255,11 +255,12 @@ function uses(w, h) {
   return { text: `${t}; ${d}.`, offers };
 }
 
-// notice: the sentence about a stored picture.
-function notice(from, name, what, w, h) {
+// notice: the sentence about a stored picture, and the offers to make it
+// fit when fit() can read it (not a compressed BMP).
+function notice(from, name, what, w, h, fits = true) {
   const u = uses(w, h);
   return { text: `${from} → ${name}: ${what}, ${w} x ${h}. ${u.text}`, name, w, h,
-           offers: u.offers };
+           offers: fits ? u.offers : [] };
 }
 
 // take: puts a file (name, bytes) into the folder as the program can use
@@ -269,7 +270,7 @@ export async function take(fileName, bytes, folder) {
   if (info && info.palette && info.w > 0) {
     const name = is83(fileName) ? fileName : freeName(stem83(fileName), bytes, folder);
     if (!folder.put(name, bytes)) return { text: words.unreadable(fileName) };
-    return notice(fileName, name, words.kept(info.bits), info.w, info.h);
+    return notice(fileName, name, words.kept(info.bits), info.w, info.h, info.compression === 0);
   }
   const pic = await decode(bytes);
   if (!pic) return { text: words.unreadable(fileName) };
