@@ -86,6 +86,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     // map column that minus map_left; depth is linear between map samples and
     // far outside the map.
     const double inv_near = 1.0 / FINE_NEAR;
+    // Neighbouring samples further apart than this are two surfaces, not one
+    // steep one: no slope is drawn between them.
+    const int step_max = FINE_NEAR / 8;
     // A set of linked sub-samples takes its colour from the member nearest the
     // middle, so the texture shows undistorted there and the shifts grow
     // outwards to both sides alike.
@@ -115,7 +118,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             else {
                 int i = int(d);
                 double f = d - i;
-                v = float((mz[i] + f * (mz[i + 1] - mz[i])) * inv_near);
+                int step = mz[i + 1] - mz[i];
+                if (std::abs(step) > step_max) f = f < 0.5 ? 0 : 1;
+                v = float((mz[i] + f * step) * inv_near);
             }
             z[size_t(X)] = v;
             zmax = std::max(zmax, v);
@@ -171,6 +176,20 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         // units of 1 / 2n pixel so that the sums stay whole numbers; the far
         // plane shows texture column (m + w / 2) mod t at output column m.
         const uint8_t *tr = tex.rgb + size_t(my % tex.height) * size_t(tex.width) * 3;
+        if (n > 1) {
+            // Shifted by fractions of a pixel, texture detail finer than a
+            // pixel aliases and the two eyes' images stop matching; a gentle
+            // 1-2-1 softening across keeps the shifts faithful.
+            std::vector<uint8_t> &soft = scratch->soft;
+            soft.resize(size_t(t) * 3);
+            for (int i = 0; i < t; ++i) {
+                const uint8_t *a = tr + size_t(i ? i - 1 : t - 1) * 3, *b = tr + size_t(i) * 3,
+                              *c = tr + size_t(i + 1 < t ? i + 1 : 0) * 3;
+                for (int k = 0; k < 3; ++k)
+                    soft[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 2 * b[k] + c[k] + 2) / 4);
+            }
+            tr = soft.data();
+        }
         const int64_t half = w / 2, step = 2 * n;
         std::fill(sum.begin(), sum.end(), 0u);
         for (int X = 0; X < wide; ++X) {
