@@ -202,30 +202,44 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 sm[ra] = rb;
         }
 
-        const uint8_t *tr = tex.rgb + size_t(my % tex.height) * size_t(tex.width) * 3;
-        if (n > 1) {
-            // Shifted by fractions of a pixel, texture detail finer than a
-            // pixel aliases and the two eyes' images stop matching; a gentle
-            // 1-2-1 softening across keeps the shifts faithful.
-            std::vector<uint8_t> &soft = sc.soft;
-            soft.resize(size_t(t) * 3);
+        // A linked set that never reaches the middle period was cut off by a
+        // part one eye cannot see. Texture from the same row would make it
+        // repeat its neighbours at a false separation (an echo of the shape
+        // beside it), so it takes another row, half a period along.
+        const int rows[2] = {my % tex.height, (my + tex.height / 2) % tex.height};
+        std::vector<uint8_t> &soft = sc.soft;
+        soft.resize(size_t(t) * 6);
+        for (int which = 0; which < 2; ++which) {
+            const uint8_t *src = tex.rgb + size_t(rows[which]) * size_t(tex.width) * 3;
+            uint8_t *dst = soft.data() + size_t(which) * size_t(t) * 3;
+            const int shift = which ? t / 2 : 0;
             for (int i = 0; i < t; ++i) {
-                const uint8_t *a = tr + size_t(i ? i - 1 : t - 1) * 3, *b = tr + size_t(i) * 3,
-                              *c = tr + size_t(i + 1 < t ? i + 1 : 0) * 3;
+                const int j = (i + shift) % t;
+                const uint8_t *b = src + size_t(j) * 3;
+                if (n == 1) {
+                    std::copy(b, b + 3, dst + size_t(i) * 3);
+                    continue;
+                }
+                // Shifted by fractions of a pixel, texture detail finer than
+                // a pixel aliases and the two eyes' images stop matching; a
+                // gentle 1-2-1 softening across keeps the shifts faithful.
+                const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
+                              *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
                 for (int k = 0; k < 3; ++k)
-                    soft[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 2 * b[k] + c[k] + 2) / 4);
+                    dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 2 * b[k] + c[k] + 2) / 4);
             }
-            tr = soft.data();
         }
+        const uint8_t *own = soft.data(), *other = soft.data() + size_t(t) * 3;
         // Colours: the texture at each sub-sample's representative, averaged
         // down to the output pixel.
         const uint32_t total = uint32_t(step * n);
         for (int m = 0, X = 0; m < w; ++m) {
             uint32_t r = 0, g = 0, b = 0;
             for (int k = 0; k < n; ++k, ++X) {
-                const size_t at = size_t(root(sm, X));
-                const uint8_t *p0 = tr + sc.texel0[at], *p1 = tr + sc.texel1[at];
-                const uint32_t f = sc.weight[at], e = uint32_t(step) - f;
+                const int at = root(sm, X);
+                const uint8_t *tr = std::abs(2 * at + 1 - wide) > n * t ? other : own;
+                const uint8_t *p0 = tr + sc.texel0[size_t(at)], *p1 = tr + sc.texel1[size_t(at)];
+                const uint32_t f = sc.weight[size_t(at)], e = uint32_t(step) - f;
                 r += p0[0] * e + p1[0] * f;
                 g += p0[1] * e + p1[1] * f;
                 b += p0[2] * e + p1[2] * f;

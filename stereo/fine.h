@@ -80,7 +80,7 @@ struct FineScratch {
     std::vector<int32_t> left, right;    // the two points each sub-sample links
     std::vector<int32_t> same;           // link forest over the sub-samples
     std::vector<float> reach;            // how high the surface rises over a ray to the right
-    std::vector<uint8_t> soft;           // the texture row, softened for sub-pixel shifts
+    std::vector<uint8_t> soft;           // two texture rows, softened for sub-pixel shifts
 };
 
 // fine_rows: output rows y0 .. y1 - 1 (strip rows included) into out, which
