@@ -226,7 +226,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
                               *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
                 for (int k = 0; k < 3; ++k)
-                    dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 2 * b[k] + c[k] + 2) / 4);
+                    dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 6 * b[k] + c[k] + 4) / 8);
             }
         }
         const uint8_t *own = soft.data(), *other = soft.data() + size_t(t) * 3;
