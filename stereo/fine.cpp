@@ -222,7 +222,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 }
                 // Shifted by fractions of a pixel, texture detail finer than
                 // a pixel aliases and the two eyes' images stop matching; a
-                // gentle 1-2-1 softening across keeps the shifts faithful.
+                // gentle 1-6-1 softening across keeps the shifts faithful.
                 const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
                               *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
                 for (int k = 0; k < 3; ++k)
