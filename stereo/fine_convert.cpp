@@ -26,8 +26,6 @@ const char *const T_FINE_TALL =
 const char *const T_UNREADABLE = N_("%s: cannot be read as a picture (PNG, JPEG, PGM, PPM, PAM "
                                     "or BMP)");
 const char *const T_FINE_WRITE = N_("cannot write the stereogram to %1$s");
-const char *const T_FINE_PROTECTED = N_("%s: the file is write-protected; it is left as it was");
-const char *const T_FINE_MEMORY = N_("not enough memory for the stereogram");
 const char *const T_FINE_FLAT = N_("warning: the depth map %s is black all over, so the "
                                    "stereogram is flat: white is near, black far");
 const char *const T_BG_ROLE = N_("%s (the BACKGROUND)");
@@ -150,12 +148,8 @@ int convert(const FineJob &job) {
                         : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
     }
     if (res != IMAGE_OK) {
-        if (res == BMP_MEMORY)
-            say(plat_message(T_FINE_MEMORY));
-        else if (res == BMP_PROTECTED)
-            say(format(plat_message(T_FINE_PROTECTED), out_name));
-        else
-            say(format(plat_message(T_FINE_WRITE), out_name));
+        const char *why = otkaz_text(res); // memory, write-protected
+        say(format(plat_message(why ? why : T_FINE_WRITE), out_name));
         return 6;
     }
     bool flat = true;
@@ -174,7 +168,7 @@ int fine_convert(const FineJob &job) {
     try {
         return convert(job);
     } catch (const std::bad_alloc &) {
-        say(plat_message(T_FINE_MEMORY));
+        say(format(plat_message(otkaz_text(BMP_MEMORY)), job.output ? job.output : "stereo.png"));
         return 6;
     }
 }
