@@ -73,13 +73,16 @@ check(list(Image.open("flat.BMP").convert("RGB").getdata())
 code, _, err = run("--fine", "-o", "boxed.png", "tex.png", "box.png")
 check(code == 0 and err == "" and Image.open("boxed.png").size == (428, 60), "box: size")
 
-# 16-bit depth keeps its precision: two maps 8-bit grey cannot tell apart.
-magick("-size", "300x20", "xc:gray(40%)", "-depth", "16", "a16.png")
-magick("-size", "300x20", "xc:gray(40.1%)", "-depth", "16", "b16.png")
-run("--fine", "-o", "a16.png.out.png", "tex.png", "a16.png")
-run("--fine", "-o", "b16.png.out.png", "tex.png", "b16.png")
-check(open("a16.png.out.png", "rb").read() != open("b16.png.out.png", "rb").read(),
-      "16-bit maps 1/1000 apart give the same picture")
+# 16-bit depth keeps its precision: a 16-bit ramp and the same ramp rounded
+# to 8 bits give different pictures.
+magick("-size", "20x300", "gradient:", "-rotate", "90", "-depth", "16", "ramp16.png")
+magick("ramp16.png", "-depth", "8", "ramp8.png")
+check(Image.open("ramp16.png").mode == "I" and Image.open("ramp8.png").mode == "L",
+      "ramp16.png or ramp8.png: not 16 and 8 bits")
+run("--fine", "-o", "r16.png", "tex.png", "ramp16.png")
+run("--fine", "-o", "r8.png", "tex.png", "ramp8.png")
+check(Image.open("r16.png").tobytes() != Image.open("r8.png").tobytes(),
+      "a 16-bit ramp gives the picture of its 8-bit rounding")
 
 # Random dots: the same seed the same bytes, another seed others; the dots
 # repeat at an eighth of the output width; --separation sets it.
