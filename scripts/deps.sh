@@ -9,6 +9,7 @@ need=(
   clang libclang-rt-14-dev
   xvfb xdotool x11-apps imagemagick netpbm python3-pil weston openbox
   zlib1g-dev strace gettext
+  libspng-dev libturbojpeg0-dev libimagequant-dev
   debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
   emscripten chromium python3-websocket python3-pil
 )

@@ -6,6 +6,7 @@
 #include <cstring>
 
 int any_refused_w = 0, any_refused_h = 0;
+bool any_grey = false;
 
 namespace {
 
@@ -46,6 +47,7 @@ int fill(Kartina *k, int w, int h, const uint8_t *index, const uint8_t pal[][3],
 int read_any(const char *name, Kartina *k, bool background) {
     k->file.reset(), k->own.reset();
     k->dlina = 0, k->rows = nullptr;
+    any_grey = false;
     if (palette_bmp(name)) return bmp_read(name, k);
     Image im;
     int r = image_read(name, &im);
@@ -54,6 +56,7 @@ int read_any(const char *name, Kartina *k, bool background) {
     static uint8_t ramp[256][3];
     for (int i = 0; i < 256; ++i) ramp[i][0] = ramp[i][1] = ramp[i][2] = uint8_t(i);
     if (!background) { // a depth: the grey value, or a colour's luminance
+        any_grey = true;
         std::vector<uint8_t> d = image_depth8(im);
         return fill(k, im.w, im.h, d.data(), ramp, 256);
     }

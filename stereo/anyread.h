@@ -12,3 +12,6 @@
 int picture_read_any(const char *name, Kartina *k, bool background);
 // The sizes the last picture refused as too big announced.
 extern int any_refused_w, any_refused_h;
+// any_grey: the last picture read took its grey values or luminance as
+// indices (it was no palette BMP).
+extern bool any_grey;

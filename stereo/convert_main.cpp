@@ -4,6 +4,7 @@
 #include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "stereo/anyread.h"
 #include "stereo/bmp.h"
 #include "stereo/fine_convert.h"
 #include "stereo/report.h"
@@ -54,9 +55,9 @@ static const char fine_help[] =
     "wider than 1024 or narrower than 32 pixels.\n";
 
 static const char help[] =
-    "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND,\n"
-    "both palette BMP files, and writes it as an 8-bit BMP file: stereo.bmp in the\n"
-    "current folder, or OUTPUT. The file is written to a temporary file in the\n"
+    "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
+    "and writes it as an 8-bit BMP file: stereo.bmp in the current folder, or\n"
+    "OUTPUT. The file is written to a temporary file in the\n"
     "same folder first and renamed over the old one only when it is complete.\n"
     "\n"
     "  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n"
@@ -67,9 +68,15 @@ static const char help[] =
     "Sizes: BACKGROUND is 128 to 256 pixels wide and at least as tall as DEPTH;\n"
     "the two widths add up to at most 1024. The stereogram is as wide as both\n"
     "together and as tall as DEPTH. A DEPTH pixel's value divided by 6 is how\n"
-    "many pixels that point stands out. Both files may have 1, 4 or 8 bits a\n"
-    "pixel, uncompressed or RLE, with any header version; 16-, 24- and 32-bit\n"
-    "files are refused with the reason. The stereogram takes BACKGROUND's colours.\n"
+    "many pixels that point stands out. The stereogram takes BACKGROUND's colours.\n"
+    "\n"
+    "Pictures: PNG (every bit depth and colour type), JPEG, PBM/PGM/PPM/PAM (8 or\n"
+    "16 bits) and BMP (1, 4 or 8 bits with a colour table, uncompressed or RLE, any\n"
+    "header version; or 16, 24 or 32 bits), at most 16384 x 16384 pixels. A palette\n"
+    "BMP keeps its indices: a DEPTH pixel's depth is its index. Any other DEPTH\n"
+    "takes its grey value, or a colour's luminance, rounded to 8 bits (white is\n"
+    "near). A BACKGROUND with a palette keeps it, a grey one its grey values; a\n"
+    "colour BACKGROUND is reduced to 256 colours. Alpha is ignored.\n"
     "\n"
     "Exit status:\n"
     "  0  the stereogram was written\n"
@@ -78,9 +85,11 @@ static const char help[] =
     "     argument, when the usage is printed on standard error\n"
     "  3  BACKGROUND is wider than 256 pixels\n"
     "  4  BACKGROUND is narrower than 128 pixels\n"
-    "  5  BACKGROUND cannot be opened as a picture\n"
-    "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n"
-    "     or is write-protected (then it is left as it was)\n";
+    "  5  BACKGROUND cannot be used as a picture: it is missing or cannot be\n"
+    "     read, it is of no kind listed above, it is damaged, or it is larger than\n"
+    "     16384 x 16384 pixels; the message names the reason\n"
+    "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
+    "     cannot be written or is write-protected (then it is left as it was)\n";
 
 // imja: the program's CP866 form of a command-line name; a name CP866 cannot
 // spell becomes empty, which no file has, so it fails to open.
@@ -230,6 +239,7 @@ int main(int argc, char **argv) {
         stereo_out = out.c_str();
     }
     initgraph(false);
+    picture_reader = picture_read_any; // every kind of picture, not palette BMP files alone
     std::string bg = imja(files[0]), depth = imja(files[1]);
     int res = algoritm(bg.c_str(), depth.c_str());
     // Messages go to stderr, in the user's language, with the names as given.

@@ -74,18 +74,47 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const int w = lay.width, wide = w * n; // output and sub-sample widths
     const int t = lay.separation;
     const double mu = opt.depth;
-    std::vector<float> &z = scratch->z;
-    std::vector<int32_t> &same = scratch->same;
-    std::vector<uint32_t> &sum = scratch->sum;
-    z.resize(size_t(wide));
-    same.resize(size_t(wide));
-    sum.resize(size_t(w) * 3);
-    scratch->reach.resize(size_t(wide));
+    FineScratch &sc = *scratch;
+    for (auto *v : {&sc.col, &sc.same, &sc.left, &sc.right, &sc.texel0, &sc.texel1})
+        v->resize(size_t(wide));
+    for (auto *v : {&sc.frac, &sc.z, &sc.reach}) v->resize(size_t(wide));
+    sc.weight.resize(size_t(wide));
 
-    // The sub-sample X stands at output column (X + 0.5) / n - 0.5, and at
-    // map column that minus map_left; depth is linear between map samples and
-    // far outside the map.
-    const double inv_near = 1.0 / FINE_NEAR;
+    // Where each sub-sample falls, the same in every row. The sub-sample X
+    // stands at output column (X + 0.5) / n - 0.5, and at map column that
+    // minus map_left; depth is linear between map samples and far outside
+    // the map (col -1).
+    for (int X = 0; X < wide; ++X) {
+        double d = (X + 0.5) / n - 0.5 - lay.map_left;
+        int i = -1;
+        double f = 0;
+        if (d < -0.5 || d >= map.width - 0.5)
+            i = -1;
+        else if (d <= 0)
+            i = 0;
+        else if (d >= map.width - 1)
+            i = map.width - 1;
+        else
+            i = int(d), f = d - i;
+        sc.col[size_t(X)] = i;
+        sc.frac[size_t(X)] = float(f);
+    }
+    // The texel under each sub-sample, as two neighbours and the weight of
+    // the second in 1 / 2n steps, so that the sums stay whole numbers; the
+    // far plane shows texture column (m + w / 2) mod t at output column m.
+    const int step = 2 * n;
+    for (int X = 0; X < wide; ++X) {
+        const int64_t a = 2 * int64_t(X) + 1 - n + int64_t(step) * (w / 2); // w >= 2: a >= 0
+        const int i0 = int((a / step) % t);
+        sc.texel0[size_t(X)] = i0 * 3;
+        sc.texel1[size_t(X)] = (i0 + 1 == t ? 0 : i0 + 1) * 3;
+        sc.weight[size_t(X)] = uint8_t(a % step);
+    }
+
+    // Neighbouring samples further apart than this are two surfaces, not one
+    // steep one: no slope is drawn between them.
+    const int step_max = FINE_NEAR / 8;
+    const float inv_near = 1.0f / FINE_NEAR;
     // A set of linked sub-samples takes its colour from the member nearest the
     // middle, so the texture shows undistorted there and the shifts grow
     // outwards to both sides alike.
@@ -93,6 +122,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         int da = std::abs(2 * a + 1 - wide), db = std::abs(2 * b + 1 - wide);
         return da < db || (da == db && a < b);
     };
+    int32_t *sm = sc.same.data(), *lf = sc.left.data(), *rt = sc.right.data();
+    float *zz = sc.z.data(), *reach = sc.reach.data();
 
     for (int y = y0; y < y1; ++y) {
         uint8_t *row = out + size_t(y) * size_t(w) * 3;
@@ -104,50 +135,53 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         const uint16_t *mz = map.z + size_t(my) * size_t(map.width);
         float zmax = 0;
         for (int X = 0; X < wide; ++X) {
-            double d = (X + 0.5) / n - 0.5 - lay.map_left;
-            float v;
-            if (d < -0.5 || d >= map.width - 0.5)
-                v = 0;
-            else if (d <= 0)
-                v = float(mz[0] * inv_near);
-            else if (d >= map.width - 1)
-                v = float(mz[map.width - 1] * inv_near);
-            else {
-                int i = int(d);
-                double f = d - i;
-                v = float((mz[i] + f * (mz[i + 1] - mz[i])) * inv_near);
+            const int i = sc.col[size_t(X)];
+            float v = 0;
+            if (i >= 0) {
+                float f = sc.frac[size_t(X)];
+                int z0 = mz[i];
+                if (f > 0) {
+                    int jump = mz[i + 1] - z0;
+                    if (std::abs(jump) > step_max) f = f < 0.5f ? 0 : 1;
+                    v = (float(z0) + f * float(jump)) * inv_near;
+                } else {
+                    v = float(z0) * inv_near;
+                }
             }
-            z[size_t(X)] = v;
+            zz[X] = v;
             zmax = std::max(zmax, v);
-            same[size_t(X)] = X;
+            sm[X] = X;
+        }
+        // The two points each sub-sample links, half its separation to
+        // either side.
+        const double scale = n * t, cross = opt.cross_eyed ? 1 : 0;
+        for (int X = 0; X < wide; ++X) {
+            const double zs = cross ? 1 - zz[X] : zz[X];
+            const double half = scale * (1 - mu * zs) / (2 - mu * zs);
+            lf[X] = int(std::floor(X - half + 0.5));
+            rt[X] = int(std::floor(X + half + 0.5));
         }
 
-        int32_t *sm = same.data();
-        const float *zz = z.data();
         // A quick bound for the test below: with the slowest climb any ray
         // can have, how high the surface reaches over a ray from X towards
         // either side. Where that stays below the point, the point is seen.
         const float slow = float((2 - mu) / (mu * t * n));
-        float *reach = scratch->reach.data();
         reach[wide - 1] = -1;
         for (int X = wide - 2; X >= 0; --X) reach[X] = std::max(zz[X + 1], reach[X + 1]) - slow;
         float reach_left = -1;
         for (int X = 0; X < wide; ++X) {
             if (X > 0) reach_left = std::max(zz[X - 1], reach_left) - slow;
-            const double zx = zz[X];
-            const double zs = opt.cross_eyed ? 1 - zx : zx;
-            const double s = n * fine_separation(zs, t, mu);
-            const int left = int(std::floor(X - s / 2 + 0.5));
-            const int right = int(std::floor(X + s / 2 + 0.5));
+            const int left = lf[X], right = rt[X];
             if (left < 0 || right >= wide) continue;
             // Hidden-surface removal: follow the rays from the point towards
             // both eyes; where the surface rises above either ray, one eye
             // cannot see the point and it links nothing. The rays climb by
             // (2 - mu z) / (mu t) depth a pixel; past the row's nearest
             // point nothing can block them.
-            const double climb = (2 - mu * zx) / (mu * t * n);
-            bool visible = true;
-            if (reach_left >= zx || reach[X] >= zx)
+            const double zx = zz[X];
+            if (reach_left >= zx || reach[X] >= zx) {
+                const double climb = (2 - mu * zx) / (mu * t * n);
+                bool visible = true;
                 for (int k = 1;; ++k) {
                     const double zt = zx + k * climb;
                     if (zt > zmax) break;
@@ -158,7 +192,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                     }
                     if (a < 0 && b >= wide) break;
                 }
-            if (!visible) continue;
+                if (!visible) continue;
+            }
             int32_t ra = root(sm, left), rb = root(sm, right);
             if (ra == rb) continue;
             if (nearer(ra, rb))
@@ -167,24 +202,52 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 sm[ra] = rb;
         }
 
-        // Colours: the texture sampled linearly at the representative, in
-        // units of 1 / 2n pixel so that the sums stay whole numbers; the far
-        // plane shows texture column (m + w / 2) mod t at output column m.
-        const uint8_t *tr = tex.rgb + size_t(my % tex.height) * size_t(tex.width) * 3;
-        const int64_t half = w / 2, step = 2 * n;
-        std::fill(sum.begin(), sum.end(), 0u);
-        for (int X = 0; X < wide; ++X) {
-            const int64_t r = root(sm, X);
-            const int64_t a = 2 * r + 1 - n + step * half; // never below 0: half >= 1
-            const int i0 = int((a / step) % t);
-            const int i1 = i0 + 1 == t ? 0 : i0 + 1;
-            const uint32_t f = uint32_t(a % step);
-            const uint8_t *p0 = tr + i0 * 3, *p1 = tr + i1 * 3;
-            uint32_t *o = &sum[size_t(X / n) * 3];
-            for (int c = 0; c < 3; ++c) o[c] += p0[c] * (uint32_t(step) - f) + p1[c] * f;
+        // A linked set that never reaches the middle period was cut off by a
+        // part one eye cannot see. Texture from the same row would make it
+        // repeat its neighbours at a false separation (an echo of the shape
+        // beside it), so it takes another row, half a period along.
+        const int rows[2] = {my % tex.height, (my + tex.height / 2) % tex.height};
+        std::vector<uint8_t> &soft = sc.soft;
+        soft.resize(size_t(t) * 6);
+        for (int which = 0; which < 2; ++which) {
+            const uint8_t *src = tex.rgb + size_t(rows[which]) * size_t(tex.width) * 3;
+            uint8_t *dst = soft.data() + size_t(which) * size_t(t) * 3;
+            const int shift = which ? t / 2 : 0;
+            for (int i = 0; i < t; ++i) {
+                const int j = (i + shift) % t;
+                const uint8_t *b = src + size_t(j) * 3;
+                if (n == 1) {
+                    std::copy(b, b + 3, dst + size_t(i) * 3);
+                    continue;
+                }
+                // Shifted by fractions of a pixel, texture detail finer than
+                // a pixel aliases and the two eyes' images stop matching; a
+                // gentle 1-6-1 softening across keeps the shifts faithful.
+                const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
+                              *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
+                for (int k = 0; k < 3; ++k)
+                    dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 6 * b[k] + c[k] + 4) / 8);
+            }
         }
+        const uint8_t *own = soft.data(), *other = soft.data() + size_t(t) * 3;
+        // Colours: the texture at each sub-sample's representative, averaged
+        // down to the output pixel.
         const uint32_t total = uint32_t(step * n);
-        for (size_t i = 0; i < size_t(w) * 3; ++i) row[i] = uint8_t((sum[i] + total / 2) / total);
+        for (int m = 0, X = 0; m < w; ++m) {
+            uint32_t r = 0, g = 0, b = 0;
+            for (int k = 0; k < n; ++k, ++X) {
+                const int at = root(sm, X);
+                const uint8_t *tr = std::abs(2 * at + 1 - wide) > n * t ? other : own;
+                const uint8_t *p0 = tr + sc.texel0[size_t(at)], *p1 = tr + sc.texel1[size_t(at)];
+                const uint32_t f = sc.weight[size_t(at)], e = uint32_t(step) - f;
+                r += p0[0] * e + p1[0] * f;
+                g += p0[1] * e + p1[1] * f;
+                b += p0[2] * e + p1[2] * f;
+            }
+            row[m * 3] = uint8_t((r + total / 2) / total);
+            row[m * 3 + 1] = uint8_t((g + total / 2) / total);
+            row[m * 3 + 2] = uint8_t((b + total / 2) / total);
+        }
     }
 }
 

@@ -15,7 +15,7 @@ int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions 
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // Small bands handed out in turn keep every thread busy to the end even
     // where some rows cost more than others.
-    const int band = 8;
+    const int band = std::max(8, lay.height / (threads * 4));
     const int bands = (lay.height + band - 1) / band;
     threads = std::min(threads, bands);
     std::atomic<int> next{0};

@@ -1,11 +1,11 @@
 #include "stereo/fine_convert.h"
 
-#include "dialogs/texts.h"
 #include "platform/cp866.h"
 #include "platform/messages.h"
 #include "stereo/bmp.h"
 #include "stereo/fine_bands.h"
 #include "stereo/image.h"
+#include "stereo/report.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -23,15 +23,8 @@ const char *const T_FINE_WIDE =
 const char *const T_FINE_TALL =
     N_("%1$s is %2$d pixels tall; with the guide strip the stereogram would be %3$d, "
        "more than the 16384 it may be tall");
-const char *const T_UNREADABLE = N_("%s: cannot be read as a picture (PNG, JPEG, PGM, PPM, PAM "
-                                    "or BMP)");
-const char *const T_FINE_WRITE = N_("cannot write the stereogram to %1$s");
-const char *const T_FINE_PROTECTED = N_("%s: the file is write-protected; it is left as it was");
-const char *const T_FINE_MEMORY = N_("not enough memory for the stereogram");
 const char *const T_FINE_FLAT = N_("warning: the depth map %s is black all over, so the "
                                    "stereogram is flat: white is near, black far");
-const char *const T_BG_ROLE = N_("%s (the BACKGROUND)");
-const char *const T_DEPTH_ROLE = N_("%s (the depth map)");
 
 std::string format(const char *f, ...) {
     va_list a, b;
@@ -58,12 +51,10 @@ std::string cp866(const char *utf8) {
 }
 
 // read: a picture named on the command line, or the line that says why not.
-bool read(const char *name, const char *role, Image *im) {
+bool read(const char *name, bool background, Image *im) {
     int why = image_read(cp866(name).c_str(), im);
     if (why == IMAGE_OK) return true;
-    std::string who = format(plat_message(role), name);
-    const char *text = why == BMP_MEMORY ? otkaz_text(why) : nullptr;
-    say(format(plat_message(text ? text : T_UNREADABLE), who.c_str()));
+    say(report_picture(background, name, why, im->w, im->h));
     return false;
 }
 
@@ -91,11 +82,11 @@ int convert(const FineJob &job) {
     FineTexture tex;
     if (!job.dots) {
         Image bg;
-        if (!read(job.background, T_BG_ROLE, &bg)) return 5;
+        if (!read(job.background, true, &bg)) return 5;
         tex_rgb = image_rgb(bg);
         tex.width = bg.w, tex.height = bg.h;
     }
-    if (!read(job.depth, T_DEPTH_ROLE, &depth_pic)) return 6;
+    if (!read(job.depth, false, &depth_pic)) return 6;
     std::vector<uint16_t> z = image_depth(depth_pic);
     depth_pic.px = std::vector<uint8_t>();
     FineDepth map{depth_pic.w, depth_pic.h, z.data()};
@@ -150,12 +141,7 @@ int convert(const FineJob &job) {
                         : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
     }
     if (res != IMAGE_OK) {
-        if (res == BMP_MEMORY)
-            say(plat_message(T_FINE_MEMORY));
-        else if (res == BMP_PROTECTED)
-            say(format(plat_message(T_FINE_PROTECTED), out_name));
-        else
-            say(format(plat_message(T_FINE_WRITE), out_name));
+        say(report_write(out_name, res));
         return 6;
     }
     bool flat = true;
@@ -174,7 +160,7 @@ int fine_convert(const FineJob &job) {
     try {
         return convert(job);
     } catch (const std::bad_alloc &) {
-        say(plat_message(T_FINE_MEMORY));
+        say(report_write(job.output ? job.output : "stereo.png", BMP_MEMORY));
         return 6;
     }
 }

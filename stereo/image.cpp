@@ -30,7 +30,9 @@ struct Bytes {
     uint32_t u8(size_t o) const { return o < n ? p[o] : 0; }
     uint32_t le16(size_t o) const { return u8(o) | u8(o + 1) << 8; }
     uint32_t le32(size_t o) const { return le16(o) | le16(o + 2) << 16; }
-    uint32_t be32(size_t o) const { return u8(o) << 24 | u8(o + 1) << 16 | u8(o + 2) << 8 | u8(o + 3); }
+    uint32_t be32(size_t o) const {
+        return u8(o) << 24 | u8(o + 1) << 16 | u8(o + 2) << 8 | u8(o + 3);
+    }
 };
 
 bool is_png(const uint8_t *p, size_t n) {
@@ -119,28 +121,16 @@ int png_decode(Bytes b, Image *im) {
                    : type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
                    : type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
                                                              : 4;
-    int fmt, bits = depth == 16 ? 16 : 8;
-    if (depth == 16)
-        fmt = SPNG_FMT_PNG; // big-endian, swapped below
-    else if (channels == 1)
-        fmt = SPNG_FMT_G8; // 1-, 2- and 4-bit grey scaled to 8 bits
-    else if (channels == 2)
-        fmt = SPNG_FMT_GA8;
-    else if (channels == 3)
-        fmt = SPNG_FMT_RGB8;
-    else
-        fmt = SPNG_FMT_RGBA8;
+    // The file's own layout, 16-bit samples in the machine's byte order;
+    // 1-, 2- and 4-bit grey scaled to 8 bits.
+    int bits = depth == 16 ? 16 : 8;
+    int fmt = channels == 1 && depth < 8 ? SPNG_FMT_G8 : SPNG_FMT_PNG;
     if (!alloc(im, channels, bits)) return BMP_MEMORY;
     size_t len;
     if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return IMAGE_PNG_DAMAGED;
     if (spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
         im->px.clear();
         return IMAGE_PNG_DAMAGED;
-    }
-    if (bits == 16) {
-        auto *v = reinterpret_cast<uint16_t *>(im->px.data());
-        const uint8_t *p = im->px.data();
-        for (size_t i = 0; i < len / 2; ++i) v[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
     }
     return IMAGE_OK;
 }
@@ -281,10 +271,13 @@ int pnm_decode(Bytes b, Image *im) {
                 size_t i = size_t(y) * size_t(w) + size_t(x);
                 unsigned bit;
                 if (kind == 4) {
-                    bit = b.p[r.pos + size_t(y) * size_t((w + 7) / 8) + size_t(x / 8)] >> (7 - x % 8) & 1;
+                    bit = b.p[r.pos + size_t(y) * size_t((w + 7) / 8) + size_t(x / 8)] >>
+                              (7 - x % 8) &
+                          1;
                 } else {
                     r.space();
-                    if (r.pos >= b.n || (b.p[r.pos] != '0' && b.p[r.pos] != '1')) return IMAGE_PNM_DAMAGED;
+                    if (r.pos >= b.n || (b.p[r.pos] != '0' && b.p[r.pos] != '1'))
+                        return IMAGE_PNM_DAMAGED;
                     bit = b.p[r.pos++] - '0';
                 }
                 im->px[i] = bit ? 0 : 255;
@@ -321,7 +314,8 @@ struct Mask {
         if (!mask) return 0;
         uint32_t c = (v & mask) >> shift;
         if (c > top) c = top; // a mask with gaps
-        return unsigned((uint64_t(c) * 255 + top / 2) / top);
+        // Scaled down, as Pillow and the common readers scale 5 and 6 bits.
+        return unsigned(uint64_t(c) * 255 / top);
     }
 };
 
@@ -351,7 +345,8 @@ int bmp_palette_decode(Bytes b, Image *im) {
         const uint8_t *row = bmp_stroka(k, y);
         size_t o = size_t(y) * size_t(k.gor);
         std::memcpy(im->index.data() + o, row, size_t(k.gor));
-        for (int x = 0; x < k.gor; ++x) std::memcpy(&im->px[3 * (o + size_t(x))], im->pal[row[x]], 3);
+        for (int x = 0; x < k.gor; ++x)
+            std::memcpy(&im->px[3 * (o + size_t(x))], im->pal[row[x]], 3);
     }
     return IMAGE_OK;
 }
@@ -393,16 +388,16 @@ int bmp_any_decode(Bytes b, Image *im) {
     } else {
         r = Mask(0xff0000), g = Mask(0x00ff00), bl = Mask(0x0000ff);
     }
-    size_t data = b.le32(10);
-    if (data >= b.n) return IMAGE_BMP_DAMAGED;
+    // Every row must be there (the last one may lack its padding): unlike a
+    // palette file's, a colour file's missing rows have no colour to stand for.
+    size_t data = b.le32(10), stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
+    size_t need = stride * size_t(h - 1) + size_t(w) * size_t(bits / 8);
+    if (data < 14 + size_t(hs) || data > b.n || b.n - data < need) return IMAGE_BMP_DAMAGED;
     if (!alloc(im, a.mask ? 4 : 3, 8)) return BMP_MEMORY;
-    size_t stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
     int bytes = bits / 8;
     for (int64_t y = 0; y < h; ++y) {
-        // Rows the file lacks stay black, as in a palette file.
         size_t row = data + size_t(topdown ? y : h - 1 - y) * stride;
         uint8_t *o = im->px.data() + size_t(y) * size_t(w) * size_t(im->channels);
-        if (row >= b.n) continue;
         for (int64_t x = 0; x < w; ++x, o += im->channels) {
             size_t p = row + size_t(x) * size_t(bytes);
             if (bits == 24) {
@@ -435,12 +430,34 @@ bool announced(Bytes b, long *w, long *h) {
         }
         return true;
     }
-    if (is_jpeg(b.p, b.n)) { // the frame header, past the markers before it
+    if (is_pnm(b.p, b.n)) {
+        Pnm r{b};
+        if (b.p[1] != '7') {
+            *w = r.number(), *h = r.number();
+            return *w >= 0 && *h >= 0;
+        }
+        *w = *h = -1;
+        for (std::string k; (k = r.word()) != "" && k != "ENDHDR";)
+            if (k == "WIDTH" || k == "HEIGHT") (k == "WIDTH" ? *w : *h) = r.number();
+        return *w >= 0 && *h >= 0;
+    }
+    if (is_jpeg(b.p, b.n)) { // the frame header, past the segments before it
         size_t p = 2;
-        while (p + 9 < b.n && b.p[p] == 0xff) {
+        while (p + 4 <= b.n && b.p[p] == 0xff) {
             uint8_t m = b.p[p + 1];
+            if (m == 0xff) { // a fill byte
+                ++p;
+                continue;
+            }
+            if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) { // markers without a length
+                p += 2;
+                continue;
+            }
+            if (m == 0xd9 || m == 0xda) return false; // the end, or data, before any frame
             if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
-                *h = long(b.u8(p + 5) << 8 | b.u8(p + 6)), *w = long(b.u8(p + 7) << 8 | b.u8(p + 8));
+                if (p + 9 > b.n) return false;
+                *h = long(b.u8(p + 5) << 8 | b.u8(p + 6)),
+                *w = long(b.u8(p + 7) << 8 | b.u8(p + 8));
                 return true;
             }
             p += 2 + (b.u8(p + 2) << 8 | b.u8(p + 3));
@@ -454,16 +471,23 @@ bool announced(Bytes b, long *w, long *h) {
 int image_decode(const uint8_t *data, size_t n, Image *out) {
     *out = Image();
     Bytes b{data, n};
+    int r = IMAGE_KIND;
     try {
-        if (is_png(data, n)) return png_decode(b, out);
-        if (is_jpeg(data, n)) return jpeg_decode(b, out);
-        if (is_pnm(data, n)) return pnm_decode(b, out);
-        if (is_bmp(data, n)) return bmp_any_decode(b, out);
+        if (is_png(data, n))
+            r = png_decode(b, out);
+        else if (is_jpeg(data, n))
+            r = jpeg_decode(b, out);
+        else if (is_pnm(data, n))
+            r = pnm_decode(b, out);
+        else if (is_bmp(data, n))
+            r = bmp_any_decode(b, out);
     } catch (const std::bad_alloc &) {
-        out->px.clear(), out->index.clear();
-        return BMP_MEMORY;
+        r = BMP_MEMORY;
     }
-    return IMAGE_KIND;
+    // A picture refused half way keeps none of its memory.
+    if (r != IMAGE_OK)
+        std::vector<uint8_t>().swap(out->px), std::vector<uint8_t>().swap(out->index);
+    return r;
 }
 
 int image_read(const char *cp866_name, Image *out) {
@@ -479,7 +503,8 @@ int image_read(const char *cp866_name, Image *out) {
     // The header first: a picture refused for its sizes, or a file of no
     // known kind, is not read further.
     size_t first = size_t(n) < PREFIX ? size_t(n) : PREFIX;
-    std::unique_ptr<uint8_t[], Kartina::Free> buf(static_cast<uint8_t *>(std::malloc(first ? first : 1)));
+    std::unique_ptr<uint8_t[], Kartina::Free> buf(
+        static_cast<uint8_t *>(std::malloc(first ? first : 1)));
     if (!buf) return BMP_MEMORY;
     long got = first ? plat_read(f, buf.get(), long(first)) : 0;
     if (got < 0) return IMAGE_UNREADABLE;
@@ -519,7 +544,8 @@ std::vector<uint16_t> image_depth(const Image &im) {
         if (c <= 2)
             d[i] = uint16_t(at(p));
         else // Rec. 601 luma weights, in sixteenths of a thousandth (sum 65536)
-            d[i] = uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
+            d[i] =
+                uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
     }
     return d;
 }
@@ -663,7 +689,8 @@ int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int nc
             int best = first[0];
             long bestd = -1;
             for (int j : first) {
-                long dr = long(pal[j][0]) - c.r, dg = long(pal[j][1]) - c.g, db = long(pal[j][2]) - c.b;
+                long dr = long(pal[j][0]) - c.r, dg = long(pal[j][1]) - c.g,
+                     db = long(pal[j][2]) - c.b;
                 long d = dr * dr + dg * dg + db * db;
                 if (bestd < 0 || d < bestd) bestd = d, best = j;
             }

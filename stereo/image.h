@@ -34,15 +34,15 @@ enum ImageRefusal {
 // A palette picture (palette PNG, 1-, 4- or 8-bit BMP) also keeps its
 // indices and colours; its px then holds the colours, 8-bit RGB.
 struct Image {
-    int w = 0, h = 0;         // after IMAGE_TOO_BIG: the sizes the file announced
-    int channels = 0;         // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
-    int bits = 8;             // 8 or 16 a sample
-    std::vector<uint8_t> px;  // the samples
-    bool indexed = false;     // the file has a palette
+    int w = 0, h = 0;           // after IMAGE_TOO_BIG: the sizes the file announced
+    int channels = 0;           // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+    int bits = 8;               // 8 or 16 a sample
+    std::vector<uint8_t> px;    // the samples
+    bool indexed = false;       // the file has a palette
     std::vector<uint8_t> index; // w * h indices, top row first, when indexed
-    uint8_t pal[256][3] = {}; // the palette's colours, r g b; entries past ncolours 0
-    int ncolours = 0;         // how many the file gives
-    const char *kind = "";    // "PNG", "JPEG", "PNM", "BMP"
+    uint8_t pal[256][3] = {};   // the palette's colours, r g b; entries past ncolours 0
+    int ncolours = 0;           // how many the file gives
+    const char *kind = "";      // "PNG", "JPEG", "PNM", "BMP"
 
     // sample: channel c of pixel (x, y), 0 to 65535 for 16 bits, 0 to 255 for 8.
     unsigned sample(int x, int y, int c) const {

@@ -2,7 +2,9 @@
 
 #include "dialogs/texts.h"
 #include "platform/messages.h"
+#include "stereo/anyread.h"
 #include "stereo/bmp.h"
+#include "stereo/image.h"
 #include "stereo/synth.h"
 
 #include <cstdarg>
@@ -30,6 +32,26 @@ const char *const T_FLAT =
        "1- and 4-bit maps, or palettes with white at a low index, show no shape.\n"
        "Save the map with a full 256-entry grey ramp, for example with ImageMagick:\n");
 
+const char *const T_FLAT_GREY =
+    N_("warning: no depth of the depth map %1$s reaches 6 (its largest grey value, in 8 bits, is "
+       "%2$d),\nso the stereogram is flat. A point's depth is its grey value, white near and "
+       "black far:\na map that is black or nearly black shows no shape.\n");
+const char *const T_UNREADABLE = N_("%s: the file could not be read");
+const char *const T_KIND = N_("%s: not a picture of a kind this tool reads (PNG, JPEG, PBM, PGM, "
+                              "PPM, PAM or BMP)");
+const char *const T_TOO_BIG = N_("%1$s: the picture is %2$d x %3$d pixels; pictures of at most "
+                                 "%4$d x %5$d pixels are read");
+const char *const T_PNG_DAMAGED = N_("%s: a damaged PNG file (its data is broken or cut short)");
+const char *const T_JPEG_DAMAGED = N_("%s: a damaged JPEG file (its data is broken or cut short)");
+const char *const T_PNM_DAMAGED =
+    N_("%s: a damaged PBM, PGM, PPM or PAM file (its header or data is broken or cut short)");
+const char *const T_BMP_DAMAGED =
+    N_("%s: a damaged BMP file (its header or data is broken or cut short)");
+const char *const T_JPEG_CMYK =
+    N_("%s: CMYK JPEG files are not supported; save it as an RGB or grey JPEG or PNG file");
+const char *const T_PNM_KIND = N_("%s: only PBM, PGM, PPM and PAM files of 1 to 4 channels and a "
+                                  "maxval of 1 to 65535 are supported");
+
 // format: printf into a string; the translations may take the arguments in
 // another order ("%2$d").
 std::string format(const char *f, ...) {
@@ -44,12 +66,41 @@ std::string format(const char *f, ...) {
     return s;
 }
 
+// image_text: why a picture was refused or not written, a format whose one
+// %s is the file; null for a failed write, which has a sentence of its own.
+const char *image_text(int why) {
+    switch (why) {
+    case BMP_NOFILE:
+        return T_NO_FILE;
+    case IMAGE_UNREADABLE:
+        return T_UNREADABLE;
+    case IMAGE_KIND:
+        return T_KIND;
+    case IMAGE_PNG_DAMAGED:
+        return T_PNG_DAMAGED;
+    case IMAGE_JPEG_DAMAGED:
+        return T_JPEG_DAMAGED;
+    case IMAGE_PNM_DAMAGED:
+        return T_PNM_DAMAGED;
+    case IMAGE_BMP_DAMAGED:
+        return T_BMP_DAMAGED;
+    case IMAGE_JPEG_CMYK:
+        return T_JPEG_CMYK;
+    case IMAGE_PNM_KIND:
+        return T_PNM_KIND;
+    default:
+        return otkaz_text(why);
+    }
+}
+
 // refused: a file the reader refused, named with the part it plays (role),
 // and why in plain words.
-std::string refused(const char *role, const char *name) {
+std::string refused(const char *role, const char *name, int why, int w, int h) {
     std::string who = format(plat_message(role), name);
-    const char *why = otkaz_text(bmp_why);
-    return format(plat_message(why ? why : T_NO_FILE), who.c_str());
+    if (why == IMAGE_TOO_BIG)
+        return format(plat_message(T_TOO_BIG), who.c_str(), w, h, IMAGE_SIZE_MAX, IMAGE_SIZE_MAX);
+    const char *text = image_text(why);
+    return format(plat_message(text ? text : T_NO_FILE), who.c_str());
 }
 
 } // namespace
@@ -71,15 +122,25 @@ std::string report_failure(int res, const char *bg, const char *depth, const cha
     case 4:
         return format(plat_message(T_BG_WIDTH), bg, n.gor2);
     case 5:
-        return refused(T_BG, bg);
+        return refused(T_BG, bg, bmp_why, any_refused_w, any_refused_h);
     default: // 6: the depth map, or the output once rows were drawn
-        if (n.glubmax < 0) return refused(T_DEPTH, depth);
-        if (const char *why = otkaz_text(bmp_why)) return format(plat_message(why), out);
-        return format(plat_message(T_WRITE), out);
+        if (n.glubmax < 0) return refused(T_DEPTH, depth, bmp_why, any_refused_w, any_refused_h);
+        return report_write(out, bmp_why);
     }
+}
+
+std::string report_picture(bool background, const char *name, int why, int w, int h) {
+    return refused(background ? T_BG : T_DEPTH, name, why, w, h);
+}
+
+std::string report_write(const char *out, int why) {
+    if (why != BMP_NOFILE && why != BMP_WRITE)
+        if (const char *text = image_text(why)) return format(plat_message(text), out);
+    return format(plat_message(T_WRITE), out);
 }
 
 std::string report_flat(const char *depth) {
     if (naideno.glubmax < 0 || naideno.glubmax >= SHIFT) return "";
+    if (any_grey) return format(plat_message(T_FLAT_GREY), depth, naideno.glubmax);
     return format(plat_message(T_FLAT), depth, naideno.glubmax) + "  " + RAMP_COMMAND + "\n";
 }

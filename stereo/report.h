@@ -8,6 +8,14 @@
 // bg, depth and out are the BACKGROUND, the depth map and the output as the
 // user named them. Uses what algoritm found (naideno).
 std::string report_failure(int res, const char *bg, const char *depth, const char *out);
+// report_picture: a picture that image_read or bmp_read refused (why), named
+// as the user gave it with the part it plays (the BACKGROUND when background,
+// else the depth map); w x h are the sizes a picture refused as too big
+// announced. One line without its end.
+std::string report_picture(bool background, const char *name, int why, int w, int h);
+// report_write: the output out could not be written (why: BMP_WRITE,
+// BMP_PROTECTED or BMP_MEMORY). One line without its end.
+std::string report_write(const char *out, int why);
 // report_flat: after a stereogram was made, a warning of several lines when no
 // depth of the map reached 6, so the picture is flat; empty otherwise.
 std::string report_flat(const char *depth);

@@ -143,8 +143,11 @@ void make_all(const std::string &dir) {
     std::vector<uint8_t> tex(size_t(TEX_W) * TEX_H);
     uint64_t s = 12345;
     for (auto &p : tex) {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        p = uint8_t(s >> 56);
+        // splitmix64: no lattice between pixels a row apart.
+        uint64_t v = (s += 0x9E3779B97F4A7C15ull);
+        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+        p = uint8_t((v ^ (v >> 31)) >> 56);
     }
     write_pgm(dir + "/dots.pgm", TEX_W, TEX_H, tex);
     write_bmp8(dir + "/dots.bmp", TEX_W, TEX_H, tex);
@@ -209,6 +212,14 @@ Decoded decode(const Grey &g) {
             }
         std::swap(cost[0], cost[1]);
         std::swap(cost[1], cost[2]);
+    }
+    if (getenv("QCOST")) {
+        double t = 0;
+        long k = 0;
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            for (int x = w / 4; x < 3 * w / 4; ++x)
+                t += best[size_t(y) * size_t(w) + size_t(x)], ++k;
+        std::fprintf(stderr, "mean best cost %.2f\n", t / double(k));
     }
     Decoded d;
     d.w = w, d.h = h;
@@ -400,6 +411,20 @@ int main(int argc, char **argv) {
             }
         return 0;
     }
-    std::fprintf(stderr, "usage: stereo-quality maps DIR | score DIR GENERATOR...\n");
+    if (argc == 5 && !std::strcmp(argv[1], "show")) {
+        // show GENERATOR_DIR MAP OUT.pgm: the decoded depth as a picture.
+        std::string gd = argv[2];
+        Calibration cal = calibrate(gd);
+        Decoded d = decode(read_pnm(gd + "/" + argv[3] + ".pnm"));
+        std::vector<uint8_t> px(d.s.size());
+        for (size_t i = 0; i < px.size(); ++i) {
+            double v = cal.depth(d.s[i]);
+            px[i] = std::isnan(v) ? 0 : uint8_t(std::clamp(std::lround(v), 0L, 255L));
+        }
+        write_pgm(argv[4], d.w, d.h, px);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: stereo-quality maps DIR | score DIR GENERATOR... | show "
+                         "GENERATOR_DIR MAP OUT.pgm\n");
     return 2;
 }

@@ -223,7 +223,7 @@ TEST_F(Convert, RefusalsSayWhy) {
     save("bg.bmp", random_pic(130, 10, 1));
     save("d.bmp", random_pic(40, 10, 2));
     Bytes rgb = random_pic(40, 10, 2).bytes();
-    rgb[28] = 24;
+    rgb[28] = 24; // 24-bit colour, most of its rows missing
     save("rgb.bmp", rgb);
     Bytes rle4 = random_pic(140, 10, 2).bytes();
     rle4[30] = 2; // RLE4 in an 8-bit file
@@ -231,15 +231,13 @@ TEST_F(Convert, RefusalsSayWhy) {
     ASSERT_EQ(mkfifo("pipe.bmp", 0644), 0);
     expect_messages({
         {"bg.bmp", "rgb.bmp", 6,
-         "rgb.bmp (the depth map): 24-bit colour BMP files are not supported; save it with 256 "
-         "colours (8 bits)",
-         "rgb.bmp (карта глубины): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с "
-         "256 цветами (8 бит)"},
+         "rgb.bmp (the depth map): a damaged BMP file (its header or data is broken or cut short)",
+         "rgb.bmp (карта глубины): повреждённый BMP-файл (его заголовок или данные испорчены или "
+         "обрываются)"},
         {"rgb.bmp", "d.bmp", 5,
-         "rgb.bmp (the BACKGROUND): 24-bit colour BMP files are not supported; save it with 256 "
-         "colours (8 bits)",
-         "rgb.bmp (BACKGROUND): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с 256 "
-         "цветами (8 бит)"},
+         "rgb.bmp (the BACKGROUND): a damaged BMP file (its header or data is broken or cut short)",
+         "rgb.bmp (BACKGROUND): повреждённый BMP-файл (его заголовок или данные испорчены или "
+         "обрываются)"},
         {"rle4.bmp", "d.bmp", 5, "rle4.bmp (the BACKGROUND): this BMP compression is not supported",
          "rle4.bmp (BACKGROUND): такое сжатие BMP не поддерживается"},
         {"pipe.bmp", "d.bmp", 5,
@@ -253,6 +251,98 @@ TEST_F(Convert, RefusalsSayWhy) {
          "pipe.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
          "чтения"},
     });
+}
+
+// Pictures of the other kinds that cannot be used: what they are and why,
+// with the sizes of one too large; a refused BACKGROUND exits 5, a refused
+// depth map 6.
+TEST_F(Convert, PictureRefusalsSayWhy) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    auto text = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    const Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    save("notes.txt", text("a list of pictures\n"));
+    Bytes big = png, ihdr = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0x4e, 0x20, 0, 0, 0, 10, 8, 0};
+    big.insert(big.end(), ihdr.begin(), ihdr.end()); // 20000 x 10, grey
+    save("big.png", big);
+    Bytes cut = png;
+    cut.resize(12, 0);
+    save("cut.png", cut);
+    save("cut.jpg", Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0});
+    ASSERT_EQ(std::system("convert -size 8x8 xc:red -colorspace CMYK cmyk.jpg"), 0);
+    save("zero.pgm", text("P5 4 4 0\n"));
+    save("short.pgm", text("P5 40 10 255\n" + std::string(100, 'x')));
+    save("huge.pgm", text("P5 40 20000 255\n"));
+    expect_messages({
+        {"notes.txt", "d.bmp", 5,
+         "notes.txt (the BACKGROUND): not a picture of a kind this tool reads (PNG, JPEG, PBM, "
+         "PGM, PPM, PAM or BMP)",
+         "notes.txt (BACKGROUND): это не изображение тех видов, что читает программа (PNG, JPEG, "
+         "PBM, PGM, PPM, PAM или BMP)"},
+        {"big.png", "d.bmp", 5,
+         "big.png (the BACKGROUND): the picture is 20000 x 10 pixels; pictures of at most 16384 x "
+         "16384 pixels are read",
+         "big.png (BACKGROUND): изображение размером 20000 x 10 точек; читаются изображения не "
+         "больше 16384 x 16384 точек"},
+        {"cut.png", "d.bmp", 5,
+         "cut.png (the BACKGROUND): a damaged PNG file (its data is broken or cut short)",
+         "cut.png (BACKGROUND): повреждённый PNG-файл (его данные испорчены или обрываются)"},
+        {"bg.bmp", "cut.jpg", 6,
+         "cut.jpg (the depth map): a damaged JPEG file (its data is broken or cut short)",
+         "cut.jpg (карта глубины): повреждённый JPEG-файл (его данные испорчены или обрываются)"},
+        {"cmyk.jpg", "d.bmp", 5,
+         "cmyk.jpg (the BACKGROUND): CMYK JPEG files are not supported; save it as an RGB or grey "
+         "JPEG or PNG file",
+         "cmyk.jpg (BACKGROUND): JPEG-файлы CMYK не поддерживаются; сохраните его как цветной "
+         "(RGB) или серый JPEG- или PNG-файл"},
+        {"bg.bmp", "zero.pgm", 6,
+         "zero.pgm (the depth map): only PBM, PGM, PPM and PAM files of 1 to 4 channels and a "
+         "maxval of 1 to 65535 are supported",
+         "zero.pgm (карта глубины): поддерживаются только файлы PBM, PGM, PPM и PAM с 1–4 "
+         "каналами и наибольшим значением (maxval) от 1 до 65535"},
+        {"bg.bmp", "short.pgm", 6,
+         "short.pgm (the depth map): a damaged PBM, PGM, PPM or PAM file (its header or data is "
+         "broken or cut short)",
+         "short.pgm (карта глубины): повреждённый файл PBM, PGM, PPM или PAM (его заголовок или "
+         "данные испорчены или обрываются)"},
+        {"bg.bmp", "huge.pgm", 6,
+         "huge.pgm (the depth map): the picture is 40 x 20000 pixels; pictures of at most 16384 x "
+         "16384 pixels are read",
+         "huge.pgm (карта глубины): изображение размером 40 x 20000 точек; читаются изображения "
+         "не больше 16384 x 16384 точек"},
+    });
+}
+
+// A picture too large is refused from its header: the 4 MB behind it are
+// never read.
+TEST_F(Convert, TooLargeIsRefusedUnread) {
+    if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is missing";
+    save("d.bmp", random_pic(40, 10, 2));
+    const std::string junk(4 << 20, '\x7f');
+    auto text = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0,  0, 13, 'I', 'H',
+                 'D',  'R', 0,   0,   0x4e, 0x20, 0,    0,    0, 10, 8, 2,  0,   0};
+    png.insert(png.end(), junk.begin(), junk.end());
+    save("big.png", png);
+    save("big.pgm", text("P5 40 20000 255\n" + junk));
+    Bytes bmp = text("BM");
+    bmp.resize(54, 0);
+    bmp[14] = 40, bmp[18] = 0x20, bmp[19] = 0x4e, bmp[22] = 10, bmp[26] = 1, bmp[28] = 24;
+    bmp.insert(bmp.end(), junk.begin(), junk.end());
+    save("big.bmp", bmp);
+    for (const char *name : {"big.png", "big.pgm", "big.bmp"}) {
+        std::string cmd =
+            std::string("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -qq -o "
+                        "trace.txt -e trace=read ") +
+            TAVRINO_CONVERT + " " + name + " d.bmp 2>/dev/null";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 5) << name;
+        std::ifstream f("trace.txt");
+        long bytes = 0;
+        for (std::string line; std::getline(f, line);)
+            if (size_t eq = line.rfind("= "); eq != std::string::npos)
+                bytes += std::max(0L, std::atol(line.c_str() + eq + 2));
+        EXPECT_LT(bytes, 1L << 20) << name;
+    }
 }
 
 // A stereo.bmp its user may not write stays as it was (result 6) though the
@@ -306,7 +396,10 @@ TEST_F(Convert, WriteProtectedOutputStays) {
     }
 }
 
-const std::string usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n";
+const std::string usage =
+    "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
+    "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
+    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n";
 
 // A command line that cannot be run: status 2, the reason and the usage on
 // stderr, nothing on stdout and no file written.
@@ -352,7 +445,8 @@ TEST_F(Convert, HelpAndVersion) {
                              "  2  DEPTH is taller than BACKGROUND; also a wrong option",
                              "  3  BACKGROUND is wider than 256 pixels\n",
                              "  4  BACKGROUND is narrower than 128 pixels\n",
-                             "  5  BACKGROUND cannot be opened", "  6  DEPTH cannot be opened"})
+                             "  5  BACKGROUND cannot be used as a picture",
+                             "  6  DEPTH cannot be used as a picture", "Pictures: PNG"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     // Help wins wherever it stands, and the files are not touched.
     EXPECT_EQ(run({"bg.bmp", "--help", "d.bmp"}).out, r.out);
@@ -510,6 +604,30 @@ TEST_F(Convert, FlatMapWarns) {
         EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
         EXPECT_EQ(run({"bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN).err, top < 6 ? ru(top) : "");
     }
+}
+
+// A grey map that is all but black warns of its grey values, not of colour
+// indices and grey ramps, which it has none of.
+TEST_F(Convert, FlatGreyMapWarnsOfItsGreys) {
+    save("bg.bmp", random_pic(130, 40, 1));
+    // A PGM of a disc of grey 5 over black: no depth reaches 6.
+    std::string pgm = "P5 60 40 255\n";
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            pgm += char((x - 30) * (x - 30) + (y - 20) * (y - 20) < 200 ? 5 : 0);
+    save("d.pgm", Bytes(pgm.begin(), pgm.end()));
+    Ran r = run({"bg.bmp", "d.pgm"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "tavrino-convert: warning: no depth of the depth map d.pgm reaches 6 (its "
+                     "largest grey value, in 8 bits, is 5),\nso the stereogram is flat. A point's "
+                     "depth is its grey value, white near and black far:\na map that is black or "
+                     "nearly black shows no shape.\n");
+    EXPECT_EQ(run({"bg.bmp", "d.pgm"}, 0, 0, 0, RUSSIAN).err,
+              "tavrino-convert: предупреждение: ни одна глубина карты d.pgm не достигает 6 "
+              "(наибольшее значение\nсерого в ней, в 8 битах, — 5), поэтому стереограмма плоская. "
+              "Глубина точки — ее\nзначение серого, белый ближе, черный дальше: черная или почти "
+              "черная карта\nне дает объема.\n");
+    EXPECT_TRUE(exists("stereo.bmp"));
 }
 
 // The command the warning gives, run as it stands on pictures ImageMagick

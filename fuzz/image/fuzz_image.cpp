@@ -1,0 +1,66 @@
+// Arbitrary bytes as a picture file: image_decode (PNG, JPEG, PBM/PGM/PPM/PAM,
+// every BMP), then what the batch tool does with a picture it read: its depth,
+// its colours, their reduction to 256 and a mapping to a palette; and the
+// classic mode's reader from a file, as a BACKGROUND and as a depth map. The
+// corpus holds small files of each kind written by ImageMagick, netpbm and
+// Pillow.
+#include "stereo/anyread.h"
+#include "stereo/image.h"
+#include "ui/graph.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+static std::string folder; // the run's own folder, on memory when there is one
+
+static void drop_folder() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl = base + "/tavrino-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl.data())) std::abort();
+    folder = tmpl;
+    std::filesystem::current_path(folder);
+    std::atexit(drop_folder);
+    initgraph(false);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    Image im;
+    int r = image_decode(data, size, &im);
+    // A refused picture holds nothing; a read one all its samples.
+    if (r != IMAGE_OK && (!im.px.empty() || !im.index.empty())) std::abort();
+    if (r == IMAGE_OK &&
+        im.px.size() != size_t(im.w) * size_t(im.h) * size_t(im.channels) * size_t(im.bits / 8))
+        std::abort();
+    // The whole-picture steps only for pictures of modest size, so that
+    // each input stays quick.
+    if (r != IMAGE_OK || size_t(im.w) * size_t(im.h) > (size_t(1) << 18)) return 0;
+    std::vector<uint16_t> d = image_depth(im);
+    std::vector<uint8_t> rgb = image_rgb(im), index;
+    uint8_t pal[256][3];
+    int n = 0;
+    if (image_quantize(rgb.data(), im.w, im.h, &index, pal, &n) == IMAGE_OK) {
+        for (uint8_t i : index)
+            if (i >= n) std::abort();
+        std::vector<uint8_t> back;
+        image_remap(rgb.data(), im.w, im.h, pal, n, &back);
+    }
+    FILE *f = std::fopen("p.img", "wb");
+    if (!f) std::abort();
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    for (bool background : {true, false}) {
+        Kartina k;
+        picture_read_any("p.img", &k, background);
+    }
+    std::remove("p.img");
+    return 0;
+}
