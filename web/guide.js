@@ -52,6 +52,8 @@ const GUIDE = {
       'something far behind: eyes parallel and relaxed. The pattern doubles; let the repeats ' +
       'merge, and the shape comes out. If it looks hollow, your eyes are crossed.',
       'On a phone a tap is a click; tap a name field for the keyboard.',
+      'The <b>Studio</b> (in the bar) makes a true-colour stereogram from any picture, with ' +
+      'the finer method of tavrino-convert --fine, and shows it as you change the settings.',
       'What the labels say:',
     ],
     labels: 'en',
@@ -76,6 +78,8 @@ const GUIDE = {
       'далекий предмет: глаза параллельны и расслаблены. Узор начнет двоиться; дайте повторам ' +
       'слиться, и проступит фигура. Если фигура вдавлена, вы смотрите скрестив глаза.',
       'На телефоне касание - это щелчок; коснитесь поля имени, чтобы открыть клавиатуру.',
+      '<b>Студия</b> (кнопка на панели) строит цветную стереограмму из любой картинки ' +
+      'точным способом tavrino-convert --fine и показывает ее при каждом изменении настроек.',
       'Что значат надписи:',
     ],
     labels: 'ru',
