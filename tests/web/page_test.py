@@ -1099,6 +1099,56 @@ def clear_files(page, cdp):
         ok("Clear my files, pressed twice, leaves the page's own files only, across a reload")
 
 
+NAMES = [  # (name added, names already in the folder with other bytes, name stored)
+    ("tx.bmp", [], "tx.bmp"),
+    ("my holiday picture.bmp", [], "MYHOLIDA.BMP"),
+    ("my holiday picture.bmp", ["myholida.bmp"], "MYHOLI~1.BMP"),
+    ("my holiday picture.bmp", ["MYHOLIDA.BMP", "MYHOLI~1.BMP"], "MYHOLI~2.BMP"),
+    ("кот.bmp", [], "КОТ.BMP"),
+    ("Ёлка.bmp", [], "ЕЛКА.BMP"),
+    ("photo.png.bmp", [], "PHOTOPNG.BMP"),
+    ("!!!.bmp", [], "PICTURE.BMP"),
+    ("a b.BMP", [], "AB.BMP"),
+]
+
+
+def names(cdp):
+    """8.3 names for pictures added (a table), and a crop that keeps the
+    left 256 columns into a new file, in the page's own module."""
+    got = cdp.js("""(async () => {
+        const m = await import('./pictures.js');
+        const bmp = m.writeBmp(2, 2, m.greyRamp(), new Uint8Array([0, 1, 2, 3]));
+        const other = m.writeBmp(2, 2, m.greyRamp(), new Uint8Array([3, 2, 1, 0]));
+        const out = [];
+        for (const [name, had] of %s) {
+          const files = new Map(had.map((n) => [n, other]));
+          const folder = { list: () => [...files.keys()], get: (n) => files.get(n) || null,
+                           put: (n, b) => (files.set(n, b), true) };
+          out.push((await m.take(name, bmp, folder)).name);
+        }
+        const wide = new Uint8Array(300 * 3);
+        for (let i = 0; i < wide.length; ++i) wide[i] = (i %% 300) %% 256;
+        const files = new Map([['WIDE.BMP', m.writeBmp(300, 3, m.greyRamp(), wide)]]);
+        const folder = { list: () => [...files.keys()], get: (n) => files.get(n) || null,
+                         put: (n, b) => (files.set(n, b), true) };
+        const made = m.fit('WIDE.BMP', 'crop', folder).name;
+        const c = m.bmpIndices(files.get(made));
+        const kept = c && c.w === 256 && c.h === 3 &&
+                     c.idx.every((v, i) => v === (i %% 256));
+        return [out, made, kept, m.bmpIndices(files.get('WIDE.BMP')).w];
+    })()""" % json.dumps([[n, had] for n, had, _ in NAMES]), timeout=10)
+    stored, made, kept, left = got
+    wrong = [(n, want, g) for (n, _, want), g in zip(NAMES, stored) if g != want]
+    if not wrong:
+        ok(f"8.3 names for the pictures added: {len(NAMES)} cases")
+    else:
+        fail(f"8.3 names (added, wanted, stored): {wrong}")
+    if made == "WIDE~1.BMP" and kept and left == 300:
+        ok("a crop keeps the left 256 columns in WIDE~1.BMP and leaves WIDE.BMP as it was")
+    else:
+        fail(f"the crop made {made}, columns kept {kept}, the source {left} wide")
+
+
 def end_and_again(page, cdp, golden_dir, out):
     """The right button ends the program with status 0 and the page says so;
     starting again keeps the folder's files; Exit OK ends it with 0 too."""
@@ -1226,6 +1276,7 @@ def main():
         uploads(page, cdp, work, convert, out)
         layout_checks(cdp, "desktop")
         favicon(cdp)
+        names(cdp)
         end_and_again(page, cdp, golden_dir, out)
         reload_keeps(page, cdp)
         guide(page, cdp, out)
