@@ -189,6 +189,7 @@ function start(kept, stored = false) {
       r.fs = this.FS;
       r.fs.chdir(FOLDER);
       for (const [n, b] of kept || []) {
+        if (!plainName(n)) continue;
         r.fs.writeFile(path(n), b);
         if (n === 'stereo.bmp' && stored) keptStereo = b;
       }

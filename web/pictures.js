@@ -172,18 +172,19 @@ export function toIndexed(w, h, rgba) {
     pal[3 * k + 1] = e.g;
     pal[3 * k + 2] = e.b;
   });
-  const near = new Map();
+  // The nearest entry of each colour, worked out once a colour.
+  const near = new Int16Array(1 << 24).fill(-1);
   for (let p = 0; p < n; ++p) {
     const r = rgb[3 * p], g = rgb[3 * p + 1], b = rgb[3 * p + 2], key = (r << 16) | (g << 8) | b;
-    let k = near.get(key);
-    if (k === undefined) {
+    let k = near[key];
+    if (k < 0) {
       let best = Infinity;
       for (let e = 0; e < entries.length; ++e) {
         const dr = r - pal[3 * e], dg = g - pal[3 * e + 1], db = b - pal[3 * e + 2];
         const d = dr * dr + dg * dg + db * db;
         if (d < best) { best = d; k = e; }
       }
-      near.set(key, k);
+      near[key] = k;
     }
     idx[p] = k;
   }
