@@ -31,6 +31,7 @@ uint32_t rgba[SCR_H * SCR_W]; // the screen as canvas pixels, R G B A in memory
 uint32_t colours[256];        // the DAC as canvas pixels
 bool shown = false;           // the canvas is the program's
 bool ready_told = false;      // the page has heard that the first screen is up
+bool key_waiting = false;     // the program waits for one key (a picture is shown)
 double last_present = 0;      // page time of the last present, ms
 double pace_t0 = 0;           // start of the current pace run
 long pace_n = 0;              // polls in the current pace run
@@ -111,6 +112,16 @@ int scan_code(const std::string &c) {
         if (c == s.code) return s.scan;
     return 0;
 }
+
+// ASCII_SCANS: the set-1 scan code of the US key that types each character
+// from 0x20 to 0x7E, for text that comes with no key (a phone's keyboard).
+constexpr uint8_t ASCII_SCANS[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29};
 
 bool is_editing_key(const std::string &c) {
     if (c.size() >= 2 && c[0] == 'F' && c[1] >= '1' && c[1] <= '9') return true;
@@ -258,6 +269,37 @@ EMSCRIPTEN_KEEPALIVE int web_key(int mods) {
     return KEY_TAKEN; // a character the code page lacks types nothing
 }
 
+// web_text: text typed with no key of its own (a phone's keyboard), UTF-8
+// in web_text's first buffer: each character as the key that types it; a
+// character the code page lacks types nothing.
+EMSCRIPTEN_KEEPALIVE void web_text() {
+    event_text[0][TEXT_MAX - 1] = 0;
+    std::string text = event_text[0];
+    for (size_t i = 0; i < text.size();) {
+        size_t from = i;
+        if (utf8_next(text, &i) < 0) break;
+        std::string one;
+        if (!utf8_to_cp866(text.substr(from, i - from), &one) || one.size() != 1) continue;
+        uint8_t ch = uint8_t(one[0]);
+        int scan = ch >= 0x20 && ch <= 0x7E ? ASCII_SCANS[ch - 0x20] : 0;
+        host_key(uint16_t(scan << 8 | ch));
+    }
+}
+
+// web_tap: a tap on a phone. In a key wait it is the key that ends it
+// (Enter), and 1 comes back; otherwise 0, and the tap is the mouse's.
+EMSCRIPTEN_KEEPALIVE int web_tap() {
+    if (!key_waiting) return 0;
+    host_key(0x1C0D);
+    return 1;
+}
+
+// web_screen: the screen's palette indices, row by row, for the page to
+// see which of the program's name fields are up.
+EMSCRIPTEN_KEEPALIVE const uint8_t *web_screen() {
+    return &screen[0][0];
+}
+
 } // extern "C"
 
 void plat_args(int, char **) {} // the program takes no arguments
@@ -305,10 +347,12 @@ uint16_t plat_key_read() {
 
 uint16_t plat_key_wait() {
     if (!shown) return 0;
+    key_waiting = true;
     while (!host_key_ready()) {
         double due = ms_to_present();
         give_page(due < 0 ? 1000 : due);
     }
+    key_waiting = false;
     pace_restart();
     return plat_key_read();
 }

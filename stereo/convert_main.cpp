@@ -1,20 +1,58 @@
 // tavrino-convert [-o OUTPUT] BACKGROUND DEPTH: the synthesis for batch use,
 // on the in-memory screen, writing "stereo.bmp" in the current folder or
-// OUTPUT.
+// OUTPUT. With --fine, the fine renderer instead (true colour, PNG).
 #include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/anyread.h"
 #include "stereo/bmp.h"
+#include "stereo/fine_convert.h"
 #include "stereo/report.h"
 #include "stereo/synth.h"
 #include "ui/graph.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
-static const char usage[] = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n";
+static const char usage[] =
+    "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
+    "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
+    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n";
+
+static const char fine_help[] =
+    "\n"
+    "The fine mode (--fine) draws a true-colour stereogram with a finer method:\n"
+    "each point of DEPTH joins two points of the picture half its separation to\n"
+    "either side of it, points that one eye cannot see join nothing, and the\n"
+    "separations take fractions of a pixel. DEPTH is the grey value, or the\n"
+    "luminance of a colour, white near and black far; BACKGROUND is any picture\n"
+    "32 to 1024 pixels wide, repeated downwards when it is shorter than DEPTH.\n"
+    "The far plane repeats BACKGROUND at its own width T; the nearest points\n"
+    "repeat at T * 2(1 - MU) / (2 - MU). The picture is as wide as DEPTH and T\n"
+    "together and at most 16384 x 16384. It is written as stereo.png, or as\n"
+    "OUTPUT, which must end in .png (PNG) or .bmp (24-bit BMP).\n"
+    "\n"
+    "  --fine            use the fine mode; the options below need it\n"
+    "  --depth MU        how far the nearest points stand out, 0.05 to 0.75\n"
+    "                    (default 0.333)\n"
+    "  --oversample N    sub-pixel steps: each row is drawn N times as wide and\n"
+    "                    averaged down, 1 to 8 (default 4)\n"
+    "  --cross-eyed      for viewers who cross their eyes instead of looking\n"
+    "                    through the picture\n"
+    "  --guides          two dots on a strip above the picture, one far\n"
+    "                    separation apart: look until they make three\n"
+    "  --dots[=SEED]     random dots instead of BACKGROUND; the same SEED\n"
+    "                    (default 1) gives the same picture\n"
+    "  --separation T    the width of the random dots' pattern, 32 to 1024\n"
+    "                    (default: an eighth of the picture's width)\n"
+    "  --palette         an 8-bit file in BACKGROUND's colours (at most 256)\n"
+    "\n"
+    "In the fine mode the exit status 1 means the picture would be wider than\n"
+    "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
+    "wider than 1024 or narrower than 32 pixels.\n";
 
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
@@ -83,6 +121,31 @@ static int wrong(const char *why, const char *what) {
     return 2;
 }
 
+// value: the argument of option name, as --name=VALUE or as the next word;
+// null when there is none.
+static const char *value(const char *a, const char *name, int argc, char **argv, int *i) {
+    size_t n = std::strlen(name);
+    if (a[n] == '=') return a + n + 1;
+    if (*i + 1 < argc) return argv[++*i];
+    return nullptr;
+}
+
+// option_is: a is --name or --name=...
+static bool option_is(const char *a, const char *name) {
+    size_t n = std::strlen(name);
+    return !std::strncmp(a, name, n) && (a[n] == 0 || a[n] == '=');
+}
+
+// number: the whole of text as a number within lo..hi.
+static bool number(const char *text, double lo, double hi, double *out) {
+    char *end;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (!*text || *end || errno || !(v >= lo && v <= hi)) return false;
+    *out = v;
+    return true;
+}
+
 int main(int argc, char **argv) {
     plat_messages_open();
     plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
@@ -90,6 +153,10 @@ int main(int argc, char **argv) {
     const char *output = nullptr;
     int nfiles = 0;
     bool options = true; // until "--"
+    bool fine = false;
+    const char *fine_only = nullptr; // the first option given that needs --fine
+    const char *separation = nullptr;
+    FineJob job;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         if (options && a[0] == '-' && a[1]) {
@@ -98,6 +165,7 @@ int main(int argc, char **argv) {
             } else if (!std::strcmp(a, "--help")) {
                 std::fputs(usage, stdout);
                 std::fputs(help, stdout);
+                std::fputs(fine_help, stdout);
                 return 0;
             } else if (!std::strcmp(a, "--version")) {
                 std::puts("tavrino-convert " TAVRINO_VERSION);
@@ -109,6 +177,46 @@ int main(int argc, char **argv) {
                     output = argv[i];
                 else
                     return wrong(N_("option requires an argument: "), "-o");
+            } else if (!std::strcmp(a, "--fine")) {
+                fine = true;
+            } else if (option_is(a, "--depth") || option_is(a, "--oversample") ||
+                       option_is(a, "--separation")) {
+                std::string name(a, std::strcspn(a, "="));
+                const char *v = value(a, name.c_str(), argc, argv, &i);
+                if (!v) return wrong(N_("option requires an argument: "), name.c_str());
+                double x;
+                if (name == "--depth") {
+                    if (!number(v, FINE_DEPTH_MIN, FINE_DEPTH_MAX, &x))
+                        return wrong(N_("--depth takes a number from 0.05 to 0.75: "), v);
+                    job.opt.depth = x;
+                } else if (name == "--oversample") {
+                    if (!number(v, 1, FINE_OVERSAMPLE_MAX, &x) || x != int(x))
+                        return wrong(N_("--oversample takes a whole number from 1 to 8: "), v);
+                    job.opt.oversample = int(x);
+                } else {
+                    if (!number(v, FINE_TEXTURE_MIN, FINE_TEXTURE_MAX, &x) || x != int(x))
+                        return wrong(N_("--separation takes a whole number from 32 to 1024: "), v);
+                    job.separation = int(x);
+                    separation = a;
+                }
+                if (!fine_only) fine_only = a;
+            } else if (!std::strcmp(a, "--cross-eyed") || !std::strcmp(a, "--guides") ||
+                       !std::strcmp(a, "--palette")) {
+                if (a[2] == 'c') job.opt.cross_eyed = true;
+                if (a[2] == 'g') job.opt.guides = true;
+                if (a[2] == 'p') job.palette = true;
+                if (!fine_only) fine_only = a;
+            } else if (option_is(a, "--dots")) {
+                job.dots = true;
+                if (a[6] == '=') {
+                    char *end;
+                    errno = 0;
+                    unsigned long long seed = std::strtoull(a + 7, &end, 10);
+                    if (!a[7] || *end || errno || a[7] == '-')
+                        return wrong(N_("--dots takes a whole number as its seed: "), a + 7);
+                    job.seed = seed;
+                }
+                if (!fine_only) fine_only = a;
             } else {
                 return wrong(N_("unknown option: "), a);
             }
@@ -117,6 +225,24 @@ int main(int argc, char **argv) {
         } else {
             return wrong(N_("too many arguments: "), a);
         }
+    }
+    if (fine_only && !fine) return wrong(N_("this option needs --fine: "), fine_only);
+    if (separation && !job.dots) return wrong(N_("--separation needs --dots"), "");
+    if (fine) {
+        if (job.dots) {
+            if (nfiles < 1) return wrong(N_("missing DEPTH"), "");
+            if (nfiles > 1) return wrong(N_("too many arguments: "), files[1]);
+            job.depth = files[0];
+        } else {
+            if (nfiles < 2)
+                return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");
+            job.background = files[0];
+            job.depth = files[1];
+        }
+        if (output && !fine_output_kind(output))
+            return wrong(N_("in the fine mode OUTPUT must end in .png or .bmp: "), output);
+        job.output = output;
+        return fine_convert(job);
     }
     if (nfiles < 2)
         return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");

@@ -62,19 +62,130 @@ Module.machine = (function () {
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(function () {});
   }
 
+  // key: a key-down as the page names it; what the program made of it.
+  function key(code, name, mods) {
+    stringToUTF8(code, text, TEXT_MAX);
+    stringToUTF8(name, text + TEXT_MAX, TEXT_MAX);
+    var r = Module._web_key(mods);
+    wake();
+    return r;
+  }
+
   function keydown(e) {
-    // Keys typed into the page's own controls are theirs.
-    var t = e.target && e.target.tagName;
-    if (t === 'SELECT' || t === 'INPUT' || t === 'TEXTAREA') return;
-    stringToUTF8(e.code || '', text, TEXT_MAX);
-    stringToUTF8(e.key || '', text + TEXT_MAX, TEXT_MAX);
+    if (e.target === soft) {
+      // A phone's keyboard types through the input event (below); only the
+      // keys that type nothing go from here.
+      if (e.isComposing || e.keyCode === 229) return;
+      if (e.key && e.key.length === 1 && !e.ctrlKey && !e.altKey) return;
+      if (e.key === 'Enter' || e.key === 'Escape') setTimeout(function () { soft.blur(); });
+    } else {
+      // Keys typed into the page's own controls are theirs, and so are all
+      // keys while the canvas is out of sight (another view of the page).
+      if (canvas.offsetParent === null) return;
+      var t = e.target && e.target.tagName;
+      if (t === 'SELECT' || t === 'INPUT' || t === 'TEXTAREA') return;
+    }
     var mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0) |
                (e.getModifierState && e.getModifierState('AltGraph') ? 8 : 0) |
                (e.repeat ? 16 : 0);
-    var r = Module._web_key(mods);
+    var r = key(e.code || '', e.key || '', mods);
     if (r & KEY_TAKEN) e.preventDefault();
     if (r & KEY_FULLSCREEN) fullscreen();
+  }
+
+  // The phone's keyboard: an input kept out of sight, focused when a tap
+  // lands on one of the program's name fields. What it holds is compared
+  // with what it held: characters added are typed, characters gone are
+  // Backspaces, so word suggestions and compositions arrive as typing.
+  var soft = null, softHad = '';
+  // The name fields' wells, where a tap asks for the keyboard (View's,
+  // Convert's BACKGROUND and source 'volume').
+  var WELLS = [[310, 230, 540, 270], [245, 210, 475, 250], [245, 330, 475, 370]];
+  var WELL_EDGE = 32, WELL_SHADE = 185; // colours of a well's outer and inner top-left lines
+
+  function typeText(s) {
+    var chars = Array.from(s);
+    for (var i = 0; i < chars.length; i += 12) {
+      stringToUTF8(chars.slice(i, i + 12).join(''), text, TEXT_MAX);
+      Module._web_text();
+    }
     wake();
+  }
+
+  function softInput() {
+    var now = soft.value, p = 0;
+    while (p < now.length && p < softHad.length && now[p] === softHad[p]) ++p;
+    for (var n = softHad.length - p; n > 0; --n) key('Backspace', 'Backspace', 0);
+    if (now.length > p) typeText(now.slice(p));
+    softHad = now;
+  }
+
+  // fieldAt: whether a name field's well is up under the screen point.
+  function fieldAt(x, y) {
+    var at = Module._web_screen();
+    var px = function (u, v) { return HEAPU8[at + v * W + u]; };
+    return WELLS.some(function (w) {
+      return x > w[0] && x < w[2] && y > w[1] && y < w[3] && px(w[0], w[1]) === WELL_EDGE &&
+             px(w[2], w[1]) === WELL_EDGE && px(w[0], w[3]) === WELL_EDGE &&
+             px(w[0] + 1, w[1] + 1) === WELL_SHADE;
+    });
+  }
+
+  function makeSoft() {
+    soft = document.createElement('input');
+    soft.type = 'text';
+    soft.id = 'soft-keys';
+    soft.setAttribute('aria-label', 'Keyboard for the name field');
+    soft.autocomplete = 'off';
+    soft.setAttribute('autocapitalize', 'off');
+    soft.setAttribute('autocorrect', 'off');
+    soft.spellcheck = false;
+    soft.setAttribute('enterkeyhint', 'done');
+    // In sight for the browser (a hidden input gets no keyboard), not for
+    // the user; 16 px keeps phones from zooming in on it.
+    soft.style.cssText = 'position:absolute;left:0;top:0;width:1px;height:1px;opacity:0;' +
+                         'border:0;padding:0;font-size:16px;pointer-events:none';
+    (canvas.parentElement || document.body).appendChild(soft);
+    on(soft, 'input', softInput);
+    on(soft, 'focus', function () { soft.value = softHad = ''; });
+  }
+
+  // A tap is the left button at the finger; in a key wait it is the key.
+  var tapping = null; // the touch that acts as the button, and where it is
+  function touch(kind) {
+    return function (e) {
+      e.preventDefault();
+      var t = null;
+      if (kind === 1) {
+        if (tapping || e.changedTouches.length === 0) return;
+        t = e.changedTouches[0];
+        if (Module._web_tap()) {
+          tapping = { id: t.identifier, key: true };
+          wake();
+          return;
+        }
+        var p = logical(t);
+        tapping = { id: t.identifier, key: false, x: p[0], y: p[1], field: fieldAt(p[0], p[1]) };
+        Module._web_mouse(0, p[0], p[1], 0);
+        Module._web_mouse(1, p[0], p[1], 0);
+        wake();
+        return;
+      }
+      for (var i = 0; i < e.changedTouches.length; ++i)
+        if (tapping && e.changedTouches[i].identifier === tapping.id) t = e.changedTouches[i];
+      if (!t || tapping.key) {
+        if (t && kind === 2) tapping = null;
+        return;
+      }
+      var q = logical(t);
+      Module._web_mouse(kind === 2 ? 2 : 0, q[0], q[1], 0);
+      wake();
+      if (kind === 2) {
+        if (tapping.field) soft.focus();
+        else if (document.activeElement === soft) soft.blur();
+        tapping = null;
+      }
+    };
   }
 
   return {
@@ -87,7 +198,12 @@ Module.machine = (function () {
       on(window, 'mouseup', mouse(2));
       on(window, 'mousemove', mouse(0));
       on(canvas, 'wheel', wheel, { passive: false });
+      on(canvas, 'touchstart', touch(1), { passive: false });
+      on(canvas, 'touchmove', touch(0), { passive: false });
+      on(canvas, 'touchend', touch(2), { passive: false });
+      on(canvas, 'touchcancel', touch(2), { passive: false });
       on(window, 'keydown', keydown);
+      makeSoft();
       on(window, 'resize', wake);
       // A browser may drop a canvas's pixels (memory pressure, a lost GPU)
       // and restore it empty.
@@ -123,6 +239,8 @@ Module.machine = (function () {
     },
 
     close: function () {
+      if (soft) soft.remove();
+      soft = null;
       listeners.forEach(function (l) { l[0].removeEventListener(l[1], l[2], l[3]); });
       listeners = [];
     },

@@ -1,0 +1,430 @@
+// How well a stereogram carries its depth: the depth is decoded back from the
+// picture and held against the map it was made from.
+//
+//   stereo-quality maps DIR          writes the depth maps, calibration planes
+//                                    and the random-dot texture into DIR
+//   stereo-quality score DIR GEN ... decodes DIR/GEN/*.pnm for each generator
+//                                    GEN and prints a table of errors
+//
+// The decoder: at each pixel x the separation s whose points x - s/2 and
+// x + s/2 match best (mean absolute difference over a small window), refined
+// with a parabola through the neighbouring costs; s becomes depth through the
+// generator's own calibration (flat planes at several depths), and the result
+// is aligned with the map by the best horizontal offset.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MAP_W = 768, MAP_H = 576; // the maps
+constexpr int TEX_W = 128, TEX_H = 768; // the texture: far separation 128
+constexpr int NEAR_SEP = 86;            // separation of depth 255 in every generator
+constexpr int OUT_W = MAP_W + TEX_W;
+constexpr int EDGE_STEP = 8;        // a step between neighbours that makes an edge
+constexpr int EDGE_ACROSS = 24;     // pixels of a row on either side of a step
+constexpr int EDGE_ROWS = 3;        // rows on either side of a step in a column
+constexpr int ECHO_LEVEL = 24;      // decoded depth over the far plane that counts as surface
+constexpr int RAMP_FAIL = 24;       // median error of a failing ramp column
+constexpr int WIN_X = 3, WIN_Y = 2; // window half-sizes of the decoder
+constexpr int PLANES[] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
+const char *const MAPS[] = {"hemisphere", "boxes", "ramp", "ring"};
+
+struct Grey {
+    int w = 0, h = 0;
+    std::vector<float> v; // one value a pixel: the sum of the channels for colour
+    float at(int x, int y) const { return v[size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+[[noreturn]] void fail(const std::string &why) {
+    std::fprintf(stderr, "stereo-quality: %s\n", why.c_str());
+    std::exit(1);
+}
+
+// read_pnm: an 8-bit binary PGM or PPM as netpbm writes it.
+Grey read_pnm(const std::string &name) {
+    FILE *f = std::fopen(name.c_str(), "rb");
+    if (!f) fail("cannot open " + name);
+    char magic[3] = {};
+    int w, h, maxval;
+    if (std::fscanf(f, "%2s %d %d %d", magic, &w, &h, &maxval) != 4 || maxval != 255 ||
+        (std::strcmp(magic, "P5") && std::strcmp(magic, "P6")))
+        fail(name + ": not an 8-bit binary PGM or PPM");
+    std::fgetc(f);
+    int ch = magic[1] == '5' ? 1 : 3;
+    std::vector<uint8_t> raw(size_t(w) * size_t(h) * size_t(ch));
+    if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) fail(name + ": cut short");
+    std::fclose(f);
+    Grey g;
+    g.w = w, g.h = h;
+    g.v.resize(size_t(w) * size_t(h));
+    for (size_t i = 0; i < g.v.size(); ++i) {
+        float s = 0;
+        for (int c = 0; c < ch; ++c) s += raw[i * size_t(ch) + size_t(c)];
+        g.v[i] = s * (3.0f / float(ch));
+    }
+    return g;
+}
+
+void write_pgm(const std::string &name, int w, int h, const std::vector<uint8_t> &px) {
+    FILE *f = std::fopen(name.c_str(), "wb");
+    if (!f) fail("cannot write " + name);
+    std::fprintf(f, "P5\n%d %d\n255\n", w, h);
+    std::fwrite(px.data(), 1, px.size(), f);
+    std::fclose(f);
+}
+
+// write_bmp8: an 8-bit BMP with a grey ramp for its colours, so that index
+// and grey agree (the classic mode takes the index as depth).
+void write_bmp8(const std::string &name, int w, int h, const std::vector<uint8_t> &px) {
+    int stride = (w + 3) & ~3;
+    uint32_t size = 1078 + uint32_t(stride) * uint32_t(h);
+    std::vector<uint8_t> b(size);
+    auto put = [&](int at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b[size_t(at + i)] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, size, 4), put(10, 1078, 4), put(14, 40, 4), put(18, uint32_t(w), 4);
+    put(22, uint32_t(h), 4), put(26, 1, 2), put(28, 8, 2), put(46, 256, 4);
+    for (int i = 0; i < 256; ++i) put(54 + 4 * i, uint32_t(i) * 0x010101u, 4);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&b[1078 + size_t(h - 1 - y) * size_t(stride)], &px[size_t(y) * size_t(w)],
+                    size_t(w));
+    FILE *f = std::fopen(name.c_str(), "wb");
+    if (!f) fail("cannot write " + name);
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+// make_map: the named map, MAP_W x MAP_H, 0 far to 255 near.
+std::vector<uint8_t> make_map(const std::string &name) {
+    std::vector<uint8_t> m(size_t(MAP_W) * MAP_H, 0);
+    const double cx = MAP_W / 2.0, cy = MAP_H / 2.0;
+    for (int y = 0; y < MAP_H; ++y)
+        for (int x = 0; x < MAP_W; ++x) {
+            double dx = x + 0.5 - cx, dy = y + 0.5 - cy, r = std::hypot(dx, dy), v = 0;
+            if (name == "hemisphere") {
+                const double R = 220;
+                if (r < R) v = 255 * std::sqrt(1 - r * r / (R * R));
+            } else if (name == "boxes") {
+                double ax = std::fabs(dx), ay = std::fabs(dy);
+                if (ax < 250 && ay < 200) v = 96;
+                if (ax < 160 && ay < 130) v = 176;
+                if (ax < 70 && ay < 60) v = 255;
+            } else if (name == "ramp") {
+                v = 255.0 * x / (MAP_W - 1);
+            } else if (name == "ring") {
+                const double R = 170, half = 70;
+                double d = (r - R) / half;
+                if (std::fabs(d) < 1) v = 255 * std::sqrt(1 - d * d);
+            } else if (name.rfind("plane", 0) == 0) {
+                v = std::atoi(name.c_str() + 5);
+            }
+            m[size_t(y) * MAP_W + size_t(x)] = uint8_t(std::lround(v));
+        }
+    return m;
+}
+
+void make_all(const std::string &dir) {
+    std::vector<std::string> names(std::begin(MAPS), std::end(MAPS));
+    for (int p : PLANES) names.push_back("plane" + std::to_string(p));
+    for (const auto &n : names) {
+        auto m = make_map(n);
+        write_pgm(dir + "/" + n + ".pgm", MAP_W, MAP_H, m);
+        write_bmp8(dir + "/" + n + ".bmp", MAP_W, MAP_H, m);
+    }
+    // The random dots: grey, so that every generator can take them, the
+    // classic mode as palette indices.
+    std::vector<uint8_t> tex(size_t(TEX_W) * TEX_H);
+    uint64_t s = 12345;
+    for (auto &p : tex) {
+        // splitmix64: no lattice between pixels a row apart.
+        uint64_t v = (s += 0x9E3779B97F4A7C15ull);
+        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+        p = uint8_t((v ^ (v >> 31)) >> 56);
+    }
+    write_pgm(dir + "/dots.pgm", TEX_W, TEX_H, tex);
+    write_bmp8(dir + "/dots.bmp", TEX_W, TEX_H, tex);
+    std::printf("%d %d %d %d\n", MAP_W, MAP_H, TEX_W, NEAR_SEP);
+}
+
+// Decoded: per pixel the separation found, NaN where none could be.
+struct Decoded {
+    int w = 0, h = 0;
+    std::vector<float> s;
+};
+
+Decoded decode(const Grey &g) {
+    const int smin = NEAR_SEP - 6, smax = TEX_W + 6;
+    const int w = g.w, h = g.h;
+    const size_t n = size_t(w) * size_t(h);
+    const float inf = 1e30f;
+    std::vector<float> best(n, inf), lo(n, inf), hi(n, inf), arg(n, NAN);
+    std::vector<float> cost[3];
+    std::vector<double> prefix(size_t(w) + 1), rowmean(n);
+    auto costs = [&](int s, std::vector<float> &c) {
+        c.assign(n, inf);
+        if (s < 1 || s >= w) return;
+        // Pairs (a, a + s) centred within half a window of x: 2 WIN_X + 1 of
+        // them for even s, 2 WIN_X + 2 for odd s, either way centred on x.
+        for (int y = 0; y < h; ++y) {
+            prefix[0] = 0;
+            for (int a = 0; a < w; ++a)
+                prefix[size_t(a) + 1] =
+                    prefix[size_t(a)] + (a + s < w ? std::fabs(g.at(a, y) - g.at(a + s, y)) : 0);
+            for (int x = 0; x < w; ++x) {
+                int alo = int(std::ceil(x - WIN_X - 0.5 - s / 2.0));
+                int ahi = int(std::floor(x + WIN_X + 0.5 - s / 2.0));
+                size_t i = size_t(y) * size_t(w) + size_t(x);
+                if (alo < 0 || ahi + s >= w) {
+                    rowmean[i] = -1;
+                    continue;
+                }
+                rowmean[i] = (prefix[size_t(ahi) + 1] - prefix[size_t(alo)]) / (ahi - alo + 1);
+            }
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double sum = 0;
+                int k = 0;
+                bool ok = true;
+                for (int yy = std::max(0, y - WIN_Y); yy <= std::min(h - 1, y + WIN_Y); ++yy) {
+                    double v = rowmean[size_t(yy) * size_t(w) + size_t(x)];
+                    if (v < 0) ok = false;
+                    sum += v, ++k;
+                }
+                if (ok) c[size_t(y) * size_t(w) + size_t(x)] = float(sum / k);
+            }
+    };
+    costs(smin - 1, cost[0]);
+    costs(smin, cost[1]);
+    for (int s = smin; s <= smax; ++s) {
+        costs(s + 1, cost[2]);
+        for (size_t i = 0; i < n; ++i)
+            if (cost[1][i] < best[i]) {
+                best[i] = cost[1][i], lo[i] = cost[0][i], hi[i] = cost[2][i], arg[i] = float(s);
+            }
+        std::swap(cost[0], cost[1]);
+        std::swap(cost[1], cost[2]);
+    }
+    if (getenv("QCOST")) {
+        double t = 0;
+        long k = 0;
+        for (int y = h / 4; y < 3 * h / 4; ++y)
+            for (int x = w / 4; x < 3 * w / 4; ++x)
+                t += best[size_t(y) * size_t(w) + size_t(x)], ++k;
+        std::fprintf(stderr, "mean best cost %.2f\n", t / double(k));
+    }
+    Decoded d;
+    d.w = w, d.h = h;
+    d.s.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        float s = arg[i];
+        if (std::isnan(s) || lo[i] >= inf || hi[i] >= inf) {
+            d.s[i] = s;
+            continue;
+        }
+        double den = lo[i] - 2.0 * best[i] + hi[i];
+        double off = den > 0 ? (lo[i] - hi[i]) / (2 * den) : 0;
+        d.s[i] = float(s + std::clamp(off, -0.5, 0.5));
+    }
+    return d;
+}
+
+// Calibration: decoded separation to depth, from the planes.
+struct Calibration {
+    std::vector<std::pair<double, double>> points; // (separation, depth), by separation
+    double depth(double s) const {
+        if (std::isnan(s)) return NAN;
+        const auto &p = points;
+        if (s <= p.front().first) return p.front().second;
+        if (s >= p.back().first) return p.back().second;
+        size_t i = 1;
+        while (p[i].first < s) ++i;
+        double f = (s - p[i - 1].first) / (p[i].first - p[i - 1].first);
+        return p[i - 1].second + f * (p[i].second - p[i - 1].second);
+    }
+};
+
+double median(std::vector<double> v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    if (v.empty()) return NAN;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+Calibration calibrate(const std::string &dir) {
+    Calibration c;
+    for (int p : PLANES) {
+        Decoded d = decode(read_pnm(dir + "/plane" + std::to_string(p) + ".pnm"));
+        std::vector<double> s;
+        for (int y = MAP_H / 4; y < MAP_H * 3 / 4; ++y)
+            for (int x = TEX_W / 2 + MAP_W / 4; x < TEX_W / 2 + MAP_W * 3 / 4; ++x)
+                s.push_back(d.s[size_t(y) * size_t(d.w) + size_t(x)]);
+        c.points.push_back({median(s), p});
+    }
+    std::sort(c.points.begin(), c.points.end());
+    return c;
+}
+
+// hidden: pixels of the map that one eye cannot see, for a viewer of the
+// fine mode's geometry (separations NEAR_SEP to TEX_W).
+std::vector<uint8_t> hidden(const std::vector<uint8_t> &m) {
+    const double r = double(NEAR_SEP) / TEX_W, mu = (2 - 2 * r) / (2 - r);
+    std::vector<uint8_t> out(m.size(), 0);
+    for (int y = 0; y < MAP_H; ++y)
+        for (int x = 0; x < MAP_W; ++x) {
+            const uint8_t *row = &m[size_t(y) * MAP_W];
+            double z = row[x] / 255.0, climb = (2 - mu * z) / (mu * TEX_W);
+            for (int t = 1;; ++t) {
+                double zt = z + t * climb;
+                if (zt > 1) break;
+                int a = x - t, b = x + t;
+                if ((a >= 0 && row[a] / 255.0 >= zt) || (b < MAP_W && row[b] / 255.0 >= zt)) {
+                    out[size_t(y) * MAP_W + size_t(x)] = 1;
+                    break;
+                }
+            }
+        }
+    return out;
+}
+
+// edges: pixels near a step of the map.
+std::vector<uint8_t> edges(const std::vector<uint8_t> &m) {
+    std::vector<uint8_t> e(m.size(), 0);
+    auto at = [&](int x, int y) { return int(m[size_t(y) * MAP_W + size_t(x)]); };
+    for (int y = 0; y < MAP_H; ++y)
+        for (int x = 0; x + 1 < MAP_W; ++x)
+            if (std::abs(at(x + 1, y) - at(x, y)) > EDGE_STEP)
+                for (int k = std::max(0, x - EDGE_ACROSS + 1);
+                     k <= std::min(MAP_W - 1, x + EDGE_ACROSS); ++k)
+                    e[size_t(y) * MAP_W + size_t(k)] = 1;
+    for (int y = 0; y + 1 < MAP_H; ++y)
+        for (int x = 0; x < MAP_W; ++x)
+            if (std::abs(at(x, y + 1) - at(x, y)) > EDGE_STEP)
+                for (int k = std::max(0, y - EDGE_ROWS + 1);
+                     k <= std::min(MAP_H - 1, y + EDGE_ROWS); ++k)
+                    e[size_t(k) * MAP_W + size_t(x)] = 1;
+    // The map's own borders meet the far margins of the picture.
+    for (int y = 0; y < MAP_H; ++y)
+        for (int x = 0; x < MAP_W; ++x)
+            if (x < EDGE_ACROSS || x >= MAP_W - EDGE_ACROSS || y < EDGE_ROWS ||
+                y >= MAP_H - EDGE_ROWS) {
+                bool far = at(x, y) <= EDGE_STEP;
+                if (!far) e[size_t(y) * MAP_W + size_t(x)] = 1;
+            }
+    return e;
+}
+
+struct Score {
+    double mean = 0, near = 0, echoes = 0;
+    int failing = -1; // ramp columns, -1 for other maps
+    int offset = 0;
+};
+
+Score score(const std::string &map_name, const Grey &pic, const Calibration &cal) {
+    auto m = make_map(map_name);
+    auto e = edges(m);
+    auto hid = hidden(m);
+    Decoded d = decode(pic);
+    std::vector<double> depth(d.s.size());
+    for (size_t i = 0; i < depth.size(); ++i) depth[i] = cal.depth(d.s[i]);
+    auto err_at = [&](int x, int y, int off) {
+        int px = x + off;
+        if (px < 0 || px >= d.w || y >= d.h) return double(NAN);
+        double v = depth[size_t(y) * size_t(d.w) + size_t(px)];
+        return std::fabs(v - m[size_t(y) * MAP_W + size_t(x)]);
+    };
+    // Border columns where the decoder's window does not fit stay out.
+    const int margin = 8;
+    Score sc;
+    double best = 1e30;
+    for (int off = TEX_W / 2 - 8; off <= TEX_W / 2 + 8; ++off) {
+        double sum = 0;
+        long k = 0;
+        for (int y = margin; y < MAP_H - margin; y += 2)
+            for (int x = margin; x < MAP_W - margin; x += 2) {
+                double v = err_at(x, y, off);
+                if (!std::isnan(v)) sum += std::min(v, 255.0), ++k;
+            }
+        if (k && sum / double(k) < best) best = sum / double(k), sc.offset = off;
+    }
+    double far_sum = 0, near_sum = 0;
+    long far_n = 0, near_n = 0, bg_n = 0, echo_n = 0;
+    std::vector<std::vector<double>> cols(MAP_W);
+    for (int y = margin; y < MAP_H - margin; ++y)
+        for (int x = margin; x < MAP_W - margin; ++x) {
+            size_t i = size_t(y) * MAP_W + size_t(x);
+            double v = err_at(x, y, sc.offset);
+            if (std::isnan(v)) v = 255;
+            if (!e[i]) {
+                far_sum += v, ++far_n;
+                cols[size_t(x)].push_back(v);
+                if (m[i] == 0) {
+                    ++bg_n;
+                    double got = depth[size_t(y) * size_t(d.w) + size_t(x + sc.offset)];
+                    if (std::isnan(got) || got > ECHO_LEVEL) ++echo_n;
+                }
+            } else if (!hid[i]) {
+                near_sum += v, ++near_n;
+            }
+        }
+    sc.mean = far_n ? far_sum / double(far_n) : NAN;
+    sc.near = near_n ? near_sum / double(near_n) : NAN;
+    sc.echoes = bg_n ? 100.0 * double(echo_n) / double(bg_n) : 0;
+    if (map_name == "ramp") {
+        sc.failing = 0;
+        for (auto &c : cols)
+            if (!c.empty() && median(c) > RAMP_FAIL) ++sc.failing;
+    }
+    return sc;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc >= 3 && !std::strcmp(argv[1], "maps")) {
+        make_all(argv[2]);
+        return 0;
+    }
+    if (argc >= 4 && !std::strcmp(argv[1], "score")) {
+        std::string dir = argv[2];
+        std::printf("%-11s %-14s %9s %9s %8s %8s %6s\n", "map", "generator", "mean", "near-edge",
+                    "echoes%", "ramp-bad", "offset");
+        std::vector<Calibration> cal;
+        for (int g = 3; g < argc; ++g) cal.push_back(calibrate(dir + "/" + argv[g]));
+        for (const char *map : MAPS)
+            for (int g = 3; g < argc; ++g) {
+                std::string gd = dir + "/" + argv[g];
+                Score s = score(map, read_pnm(gd + "/" + map + ".pnm"), cal[size_t(g - 3)]);
+                char bad[16] = "-";
+                if (s.failing >= 0) std::snprintf(bad, sizeof bad, "%d", s.failing);
+                std::printf("%-11s %-14s %9.2f %9.2f %8.3f %8s %6d\n", map, argv[g], s.mean, s.near,
+                            s.echoes, bad, s.offset);
+                std::fflush(stdout);
+            }
+        return 0;
+    }
+    if (argc == 5 && !std::strcmp(argv[1], "show")) {
+        // show GENERATOR_DIR MAP OUT.pgm: the decoded depth as a picture.
+        std::string gd = argv[2];
+        Calibration cal = calibrate(gd);
+        Decoded d = decode(read_pnm(gd + "/" + argv[3] + ".pnm"));
+        std::vector<uint8_t> px(d.s.size());
+        for (size_t i = 0; i < px.size(); ++i) {
+            double v = cal.depth(d.s[i]);
+            px[i] = std::isnan(v) ? 0 : uint8_t(std::clamp(std::lround(v), 0L, 255L));
+        }
+        write_pgm(argv[4], d.w, d.h, px);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: stereo-quality maps DIR | score DIR GENERATOR... | show "
+                         "GENERATOR_DIR MAP OUT.pgm\n");
+    return 2;
+}

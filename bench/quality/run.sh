@@ -1,0 +1,27 @@
+#!/bin/sh
+# The quality benchmark: the same maps and random-dot texture through the
+# classic mode, the fine mode and netpbm's pamstereogram, decoded back to
+# depth and scored.
+#   run.sh STEREO_QUALITY TAVRINO_CONVERT DIR [FINE_OPTION ...]
+# The separations run from 86 (depth 255) to 128 (depth 0) in all three: the
+# classic mode's own range, --depth 0.4941 in the fine mode, -planes=86,128 in
+# pamstereogram, whose map is padded by half a texture width on either side so
+# that its picture is as wide as ours.
+set -eu
+quality=$1 convert=$2 dir=$3
+shift 3
+mkdir -p "$dir/classic" "$dir/fine" "$dir/pamstereogram"
+cd "$dir"
+"$quality" maps . >/dev/null
+for map in *.pgm; do
+    name=${map%.pgm}
+    [ "$name" = dots ] && continue
+    "$convert" -o "classic/$name.bmp" dots.bmp "$name.bmp"
+    bmptopnm -quiet "classic/$name.bmp" >"classic/$name.pnm"
+    "$convert" --fine --depth 0.4941 "$@" -o "fine/$name.bmp" dots.pgm "$map"
+    bmptopnm -quiet "fine/$name.bmp" >"fine/$name.pnm"
+    pnmpad -quiet -black -left=64 -right=64 "$map" >"pamstereogram/$name.pgm"
+    pamstereogram -quiet -patfile=dots.pgm -planes=86,128 "pamstereogram/$name.pgm" |
+        pamtopnm -quiet >"pamstereogram/$name.pnm"
+done
+"$quality" score . classic fine pamstereogram

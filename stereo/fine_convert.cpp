@@ -1,0 +1,166 @@
+#include "stereo/fine_convert.h"
+
+#include "platform/cp866.h"
+#include "platform/messages.h"
+#include "stereo/bmp.h"
+#include "stereo/fine_bands.h"
+#include "stereo/image.h"
+#include "stereo/report.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace {
+
+const char *const T_TEX_WIDTH = N_("%1$s is %2$d pixels wide; in the fine mode a BACKGROUND "
+                                   "must be 32 to 1024 pixels wide");
+const char *const T_FINE_WIDE =
+    N_("%1$s (%2$d pixels wide) and a texture %3$d pixels wide add up to %4$d pixels, "
+       "%5$d more than the 16384 a stereogram may be wide");
+const char *const T_FINE_TALL =
+    N_("%1$s is %2$d pixels tall; with the guide strip the stereogram would be %3$d, "
+       "more than the 16384 it may be tall");
+const char *const T_FINE_FLAT = N_("warning: the depth map %s is black all over, so the "
+                                   "stereogram is flat: white is near, black far");
+
+std::string format(const char *f, ...) {
+    va_list a, b;
+    va_start(a, f);
+    va_copy(b, a);
+    int n = std::vsnprintf(nullptr, 0, f, a);
+    va_end(a);
+    std::string s(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, f, b);
+    va_end(b);
+    return s;
+}
+
+void say(const std::string &line) {
+    std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
+}
+
+// cp866: the program's form of a command-line name; one CP866 cannot spell
+// becomes empty, which no file has.
+std::string cp866(const char *utf8) {
+    std::string s;
+    if (!utf8_to_cp866(utf8, &s)) s.clear();
+    return s;
+}
+
+// read: a picture named on the command line, or the line that says why not.
+bool read(const char *name, bool background, Image *im) {
+    int why = image_read(cp866(name).c_str(), im);
+    if (why == IMAGE_OK) return true;
+    say(report_picture(background, name, why, im->w, im->h));
+    return false;
+}
+
+bool ends_with(const std::string &s, const char *end) {
+    size_t n = std::char_traits<char>::length(end);
+    if (s.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != end[i]) return false;
+    return true;
+}
+
+} // namespace
+
+int fine_output_kind(const char *name) {
+    std::string s = name;
+    return ends_with(s, ".png") ? 1 : ends_with(s, ".bmp") ? 2 : 0;
+}
+
+namespace {
+
+int convert(const FineJob &job) {
+    const char *out_name = job.output ? job.output : "stereo.png";
+    Image depth_pic;
+    std::vector<uint8_t> tex_rgb;
+    FineTexture tex;
+    if (!job.dots) {
+        Image bg;
+        if (!read(job.background, true, &bg)) return 5;
+        tex_rgb = image_rgb(bg);
+        tex.width = bg.w, tex.height = bg.h;
+    }
+    if (!read(job.depth, false, &depth_pic)) return 6;
+    std::vector<uint16_t> z = image_depth(depth_pic);
+    depth_pic.px = std::vector<uint8_t>();
+    FineDepth map{depth_pic.w, depth_pic.h, z.data()};
+    if (job.dots) {
+        tex.width = job.separation ? job.separation : fine_dots_width(map.width);
+        tex.height = map.height;
+        tex_rgb = fine_dots(job.seed, tex.width, tex.height);
+    }
+    tex.rgb = tex_rgb.data();
+
+    FinePicture pic;
+    switch (fine_render(map, tex, job.opt, &pic)) {
+    case FINE_OK:
+        break;
+    case FINE_TEXTURE_NARROW:
+    case FINE_TEXTURE_WIDE:
+        say(format(plat_message(T_TEX_WIDTH), job.background, tex.width));
+        return tex.width < FINE_TEXTURE_MIN ? 4 : 3;
+    case FINE_TOO_WIDE:
+        say(format(plat_message(T_FINE_WIDE), job.depth, map.width, tex.width,
+                   map.width + tex.width, map.width + tex.width - FINE_SIZE_MAX));
+        return 1;
+    case FINE_TOO_TALL: {
+        FineLayout lay; // the strip's height, from a map one row tall
+        fine_layout(FineDepth{map.width, 1, map.z}, tex, job.opt, &lay);
+        say(format(plat_message(T_FINE_TALL), job.depth, map.height, map.height + lay.strip));
+        return 2;
+    }
+    default: // the options were checked on the command line
+        return 2;
+    }
+
+    std::string name = cp866(out_name);
+    int kind = fine_output_kind(out_name);
+    int res;
+    if (job.palette) {
+        // The texture's own colours, at most 256 of them, and each pixel the
+        // nearest of them.
+        std::vector<uint8_t> tex_index, index;
+        uint8_t pal[256][3];
+        int ncolours = 0;
+        res = image_quantize(tex.rgb, tex.width, tex.height, &tex_index, pal, &ncolours);
+        if (res == IMAGE_OK)
+            res = image_remap(pic.rgb.data(), pic.width, pic.height, pal, ncolours, &index);
+        if (res == IMAGE_OK)
+            res = kind == 2 ? image_write_bmp8(name.c_str(), pic.width, pic.height, index.data(),
+                                               pal, ncolours)
+                            : image_write_png8(name.c_str(), pic.width, pic.height, index.data(),
+                                               pal, ncolours);
+    } else {
+        res = kind == 2 ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data())
+                        : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
+    }
+    if (res != IMAGE_OK) {
+        say(report_write(out_name, res));
+        return 6;
+    }
+    bool flat = true;
+    for (uint16_t v : z)
+        if (v) {
+            flat = false;
+            break;
+        }
+    if (flat) say(format(plat_message(T_FINE_FLAT), job.depth));
+    return 0;
+}
+
+} // namespace
+
+int fine_convert(const FineJob &job) {
+    try {
+        return convert(job);
+    } catch (const std::bad_alloc &) {
+        say(report_write(job.output ? job.output : "stereo.png", BMP_MEMORY));
+        return 6;
+    }
+}

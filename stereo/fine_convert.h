@@ -1,0 +1,29 @@
+// tavrino-convert --fine: the fine renderer from files to a file, with the
+// batch tool's messages and exit codes.
+#pragma once
+
+#include "stereo/fine.h"
+
+#include <cstdint>
+
+// FineJob: one fine conversion as the command line asked for it. Names are
+// as the user gave them (UTF-8).
+struct FineJob {
+    const char *background = nullptr; // the texture; none with dots
+    const char *depth = nullptr;      // the depth map
+    const char *output = nullptr;     // null: stereo.png
+    FineOptions opt;
+    bool dots = false;    // a random-dot texture instead of a BACKGROUND
+    uint64_t seed = 1;    // of the dots
+    int separation = 0;   // width of the dots' texture; 0: an eighth of the output
+    bool palette = false; // an 8-bit output in the texture's colours
+};
+
+// fine_output_kind: 1 for a PNG output name, 2 for a BMP one, 0 for a name
+// that ends in neither.
+int fine_output_kind(const char *name);
+
+// fine_convert: runs the job, says on stderr what failed; the exit status:
+// 0 written, 1 too wide, 2 too tall, 3 texture too wide, 4 texture too
+// narrow, 5 BACKGROUND unreadable, 6 DEPTH unreadable or output not written.
+int fine_convert(const FineJob &job);

@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""tavrino-convert --fine on pictures that ImageMagick writes, its outputs
+read back with Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER."""
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    from PIL import Image
+except ImportError:
+    print("skipped: Pillow is missing")
+    sys.exit(77)
+if not shutil.which("convert"):
+    print("skipped: ImageMagick is missing")
+    sys.exit(77)
+
+convert_tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+os.chdir(work)
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(*args):
+    r = subprocess.run([convert_tool, *args], capture_output=True, text=True)
+    return r.returncode, r.stdout, r.stderr
+
+
+def magick(*args):
+    subprocess.run(["convert", *args], check=True)
+
+
+def pixels(name):
+    im = Image.open(name)
+    return im, im.convert("RGB").load()
+
+
+# The inputs: a random texture and depth maps, as ImageMagick writes them.
+magick("-size", "128x40", "xc:", "+noise", "Random", "-depth", "8", "tex.png")
+magick("-size", "300x60", "xc:black", "-depth", "8", "flat.png")
+magick("-size", "300x60", "xc:black", "-fill", "white", "-draw", "rectangle 100,15 200,45",
+       "-depth", "8", "box.png")
+magick("tex.png", "-colors", "16", "-depth", "8", "tex16.png")
+magick("-size", "31x40", "xc:gray", "narrow.png")
+magick("-size", "1025x4", "xc:gray", "wide.png")
+with open("long.pgm", "wb") as f:  # wider than ImageMagick's policy allows
+    subprocess.run(["pgmmake", "0", "16300", "2"], stdout=f, check=True)
+
+# A flat map: the texture repeats at its own width, column (x + W/2) mod T,
+# in PNG and in 24-bit BMP alike; the default name is stereo.png.
+code, out, err = run("--fine", "--oversample", "1", "tex.png", "flat.png")
+check(code == 0 and "flat.png is black all over" in err, f"flat map: exit {code}, {err!r}")
+tex, tp = pixels("tex.png")
+for name in ["stereo.png"]:
+    im, p = pixels(name)
+    check(im.size == (428, 60) and im.format == "PNG", f"{name}: {im.format} {im.size}")
+    bad = [(x, y) for y in range(60) for x in range(428) if p[x, y] != tp[(x + 214) % 128, y % 40]]
+    check(not bad, f"{name}: pixels off the tiled texture, first {bad[:3]}")
+code, _, _ = run("--fine", "--oversample=1", "-o", "flat.BMP", "tex.png", "flat.png")
+im, p = pixels("flat.BMP")
+check(code == 0 and im.format == "BMP" and im.mode == "RGB", f"BMP output: {im.format} {im.mode}")
+check(list(Image.open("flat.BMP").convert("RGB").getdata())
+      == list(Image.open("stereo.png").convert("RGB").getdata()), "BMP and PNG outputs differ")
+
+# A box: the picture is as wide as map and texture, and differs from the flat one.
+code, _, err = run("--fine", "-o", "boxed.png", "tex.png", "box.png")
+check(code == 0 and err == "" and Image.open("boxed.png").size == (428, 60), "box: size")
+
+# 16-bit depth keeps its precision: a 16-bit ramp and the same ramp rounded
+# to 8 bits give different pictures.
+magick("-size", "20x300", "gradient:", "-rotate", "90", "-depth", "16", "ramp16.png")
+magick("ramp16.png", "-depth", "8", "ramp8.png")
+check(Image.open("ramp16.png").mode == "I" and Image.open("ramp8.png").mode == "L",
+      "ramp16.png or ramp8.png: not 16 and 8 bits")
+run("--fine", "-o", "r16.png", "tex.png", "ramp16.png")
+run("--fine", "-o", "r8.png", "tex.png", "ramp8.png")
+check(Image.open("r16.png").tobytes() != Image.open("r8.png").tobytes(),
+      "a 16-bit ramp gives the picture of its 8-bit rounding")
+
+# Random dots: the same seed the same bytes, another seed others; the dots
+# repeat at an eighth of the output width; --separation sets it.
+run("--fine", "--dots=5", "-o", "d5a.png", "box.png")
+run("--fine", "--dots=5", "-o", "d5b.png", "box.png")
+run("--fine", "--dots=6", "-o", "d6.png", "box.png")
+run("--fine", "--dots", "-o", "d.png", "box.png")
+run("--fine", "--dots=1", "-o", "d1.png", "box.png")
+same = lambda a, b: open(a, "rb").read() == open(b, "rb").read()
+check(same("d5a.png", "d5b.png"), "--dots=5 twice: different bytes")
+check(not same("d5a.png", "d6.png"), "--dots=5 and --dots=6: the same bytes")
+check(same("d.png", "d1.png"), "--dots is not --dots=1")
+check(Image.open("d5a.png").size == (343, 60), f"dots width: {Image.open('d5a.png').size}")
+run("--fine", "--dots", "--separation", "100", "-o", "ds.png", "box.png")
+check(Image.open("ds.png").size == (400, 60), "--separation 100")
+
+# Guides: a strip above the picture, the picture itself unchanged under it.
+run("--fine", "--guides", "-o", "g.png", "tex.png", "box.png")
+g, gp = pixels("g.png")
+b, bp = pixels("boxed.png")
+strip = g.size[1] - 60
+check(strip > 0 and g.size[0] == 428, f"guides: size {g.size}")
+check(all(gp[x, y + strip] == bp[x, y] for y in range(60) for x in range(428)),
+      "guides: the picture under the strip changed")
+
+# --palette: an 8-bit file in the texture's own colours.
+for out_name in ["p.png", "p.bmp"]:
+    code, _, err = run("--fine", "--palette", "-o", out_name, "tex16.png", "box.png")
+    im = Image.open(out_name)
+    colours = {c for _, c in im.convert("RGB").getcolors(1 << 16)}
+    texture = {c for _, c in Image.open("tex16.png").convert("RGB").getcolors(1 << 16)}
+    check(code == 0 and im.mode == "P", f"--palette {out_name}: exit {code} mode {im.mode} {err}")
+    check(colours <= texture, f"--palette {out_name}: colours not in the texture")
+
+# Command lines that cannot be run: status 2, the reason, the usage.
+usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
+for args, why in [
+    (["--depth", "0.5", "tex.png", "box.png"], "this option needs --fine: --depth"),
+    (["--guides", "tex.png", "box.png"], "this option needs --fine: --guides"),
+    (["--fine", "--depth", "0.8", "tex.png", "box.png"],
+     "--depth takes a number from 0.05 to 0.75: 0.8"),
+    (["--fine", "--depth=x", "tex.png", "box.png"], "--depth takes a number from 0.05 to 0.75: x"),
+    (["--fine", "--oversample", "9", "tex.png", "box.png"],
+     "--oversample takes a whole number from 1 to 8: 9"),
+    (["--fine", "--oversample=2.5", "tex.png", "box.png"],
+     "--oversample takes a whole number from 1 to 8: 2.5"),
+    (["--fine", "--separation", "100", "tex.png", "box.png"], "--separation needs --dots"),
+    (["--fine", "--dots", "--separation", "31", "box.png"],
+     "--separation takes a whole number from 32 to 1024: 31"),
+    (["--fine", "--dots=-1", "box.png"], "--dots takes a whole number as its seed: -1"),
+    (["--fine", "--dots", "tex.png", "box.png"], "too many arguments: box.png"),
+    (["--fine", "tex.png"], "missing DEPTH"),
+    (["--fine", "-o", "x.jpg", "tex.png", "box.png"],
+     "in the fine mode OUTPUT must end in .png or .bmp: x.jpg"),
+    (["--fine", "--oversample"], "option requires an argument: --oversample"),
+]:
+    code, out, err = run(*args)
+    check(code == 2 and out == "" and err.startswith("tavrino-convert: " + why + "\n" + usage),
+          f"{args}: exit {code}, {err!r}")
+
+# Refusals: each names the file and the reason, with its exit status.
+for args, status, says in [
+    (["--fine", "narrow.png", "box.png"], 4, "narrow.png is 31 pixels wide"),
+    (["--fine", "wide.png", "box.png"], 3, "wide.png is 1025 pixels wide"),
+    (["--fine", "tex.png", "long.pgm"], 1, "long.pgm (16300 pixels wide)"),
+    (["--fine", "missing.png", "box.png"], 5, "missing.png"),
+    (["--fine", "tex.png", "missing.png"], 6, "missing.png"),
+    (["--fine", "-o", "no/such/folder.png", "tex.png", "box.png"], 6, "no/such/folder.png"),
+]:
+    code, out, err = run(*args)
+    check(code == status and says in err and err.count("\n") == 1,
+          f"{args}: exit {code}, {err!r}")
+
+print("\n".join(failures) if failures else "all passed")
+sys.exit(1 if failures else 0)

@@ -1,0 +1,338 @@
+// The fine renderer on pictures made in memory: what a viewer's eyes need
+// from it, checked on the pixels, and with a small decoder of separations.
+#include "stereo/fine.h"
+#include "stereo/fine_bands.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Map: a depth map from a function of (x, y), 0 far to 1 near.
+struct Map {
+    int w, h;
+    std::vector<uint16_t> z;
+    Map(int w_, int h_, const std::function<double(int, int)> &f) : w(w_), h(h_) {
+        z.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                z[size_t(y) * size_t(w) + size_t(x)] = uint16_t(std::lround(f(x, y) * FINE_NEAR));
+    }
+    FineDepth depth() const { return {w, h, z.data()}; }
+    double at(int x, int y) const {
+        return z[size_t(y) * size_t(w) + size_t(x)] / double(FINE_NEAR);
+    }
+};
+
+// Texture: random colours, every pixel its own.
+struct Texture {
+    int w, h;
+    std::vector<uint8_t> rgb;
+    Texture(int w_, int h_, unsigned seed) : w(w_), h(h_), rgb(size_t(w_) * size_t(h_) * 3) {
+        std::mt19937 g(seed);
+        for (auto &v : rgb) v = uint8_t(g());
+    }
+    FineTexture texture() const { return {w, h, rgb.data()}; }
+    const uint8_t *px(int x, int y) const { return &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; }
+};
+
+FinePicture render(const Map &m, const Texture &t, FineOptions opt) {
+    FinePicture pic;
+    EXPECT_EQ(fine_render(m.depth(), t.texture(), opt, &pic, 3), FINE_OK);
+    return pic;
+}
+
+const uint8_t *px(const FinePicture &p, int x, int y) {
+    return &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+}
+
+bool same_colour(const uint8_t *a, const uint8_t *b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// separation_at: the separation found at output pixel (x, y): the whole s in
+// lo..hi whose points x - s/2 and x + s/2 differ least over a window of
+// +-3 pixels and +-2 rows, refined with a parabola through its neighbours.
+double separation_at(const FinePicture &p, int x, int y, int lo, int hi) {
+    auto cost = [&](int s) {
+        double c = 0;
+        for (int yy = std::max(0, y - 2); yy <= std::min(p.height - 1, y + 2); ++yy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                int a = x + dx - s / 2, b = a + s;
+                if (a < 0 || b >= p.width) return 1e30;
+                for (int k = 0; k < 3; ++k) c += std::abs(px(p, a, yy)[k] - px(p, b, yy)[k]);
+            }
+        return c;
+    };
+    int best = lo;
+    double bc = 1e30;
+    for (int s = lo; s <= hi; ++s)
+        if (double c = cost(s); c < bc) bc = c, best = s;
+    double cl = cost(best - 1), cr = cost(best + 1), den = cl - 2 * bc + cr;
+    double off = den > 0 && cl < 1e29 && cr < 1e29 ? (cl - cr) / (2 * den) : 0;
+    // Odd separations are centred half a pixel to the right.
+    return best + std::clamp(off, -0.5, 0.5);
+}
+
+// hidden: whether one eye cannot see map point (x, y): the surface rises
+// above a ray from it towards either eye (a textbook test, pixel by pixel).
+bool hidden(const Map &m, int x, int y, int t, double mu) {
+    double z = m.at(x, y);
+    for (int k = 1;; ++k) {
+        double zt = z + k * (2 - mu * z) / (mu * t);
+        if (zt > 1) return false;
+        if ((x - k >= 0 && m.at(x - k, y) >= zt) || (x + k < m.w && m.at(x + k, y) >= zt))
+            return true;
+    }
+}
+
+} // namespace
+
+// Without depth, whatever the sizes, the texture repeats at its own width and
+// shows column (m + W/2) mod T in output column m, as the classic synthesis
+// does; a texture shorter than the map is repeated downwards.
+TEST(FineRenderer, FlatMapTilesAtTheTextureWidth) {
+    struct {
+        int map_w, map_h, tex_w, tex_h;
+    } cases[] = {{200, 20, 32, 20}, {300, 25, 128, 7}, {257, 9, 101, 9}, {40, 5, 1024, 3}};
+    for (auto c : cases) {
+        Map m(c.map_w, c.map_h, [](int, int) { return 0.0; });
+        Texture t(c.tex_w, c.tex_h, 3);
+        FineOptions opt;
+        opt.oversample = 1;
+        FinePicture p = render(m, t, opt);
+        ASSERT_EQ(p.width, c.map_w + c.tex_w);
+        ASSERT_EQ(p.height, c.map_h);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                ASSERT_TRUE(
+                    same_colour(px(p, x, y), t.px((x + p.width / 2) % c.tex_w, y % c.tex_h)))
+                    << c.map_w << " " << c.tex_w << " at " << x << "," << y;
+    }
+}
+
+// Every point both eyes can see joins two pixels of one colour: x - s/2 and
+// x + s/2 for its separation s. Over a hemisphere, a box and a ramp, both
+// ways of viewing.
+TEST(FineRenderer, BothPointsOfEveryVisibleLinkMatch) {
+    const int T = 90;
+    const double mu = 0.4;
+    Map m(300, 12, [](int x, int y) {
+        double r = std::hypot(x - 80.0, (y - 6) * 8.0);
+        double v = r < 50 ? std::sqrt(1 - r * r / 2500) : 0;
+        if (x > 150 && x < 200) v = 0.6;
+        if (x >= 220) v = (x - 220) / 80.0;
+        return v;
+    });
+    Texture t(T, 12, 4);
+    for (bool cross : {false, true}) {
+        FineOptions opt;
+        opt.oversample = 1;
+        opt.depth = mu;
+        opt.cross_eyed = cross;
+        FinePicture p = render(m, t, opt);
+        int links = 0;
+        for (int y = 0; y < m.h; ++y)
+            for (int j = 0; j < m.w; ++j) {
+                if (hidden(m, j, y, T, mu)) continue;
+                double z = cross ? 1 - m.at(j, y) : m.at(j, y);
+                double s = T * 2 * (1 - mu * z) / (2 - mu * z);
+                int x = j + T / 2;
+                int a = int(std::floor(x - s / 2 + 0.5)), b = int(std::floor(x + s / 2 + 0.5));
+                ASSERT_TRUE(same_colour(px(p, a, y), px(p, b, y)))
+                    << (cross ? "cross-eyed " : "") << "map point " << j << "," << y;
+                ++links;
+            }
+        EXPECT_GT(links, m.w * m.h / 2);
+    }
+}
+
+// A near box over the far plane: beside it the background decodes as the far
+// plane everywhere outside the strip that one eye cannot see, with no false
+// copy of the box (an echo) to either side.
+TEST(FineRenderer, NearBoxLeavesNoEcho) {
+    const int T = 100;
+    Map m(500, 24, [](int x, int) { return x >= 200 && x < 300 ? 1.0 : 0.0; });
+    Texture t(T, 24, 5);
+    FineOptions opt; // oversample 4
+    FinePicture p = render(m, t, opt);
+    const int near = int(std::floor(fine_separation(1, T, opt.depth)));
+    for (int y = 4; y < 20; y += 3)
+        for (int j = 4; j < m.w - 4; ++j) {
+            // Leave out the box, the hidden strip beside it and the window.
+            if (j >= 200 - 40 && j < 300 + 40) continue;
+            double s = separation_at(p, j + T / 2, y, near - 4, T + 4);
+            EXPECT_NEAR(s, T, 0.5) << "background at " << j << "," << y;
+        }
+    // The box itself stands out at its own separation.
+    EXPECT_NEAR(separation_at(p, 250 + T / 2, 12, near - 4, T + 4),
+                fine_separation(1, T, opt.depth), 0.5);
+}
+
+// Cross-eyed, a point at depth z shows at the separation that depth 1 - z
+// has for the usual viewing: read the usual way, the depth comes out inverted.
+TEST(FineRenderer, CrossEyedInvertsTheDecodedDepth) {
+    const int T = 120;
+    Map m(480, 20, [](int x, int) { return x < 160 ? 0.25 : x < 320 ? 0.5 : 0.875; });
+    Texture t(T, 20, 6);
+    FineOptions wall, cross;
+    cross.cross_eyed = true;
+    FinePicture pw = render(m, t, wall), pc = render(m, t, cross);
+    const int lo = int(fine_separation(1, T, wall.depth)) - 3;
+    for (double z : {0.25, 0.5, 0.875}) {
+        int j = z == 0.25 ? 80 : z == 0.5 ? 240 : 400;
+        double sw = separation_at(pw, j + T / 2, 10, lo, T + 3);
+        double sc = separation_at(pc, j + T / 2, 10, lo, T + 3);
+        EXPECT_NEAR(sw, fine_separation(z, T, wall.depth), 0.3) << z;
+        EXPECT_NEAR(sc, fine_separation(1 - z, T, wall.depth), 0.3) << z;
+    }
+}
+
+// Sub-pixel steps: on an 8-bit ramp every level stands at its own
+// separation, a sixth of a pixel from the next, instead of 43 terraces of
+// whole pixels.
+TEST(FineRenderer, ARampShowsEveryLevel) {
+    const int T = 128;
+    const double mu = 0.4941; // 86 to 128 pixels
+    // Each level two pixels wide: from level 40 to 167.
+    Map m(256, 24, [](int x, int) { return (40 + x / 2) / 255.0; });
+    Texture t(T, 24, 7);
+    FineOptions opt;
+    opt.depth = mu;
+    FinePicture p = render(m, t, opt);
+    double last = 1e9;
+    for (int level = 45; level < 160; ++level) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 3; y < 21; ++y)
+            for (int j = 2 * (level - 40); j < 2 * (level - 40) + 2; ++j)
+                sum += separation_at(p, j + T / 2, y, 80, 132), ++n;
+        double s = sum / n;
+        EXPECT_NEAR(s, fine_separation(level / 255.0, T, mu), 0.25) << "level " << level;
+        EXPECT_LT(s, last) << "level " << level;
+        last = s;
+    }
+}
+
+// The guides: a white strip above the picture with two black dots centred on
+// it, one far separation apart about the middle; the picture under it is
+// the one drawn without guides.
+TEST(FineRenderer, GuidesStandOneSeparationApartAboveThePicture) {
+    for (int T : {64, 150, 1000}) {
+        Map m(T + 300, 30, [](int x, int) { return x % 50 < 25 ? 0.3 : 0.0; });
+        Texture t(T, 30, 8);
+        FineOptions plain, guided;
+        guided.guides = true;
+        FinePicture a = render(m, t, plain), b = render(m, t, guided);
+        FineLayout lay;
+        ASSERT_EQ(fine_layout(m.depth(), t.texture(), guided, &lay), FINE_OK);
+        ASSERT_GT(lay.strip, 0);
+        ASSERT_EQ(b.width, a.width);
+        ASSERT_EQ(b.height, a.height + lay.strip);
+        EXPECT_TRUE(
+            std::equal(a.rgb.begin(), a.rgb.end(), b.rgb.begin() + long(lay.strip) * b.width * 3));
+        // Black pixels: their centres, and every other pixel white.
+        double sx[2] = {0, 0}, sy[2] = {0, 0};
+        int count[2] = {0, 0};
+        for (int y = 0; y < lay.strip; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                const uint8_t *c = px(b, x, y);
+                if (c[0] == 0 && c[1] == 0 && c[2] == 0) {
+                    int side = x < b.width / 2 ? 0 : 1;
+                    sx[side] += x + 0.5, sy[side] += y + 0.5, ++count[side];
+                } else {
+                    ASSERT_TRUE(c[0] == 255 && c[1] == 255 && c[2] == 255) << x << "," << y;
+                }
+            }
+        ASSERT_GT(count[0], 8);
+        EXPECT_EQ(count[0], count[1]);
+        double left = sx[0] / count[0], right = sx[1] / count[1];
+        EXPECT_NEAR(right - left, T, 0.01) << T;
+        EXPECT_NEAR((left + right) / 2, b.width / 2.0, 0.01) << T;
+        EXPECT_NEAR(sy[0] / count[0], lay.strip / 2.0, 0.01);
+        EXPECT_NEAR(sy[1] / count[1], lay.strip / 2.0, 0.01);
+    }
+}
+
+// Rows are independent: any split among threads, and fine_rows called by
+// hand, give the same picture.
+TEST(FineRenderer, ThreadsDoNotChangeThePicture) {
+    Map m(333, 41, [](int x, int y) { return std::fmod(x * 0.013 + y * 0.07, 1.0); });
+    Texture t(77, 13, 9);
+    FineOptions opt;
+    opt.guides = true;
+    FinePicture one;
+    ASSERT_EQ(fine_render(m.depth(), t.texture(), opt, &one, 1), FINE_OK);
+    for (int threads : {2, 7, 64}) {
+        FinePicture many;
+        ASSERT_EQ(fine_render(m.depth(), t.texture(), opt, &many, threads), FINE_OK);
+        EXPECT_EQ(many.rgb, one.rgb) << threads;
+    }
+    FineLayout lay;
+    ASSERT_EQ(fine_layout(m.depth(), t.texture(), opt, &lay), FINE_OK);
+    std::vector<uint8_t> out(size_t(lay.width) * size_t(lay.height) * 3);
+    FineScratch scratch;
+    for (int y = lay.height; y > 0; y -= 5)
+        fine_rows(m.depth(), t.texture(), opt, lay, std::max(0, y - 5), y, out.data(), &scratch);
+    EXPECT_EQ(out, one.rgb);
+}
+
+TEST(FineRenderer, LayoutRefusals) {
+    std::vector<uint16_t> z(20000, 0);
+    std::vector<uint8_t> rgb(1025 * 3, 0);
+    struct {
+        int map_w, map_h, tex_w;
+        double depth;
+        int oversample;
+        bool guides;
+        int want;
+    } cases[] = {
+        {100, 10, 32, 0.33, 4, false, FINE_OK},
+        {100, 10, 31, 0.33, 4, false, FINE_TEXTURE_NARROW},
+        {100, 10, 1024, 0.33, 4, false, FINE_OK},
+        {100, 10, 1025, 0.33, 4, false, FINE_TEXTURE_WIDE},
+        {16384 - 128, 1, 128, 0.33, 4, false, FINE_OK},
+        {16384 - 127, 1, 128, 0.33, 4, false, FINE_TOO_WIDE},
+        {1, 16384, 128, 0.33, 4, false, FINE_OK},
+        {1, 16384, 128, 0.33, 4, true, FINE_TOO_TALL},
+        {100, 10, 64, 0.05, 1, false, FINE_OK},
+        {100, 10, 64, 0.75, 8, false, FINE_OK},
+        {100, 10, 64, 0.049, 4, false, FINE_BAD_DEPTH},
+        {100, 10, 64, 0.751, 4, false, FINE_BAD_DEPTH},
+        {100, 10, 64, NAN, 4, false, FINE_BAD_DEPTH},
+        {100, 10, 64, 0.33, 0, false, FINE_BAD_OVERSAMPLE},
+        {100, 10, 64, 0.33, 9, false, FINE_BAD_OVERSAMPLE},
+        {0, 10, 64, 0.33, 4, false, FINE_EMPTY},
+    };
+    for (auto c : cases) {
+        FineDepth m{c.map_w, c.map_h, z.data()};
+        FineTexture t{c.tex_w, 1, rgb.data()};
+        FineOptions opt;
+        opt.depth = c.depth;
+        opt.oversample = c.oversample;
+        opt.guides = c.guides;
+        FineLayout lay;
+        EXPECT_EQ(fine_layout(m, t, opt, &lay), c.want)
+            << c.map_w << "x" << c.map_h << " texture " << c.tex_w << " depth " << c.depth
+            << " oversample " << c.oversample;
+    }
+}
+
+// Random dots: the same seed, the same texture; another seed, another.
+TEST(FineRenderer, DotsFollowTheirSeed) {
+    EXPECT_EQ(fine_dots(7, 50, 20), fine_dots(7, 50, 20));
+    EXPECT_NE(fine_dots(7, 50, 20), fine_dots(8, 50, 20));
+    // An eighth of the output width: t = (w + t) / 8.
+    for (int w : {224, 700, 7000}) {
+        int t = fine_dots_width(w);
+        EXPECT_LE(std::abs(8 * t - (w + t)), 4) << w;
+    }
+    EXPECT_EQ(fine_dots_width(10), FINE_TEXTURE_MIN);
+    EXPECT_EQ(fine_dots_width(16000), FINE_TEXTURE_MAX);
+}

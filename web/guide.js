@@ -1,0 +1,237 @@
+// The page's own words: the guidance panel beside the program and the
+// texts of the bar and the upload notices, in English, or in Russian when
+// the browser's first language is Russian.
+
+export const lang = /^ru\b/i.test((navigator.languages && navigator.languages[0]) ||
+                                  navigator.language || '') ? 'ru' : 'en';
+
+// The dialogs' labels as the program draws them, and what they mean.
+const LABELS = {
+  en: [
+    ['Введите имя файла', 'type the name of the file (View)'],
+    ['Выбор файла', 'choose a file: the list of BMP files in the folder'],
+    ['Введите имя BACKGROUNDа', 'type the name of the BACKGROUND, the texture (Convert, upper field)'],
+    ["Введите имя исходного 'объeма'",
+     "type the name of the source 'volume', the depth map (Convert, lower field)"],
+    ['Вы уверены, что хотите покинуть программу?', 'are you sure you want to leave the program?'],
+    ['Нельзя произвести трансформацию, так как...', 'the stereogram cannot be made, because...'],
+    ["...сумма горизонтальных размеров исходнго 'объема' и BACKGROUNDа превышает 1024...",
+     'the depth map and the BACKGROUND together are wider than 1024'],
+    ["...вертикальный размер исходного 'объема' больше, чем BACKGROUND...",
+     'the depth map is taller than the BACKGROUND'],
+    ['...горизонтальный размер BACKGROUNDа превышает 256... / ниже 128...',
+     'the BACKGROUND is wider than 256 / narrower than 128'],
+    ['Не могу открыть файл...', 'cannot open the file: no such name, or not a palette BMP'],
+  ],
+  ru: [
+    ['Введите имя файла', 'имя файла для просмотра (View)'],
+    ['Выбор файла', 'список BMP-файлов папки'],
+    ['Введите имя BACKGROUNDа', 'имя узора, BACKGROUND (Convert, верхнее поле)'],
+    ["Введите имя исходного 'объeма'", 'имя карты глубины (Convert, нижнее поле)'],
+    ['Не могу открыть файл...', 'такого файла нет, или это не BMP с палитрой'],
+  ],
+};
+
+const GUIDE = {
+  en: {
+    title: 'How to use Tavrino',
+    body: [
+      'Tavrino makes a stereogram: a repeating pattern in which a shape shows in depth. ' +
+      'It takes two pictures from its folder:',
+      ['<b>BACKGROUND</b>: the texture, 128 to 256 pixels wide, repeated across the picture. ' +
+       'A fine, busy pattern works best.',
+       "<b>source 'volume'</b>: the depth map. The palette index of each pixel (0-255) is its " +
+       'depth: the higher, the nearer. A grey picture, brighter meaning nearer, is the easy way.'],
+      'Names have at most 8 + 3 characters (an 8.3 name such as FON1.BMP): Latin letters, ' +
+      'digits, - _ ~. Pictures you add here (PNG, JPEG, WebP, GIF, any BMP) become such 8-bit ' +
+      'BMP files; a grey one keeps its grey as the depth.',
+      'Convert (key 2): type or pick the BACKGROUND (Done takes the highlighted name), Tab or ' +
+      'tap the lower field, the same for the depth map, then OK. The stereogram is stored as ' +
+      'stereo.bmp; any key, or a tap, brings the title back.',
+      '<b>How to look</b>: sit straight in front of the screen and look through it, as if at ' +
+      'something far behind: eyes parallel and relaxed. The pattern doubles; let the repeats ' +
+      'merge, and the shape comes out. If it looks hollow, your eyes are crossed.',
+      'On a phone a tap is a click; tap a name field for the keyboard.',
+      'The <b>Studio</b> (in the bar) makes a true-colour stereogram from any picture, with ' +
+      'the finer method of tavrino-convert --fine, and shows it as you change the settings.',
+      'What the labels say:',
+    ],
+    labels: 'en',
+    fold: 'Guide',
+  },
+  ru: {
+    title: 'Как работать с Tavrino',
+    body: [
+      'Tavrino строит стереограмму: картинку из повторяющегося узора, в которой видна ' +
+      'объемная фигура. Нужны две картинки из папки программы:',
+      ['<b>BACKGROUND</b> - узор шириной от 128 до 256 точек, он повторяется по всей ' +
+       'картинке. Лучше всего мелкий пестрый узор.',
+       "<b>исходный 'объем'</b> - карта глубины. Номер цвета точки в палитре (0-255) - ее " +
+       'глубина: чем больше, тем ближе. Проще всего серая картинка: светлее - ближе.'],
+      'Имена - не длиннее 8 + 3 знаков (имя 8.3, например FON1.BMP): латинские буквы, цифры, ' +
+      '- _ ~. Добавленные здесь картинки (PNG, JPEG, WebP, GIF, любые BMP) становятся такими ' +
+      '8-битными BMP; у серой картинки серый тон остается глубиной.',
+      'Convert (клавиша 2): наберите или выберите BACKGROUND (Done берет подсвеченное имя), ' +
+      'Tab или касание нижнего поля, так же карту глубины, затем OK. Стереограмма ' +
+      'записывается в stereo.bmp; любая клавиша или касание возвращает к заставке.',
+      '<b>Как смотреть</b>: сядьте прямо перед экраном и смотрите сквозь него, как бы на ' +
+      'далекий предмет: глаза параллельны и расслаблены. Узор начнет двоиться; дайте повторам ' +
+      'слиться, и проступит фигура. Если фигура вдавлена, вы смотрите скрестив глаза.',
+      'На телефоне касание - это щелчок; коснитесь поля имени, чтобы открыть клавиатуру.',
+      '<b>Студия</b> (кнопка на панели) строит цветную стереограмму из любой картинки ' +
+      'точным способом tavrino-convert --fine и показывает ее при каждом изменении настроек.',
+      'Что значат надписи:',
+    ],
+    labels: 'ru',
+    fold: 'Справка',
+  },
+};
+
+// The bar's labels and the notices' phrases.
+const WORDS = {
+  en: {
+    add: 'Add pictures…',
+    drop: 'or drop them on the page',
+    stereo: 'Download stereo.bmp',
+    download: 'Download',
+    files: 'Files of the folder',
+    clear: 'Clear my files',
+    clearSure: 'Clear them? Tap again',
+    again: 'Start again',
+    ended: 'Tavrino has ended.',
+    endedWith: (s) => `Tavrino has ended with status ${s}.`,
+    unreadable: (n) => `${n}: the browser cannot read this picture; nothing was stored.`,
+    tooBig: (n, w, h) => `${n}: ${w} x ${h} is too large to convert here; nothing was stored.`,
+    kept: (bits) => `${bits}-bit BMP, kept as it is`,
+    greys: '256 greys (the grey is the depth)',
+    colours: (k) => `${k} colours`,
+    texNarrow: 'Too narrow for a BACKGROUND (128-256)',
+    texWide: 'Too wide for a BACKGROUND (128-256)',
+    texOk: (w, h) => `Usable as a BACKGROUND beside depth maps of at most ${w} x ${h}`,
+    depthWide: 'too wide for a depth map (at most 896, beside a BACKGROUND of 128)',
+    depthOk: (w, h) => `usable as a depth map beside a BACKGROUND of at most ${w}` +
+                       ` (and at least ${h} tall)`,
+    crop: 'Crop to 256 wide (BACKGROUND)',
+    scaleTex: 'Scale to 256 wide (BACKGROUND)',
+    scaleDepth: (w, h) => `Scale to ${w} x ${h} (depth map)`,
+    cropped: 'cropped, its colours kept',
+    scaled: 'scaled down, its colours kept',
+    studio: 'Studio',
+    toProgram: '← The program',
+    studioPng: 'Download PNG',
+    studioDepthPic: 'Depth picture (white near, black far)',
+    studioTexture: 'Texture',
+    studioChoose: 'tap to choose, or drop one here',
+    studioNone: 'none: random dots (tap to choose, or drop one here)',
+    studioDots: 'Random dots instead of the texture',
+    studioSeed: "Dots' seed",
+    studioSeparation: "Dots' width (32-1024, empty: an eighth of the picture)",
+    studioMu: 'Depth',
+    studioOversample: 'Oversampling',
+    studioCross: 'Cross-eyed',
+    studioGuides: 'Guide dots',
+    studioMade: (w, h, ms, n) => `${w} x ${h}, drawn in ${Math.round(ms)} ms by ${n} workers.`,
+    texNarrowFine: 'The texture must be at least 32 pixels wide.',
+    texWideFine: 'The texture must be at most 1024 pixels wide.',
+    tooWideFine: 'The depth picture and the texture together are wider than 16384.',
+    tooTallFine: 'The depth picture is taller than 16384.',
+    studioRefused: 'This picture cannot be made.',
+  },
+  ru: {
+    add: 'Добавить картинки…',
+    drop: 'или перетащите их на страницу',
+    stereo: 'Скачать stereo.bmp',
+    download: 'Скачать',
+    files: 'Файлы папки',
+    clear: 'Удалить мои файлы',
+    clearSure: 'Удалить? Еще раз',
+    again: 'Начать снова',
+    ended: 'Tavrino завершена.',
+    endedWith: (s) => `Tavrino завершена с кодом ${s}.`,
+    unreadable: (n) => `${n}: браузер не может прочесть эту картинку; ничего не записано.`,
+    tooBig: (n, w, h) => `${n}: ${w} x ${h} - слишком большая картинка; ничего не записано.`,
+    kept: (bits) => `${bits}-битный BMP, без изменений`,
+    greys: '256 оттенков серого (серый тон - глубина)',
+    colours: (k) => `${k} цветов`,
+    texNarrow: 'Узковат для BACKGROUND (128-256)',
+    texWide: 'Широковат для BACKGROUND (128-256)',
+    texOk: (w, h) => `Годится как BACKGROUND для карт глубины не больше ${w} x ${h}`,
+    depthWide: 'широковат для карты глубины (не больше 896, рядом с BACKGROUND 128)',
+    depthOk: (w, h) => `годится как карта глубины рядом с BACKGROUND шириной не больше ${w}` +
+                       ` (и высотой не меньше ${h})`,
+    crop: 'Обрезать до ширины 256 (BACKGROUND)',
+    scaleTex: 'Уменьшить до ширины 256 (BACKGROUND)',
+    scaleDepth: (w, h) => `Уменьшить до ${w} x ${h} (карта глубины)`,
+    cropped: 'обрезан, цвета прежние',
+    scaled: 'уменьшен, цвета прежние',
+    studio: 'Студия',
+    toProgram: '← Программа',
+    studioPng: 'Скачать PNG',
+    studioDepthPic: 'Карта глубины (белое близко, черное далеко)',
+    studioTexture: 'Узор',
+    studioChoose: 'коснитесь, чтобы выбрать, или перетащите сюда',
+    studioNone: 'нет: случайные точки (коснитесь, чтобы выбрать, или перетащите сюда)',
+    studioDots: 'Случайные точки вместо узора',
+    studioSeed: 'Затравка точек',
+    studioSeparation: 'Ширина точек (32-1024, пусто: восьмая часть картинки)',
+    studioMu: 'Глубина',
+    studioOversample: 'Точность (подвыборка)',
+    studioCross: 'Скрестив глаза',
+    studioGuides: 'Точки-ориентиры',
+    studioMade: (w, h, ms, n) => `${w} x ${h}, построено за ${Math.round(ms)} мс (${n} потоков).`,
+    texNarrowFine: 'Узор должен быть шириной не меньше 32 точек.',
+    texWideFine: 'Узор должен быть шириной не больше 1024 точек.',
+    tooWideFine: 'Карта глубины вместе с узором шире 16384 точек.',
+    tooTallFine: 'Карта глубины выше 16384 точек.',
+    studioRefused: 'Такую картинку построить нельзя.',
+  },
+};
+
+export const words = WORDS[lang];
+
+const FOLD_KEY = 'tavrino.guide'; // 'folded' or 'open', in the browser's storage
+
+function stored(key) {
+  try { return localStorage.getItem(key); } catch (e) { return null; }
+}
+
+function store(key, value) {
+  try { localStorage.setItem(key, value); } catch (e) { /* private mode: not kept */ }
+}
+
+// fillGuide: the panel's text into the details element, folded as it was
+// left last time.
+export function fillGuide(details) {
+  const g = GUIDE[lang];
+  document.documentElement.lang = lang;
+  const summary = document.createElement('summary');
+  summary.textContent = g.title;
+  details.appendChild(summary);
+  for (const part of g.body) {
+    let el;
+    if (Array.isArray(part)) {
+      el = document.createElement('ul');
+      for (const item of part) {
+        const li = document.createElement('li');
+        li.innerHTML = item; // the page's own constant text
+        el.appendChild(li);
+      }
+    } else {
+      el = document.createElement('p');
+      el.innerHTML = part;
+    }
+    details.appendChild(el);
+  }
+  const dl = document.createElement('dl');
+  for (const [ru, meaning] of LABELS[g.labels]) {
+    const dt = document.createElement('dt');
+    dt.textContent = ru;
+    dt.lang = 'ru';
+    const dd = document.createElement('dd');
+    dd.textContent = meaning;
+    dl.append(dt, dd);
+  }
+  details.appendChild(dl);
+  details.open = stored(FOLD_KEY) !== 'folded';
+  details.addEventListener('toggle', () => store(FOLD_KEY, details.open ? 'open' : 'folded'));
+}

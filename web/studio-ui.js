@@ -1,0 +1,279 @@
+// The Studio: the fine renderer on the page, for people who want a
+// stereogram without the old program. A depth picture and a texture (or
+// random dots) in, the options beside, the preview redrawn on each change
+// by a pool of workers that split its rows, and a PNG whose pixels are those
+// of tavrino-convert --fine with the same options.
+import { words } from './guide.js';
+
+const $ = (id) => document.getElementById(id);
+const WORKERS_MAX = 8;
+const FALLBACK_DEPTH = 'sphere.bmp'; // a sample of the program's folder, shown first
+const PIXELS_MAX = 16 << 20; // larger pictures are refused: each worker holds the job
+const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
+
+let workers = [];
+let depthPic = null, texturePic = null; // {name, w, h, rgba}
+let gen = 0, busy = false, again = false, changedAt = 0;
+let bands = [], got = 0, started = 0;
+let drawn = 0, lastMs = null, lastSize = null, waiters = [];
+
+// decode: a picture file's RGBA as the browser's decoder gives it, with no
+// colour management, so that the values are those in the file.
+async function decode(name, bytes) {
+  const bitmap = await createImageBitmap(new Blob([bytes]),
+                                         { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+  if (bitmap.width * bitmap.height > PIXELS_MAX) {
+    bitmap.close();
+    return { name, w: bitmap.width, h: bitmap.height, rgba: null };
+  }
+  const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const ctx = c.getContext('2d', { willReadFrequently: true });
+  ctx.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  return { name, w: c.width, h: c.height, rgba: ctx.getImageData(0, 0, c.width, c.height).data };
+}
+
+function post(message) {
+  for (const w of workers) w.postMessage(message);
+}
+
+function options() {
+  return {
+    depth: parseFloat($('studio-mu').value),
+    oversample: parseInt($('studio-oversample').value, 10),
+    crossEyed: $('studio-cross').checked,
+    guides: $('studio-guides').checked,
+  };
+}
+
+function dotsWanted() {
+  return $('studio-dots').checked || !texturePic;
+}
+
+// sendTexture: the workers' texture: the picture, or dots of the seed.
+function sendTexture() {
+  if (!depthPic) return;
+  if (dotsWanted()) {
+    const seed = Math.max(0, Math.floor(Number($('studio-seed').value) || 0));
+    const sep = Math.floor(Number($('studio-separation').value) || 0);
+    post({ kind: 'dots', seed, separation: sep >= 32 && sep <= 1024 ? sep : 0 });
+  } else {
+    post({ kind: 'texture', w: texturePic.w, h: texturePic.h, rgba: texturePic.rgba });
+  }
+}
+
+function say(text) {
+  $('studio-state').textContent = text;
+}
+
+// render: the preview anew, once the one being drawn is done.
+function render() {
+  if (!depthPic || workers.length === 0) return;
+  if (busy) {
+    again = true;
+    return;
+  }
+  busy = true;
+  const g = ++gen;
+  bands = new Array(workers.length);
+  got = 0;
+  started = performance.now();
+  const o = options();
+  workers.forEach((w, k) => w.postMessage({ kind: 'render', gen: g, band: k,
+                                            bands: workers.length, ...o }));
+}
+
+const REFUSALS = { 2: 'texNarrowFine', 3: 'texWideFine', 4: 'tooWideFine', 5: 'tooTallFine' };
+
+function done(d) {
+  if (d.gen !== gen) return;
+  bands[d.band] = d;
+  if (++got < workers.length) return;
+  busy = false;
+  const refused = bands.find((b) => b.refused);
+  if (refused) {
+    say(words[REFUSALS[refused.refused]] || words.studioRefused);
+    $('studio-png').disabled = true;
+  } else {
+    const { w, h } = bands[0];
+    const canvas = $('studio-canvas');
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+      fitPreview();
+    }
+    const image = new ImageData(w, h), px = image.data;
+    for (const b of bands) {
+      const rows = b.rows;
+      for (let i = 0, o = b.y0 * w * 4; i < rows.length; i += 3, o += 4) {
+        px[o] = rows[i];
+        px[o + 1] = rows[i + 1];
+        px[o + 2] = rows[i + 2];
+        px[o + 3] = 255;
+      }
+    }
+    canvas.getContext('2d').putImageData(image, 0, 0);
+    lastMs = performance.now() - changedAt;
+    lastSize = [w, h];
+    ++drawn;
+    say(words.studioMade(w, h, lastMs, workers.length));
+    $('studio-png').disabled = false;
+  }
+  if (again) {
+    again = false;
+    render();
+  } else {
+    for (const r of waiters.splice(0)) r();
+  }
+}
+
+// changed: something the picture depends on changed: draw it again.
+function changed(what) {
+  changedAt = performance.now();
+  if (what === 'texture') sendTexture();
+  render();
+}
+
+async function setDepth(name, bytes) {
+  let pic;
+  try {
+    pic = await decode(name, bytes);
+  } catch (e) {
+    say(words.unreadable(name));
+    return;
+  }
+  if (!pic.rgba) {
+    say(words.tooBig(name, pic.w, pic.h));
+    return;
+  }
+  depthPic = pic;
+  $('studio-depth-name').textContent = `${name}, ${depthPic.w} x ${depthPic.h}`;
+  changedAt = performance.now();
+  post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
+  sendTexture(); // the dots follow the map's size
+  render();
+}
+
+async function setTexture(name, bytes) {
+  let pic;
+  try {
+    pic = await decode(name, bytes);
+  } catch (e) {
+    say(words.unreadable(name));
+    return;
+  }
+  if (!pic.rgba) {
+    say(words.tooBig(name, pic.w, pic.h));
+    return;
+  }
+  texturePic = pic;
+  $('studio-texture-name').textContent = `${name}, ${texturePic.w} x ${texturePic.h}`;
+  $('studio-dots').checked = false;
+  changed('texture');
+}
+
+// fitPreview: the preview as large as its view holds, never enlarged; in
+// portrait the view is as tall as the preview, up to most of the screen.
+function fitPreview() {
+  const stage = $('studio'), canvas = $('studio-canvas');
+  const portrait = matchMedia('(orientation: portrait)').matches;
+  const room = portrait ? innerHeight * PORTRAIT_SHARE : stage.clientHeight;
+  const k = Math.min(stage.clientWidth / canvas.width, room / canvas.height, 1);
+  canvas.style.width = Math.floor(canvas.width * k) + 'px';
+  canvas.style.height = Math.floor(canvas.height * k) + 'px';
+}
+
+function download() {
+  $('studio-canvas').toBlob((blob) => {
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = 'stereo.png';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }, 'image/png');
+}
+
+// A zone takes a file from its picker or a drop.
+function zone(id, take) {
+  const box = $(id), input = box.querySelector('input');
+  input.onchange = async () => {
+    const f = input.files[0];
+    if (f) await take(f.name, new Uint8Array(await f.arrayBuffer()));
+    input.value = '';
+  };
+  box.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    box.classList.add('over');
+  });
+  box.addEventListener('dragleave', () => box.classList.remove('over'));
+  box.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    box.classList.remove('over');
+    const f = e.dataTransfer && e.dataTransfer.files[0];
+    if (f) await take(f.name, new Uint8Array(await f.arrayBuffer()));
+  });
+}
+
+function label(id, text) {
+  $(id).textContent = text;
+}
+
+// startStudio: the view's texts, its workers and its first picture: the
+// sample depth map from the program's folder (get), with dots.
+export function startStudio(get) {
+  label('to-program', words.toProgram);
+  label('studio-png', words.studioPng);
+  label('studio-depth-label', words.studioDepthPic);
+  label('studio-texture-label', words.studioTexture);
+  label('studio-dots-label', words.studioDots);
+  label('studio-seed-label', words.studioSeed);
+  label('studio-separation-label', words.studioSeparation);
+  label('studio-mu-label', words.studioMu);
+  label('studio-oversample-label', words.studioOversample);
+  label('studio-cross-label', words.studioCross);
+  label('studio-guides-label', words.studioGuides);
+  label('studio-depth-name', words.studioChoose);
+  label('studio-texture-name', words.studioNone);
+  zone('studio-depth-zone', setDepth);
+  zone('studio-texture-zone', setTexture);
+  const mu = $('studio-mu');
+  const showMu = () => { $('studio-mu-value').textContent = Number(mu.value).toFixed(2); };
+  showMu();
+  mu.addEventListener('input', () => { showMu(); changed(); });
+  for (const id of ['studio-oversample', 'studio-cross', 'studio-guides'])
+    $(id).addEventListener('input', () => changed());
+  for (const id of ['studio-dots', 'studio-seed', 'studio-separation'])
+    $(id).addEventListener('input', () => changed('texture'));
+  $('studio-png').onclick = download;
+  new ResizeObserver(fitPreview).observe($('studio'));
+
+  let shown = false;
+  return {
+    // show: the first time, the workers start and the sample comes in.
+    async show() {
+      if (shown) return;
+      shown = true;
+      const n = Math.max(1, Math.min(WORKERS_MAX, navigator.hardwareConcurrency || 2));
+      for (let k = 0; k < n; ++k) {
+        const w = new Worker('studio-worker.js');
+        w.onmessage = (e) => done(e.data);
+        workers.push(w);
+      }
+      const sample = get(FALLBACK_DEPTH);
+      if (sample && !depthPic) await setDepth(FALLBACK_DEPTH, sample);
+    },
+    // For scripts and tests: the last preview's time from the change (ms),
+    // its size, how many have been drawn, and a promise of the next rest.
+    get lastMs() { return lastMs; },
+    get lastSize() { return lastSize; },
+    get drawn() { return drawn; },
+    get workers() { return workers.length; },
+    idle() {
+      return busy || again ? new Promise((r) => waiters.push(r)) : Promise.resolve();
+    },
+  };
+}
