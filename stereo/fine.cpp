@@ -28,8 +28,11 @@ int fine_layout(const FineDepth &map, const FineTexture &tex, const FineOptions 
     lay->separation = t;
     lay->map_left = t / 2; // the map centred, as the classic synthesis centres it
     if (opt.guides) {
-        lay->guide_x[0] = lay->width / 2.0 - t / 2.0;
-        lay->guide_x[1] = lay->guide_x[0] + t;
+        // One far separation apart: the texture's width, or for cross-eyed
+        // viewers the separation the far plane is drawn at.
+        const double far = fine_separation(opt.cross_eyed ? 1 : 0, t, opt.depth);
+        lay->guide_x[0] = lay->width / 2.0 - far / 2;
+        lay->guide_x[1] = lay->guide_x[0] + far;
         lay->guide_y = strip / 2.0;
         lay->guide_radius = radius;
     }

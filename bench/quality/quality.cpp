@@ -1,7 +1,7 @@
 // How well a stereogram carries its depth: the depth is decoded back from the
 // picture and held against the map it was made from.
 //
-//   stereo-quality maps DIR          writes the depth maps, calibration planes
+//   stereo-quality maps DIR [SEED]   writes the depth maps, calibration planes
 //                                    and the random-dot texture into DIR
 //   stereo-quality score DIR GEN ... decodes DIR/GEN/*.pnm for each generator
 //                                    GEN and prints a table of errors
@@ -130,7 +130,7 @@ std::vector<uint8_t> make_map(const std::string &name) {
     return m;
 }
 
-void make_all(const std::string &dir) {
+void make_all(const std::string &dir, uint64_t seed) {
     std::vector<std::string> names(std::begin(MAPS), std::end(MAPS));
     for (int p : PLANES) names.push_back("plane" + std::to_string(p));
     for (const auto &n : names) {
@@ -141,7 +141,7 @@ void make_all(const std::string &dir) {
     // The random dots: grey, so that every generator can take them, the
     // classic mode as palette indices.
     std::vector<uint8_t> tex(size_t(TEX_W) * TEX_H);
-    uint64_t s = 12345;
+    uint64_t s = seed;
     for (auto &p : tex) {
         // splitmix64: no lattice between pixels a row apart.
         uint64_t v = (s += 0x9E3779B97F4A7C15ull);
@@ -390,7 +390,7 @@ Score score(const std::string &map_name, const Grey &pic, const Calibration &cal
 
 int main(int argc, char **argv) {
     if (argc >= 3 && !std::strcmp(argv[1], "maps")) {
-        make_all(argv[2]);
+        make_all(argv[2], argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 12345);
         return 0;
     }
     if (argc >= 4 && !std::strcmp(argv[1], "score")) {

@@ -3,6 +3,7 @@
 # classic mode, the fine mode and netpbm's pamstereogram, decoded back to
 # depth and scored.
 #   run.sh STEREO_QUALITY TAVRINO_CONVERT DIR [FINE_OPTION ...]
+# (QUALITY_SEED=N: another random-dot texture.)
 # The separations run from 86 (depth 255) to 128 (depth 0) in all three: the
 # classic mode's own range, --depth 0.4941 in the fine mode, -planes=86,128 in
 # pamstereogram, whose map is padded by half a texture width on either side so
@@ -12,7 +13,7 @@ quality=$1 convert=$2 dir=$3
 shift 3
 mkdir -p "$dir/classic" "$dir/fine" "$dir/pamstereogram"
 cd "$dir"
-"$quality" maps . >/dev/null
+"$quality" maps . "${QUALITY_SEED:-12345}" >/dev/null
 for map in *.pgm; do
     name=${map%.pgm}
     [ "$name" = dots ] && continue

@@ -221,43 +221,49 @@ TEST(FineRenderer, ARampShowsEveryLevel) {
 }
 
 // The guides: a white strip above the picture with two black dots centred on
-// it, one far separation apart about the middle; the picture under it is
-// the one drawn without guides.
+// it, one far separation apart about the middle (the texture's width, or
+// cross-eyed the separation of the far plane); the picture under it is the
+// one drawn without guides.
 TEST(FineRenderer, GuidesStandOneSeparationApartAboveThePicture) {
-    for (int T : {64, 150, 1000}) {
-        Map m(T + 300, 30, [](int x, int) { return x % 50 < 25 ? 0.3 : 0.0; });
-        Texture t(T, 30, 8);
-        FineOptions plain, guided;
-        guided.guides = true;
-        FinePicture a = render(m, t, plain), b = render(m, t, guided);
-        FineLayout lay;
-        ASSERT_EQ(fine_layout(m.depth(), t.texture(), guided, &lay), FINE_OK);
-        ASSERT_GT(lay.strip, 0);
-        ASSERT_EQ(b.width, a.width);
-        ASSERT_EQ(b.height, a.height + lay.strip);
-        EXPECT_TRUE(
-            std::equal(a.rgb.begin(), a.rgb.end(), b.rgb.begin() + long(lay.strip) * b.width * 3));
-        // Black pixels: their centres, and every other pixel white.
-        double sx[2] = {0, 0}, sy[2] = {0, 0};
-        int count[2] = {0, 0};
-        for (int y = 0; y < lay.strip; ++y)
-            for (int x = 0; x < b.width; ++x) {
-                const uint8_t *c = px(b, x, y);
-                if (c[0] == 0 && c[1] == 0 && c[2] == 0) {
-                    int side = x < b.width / 2 ? 0 : 1;
-                    sx[side] += x + 0.5, sy[side] += y + 0.5, ++count[side];
-                } else {
-                    ASSERT_TRUE(c[0] == 255 && c[1] == 255 && c[2] == 255) << x << "," << y;
+    for (int T : {64, 150, 1000})
+        for (bool cross : {false, true}) {
+            Map m(T + 300, 30, [](int x, int) { return x % 50 < 25 ? 0.3 : 0.0; });
+            Texture t(T, 30, 8);
+            FineOptions plain, guided;
+            plain.cross_eyed = guided.cross_eyed = cross;
+            guided.guides = true;
+            const double far = cross ? T * 2 * (1 - plain.depth) / (2 - plain.depth) : T;
+            FinePicture a = render(m, t, plain), b = render(m, t, guided);
+            FineLayout lay;
+            ASSERT_EQ(fine_layout(m.depth(), t.texture(), guided, &lay), FINE_OK);
+            ASSERT_GT(lay.strip, 0);
+            ASSERT_EQ(b.width, a.width);
+            ASSERT_EQ(b.height, a.height + lay.strip);
+            EXPECT_TRUE(std::equal(a.rgb.begin(), a.rgb.end(),
+                                   b.rgb.begin() + long(lay.strip) * b.width * 3));
+            // Black pixels: their centres, and every other pixel white.
+            double sx[2] = {0, 0}, sy[2] = {0, 0};
+            int count[2] = {0, 0};
+            for (int y = 0; y < lay.strip; ++y)
+                for (int x = 0; x < b.width; ++x) {
+                    const uint8_t *c = px(b, x, y);
+                    if (c[0] == 0 && c[1] == 0 && c[2] == 0) {
+                        int side = x < b.width / 2 ? 0 : 1;
+                        sx[side] += x + 0.5, sy[side] += y + 0.5, ++count[side];
+                    } else {
+                        ASSERT_TRUE(c[0] == 255 && c[1] == 255 && c[2] == 255) << x << "," << y;
+                    }
                 }
+            ASSERT_GT(count[0], 8);
+            if (!cross) {
+                EXPECT_EQ(count[0], count[1]);
             }
-        ASSERT_GT(count[0], 8);
-        EXPECT_EQ(count[0], count[1]);
-        double left = sx[0] / count[0], right = sx[1] / count[1];
-        EXPECT_NEAR(right - left, T, 0.01) << T;
-        EXPECT_NEAR((left + right) / 2, b.width / 2.0, 0.01) << T;
-        EXPECT_NEAR(sy[0] / count[0], lay.strip / 2.0, 0.01);
-        EXPECT_NEAR(sy[1] / count[1], lay.strip / 2.0, 0.01);
-    }
+            double left = sx[0] / count[0], right = sx[1] / count[1];
+            EXPECT_NEAR(right - left, far, cross ? 0.2 : 0.01) << T << (cross ? " cross-eyed" : "");
+            EXPECT_NEAR((left + right) / 2, b.width / 2.0, 0.01) << T;
+            EXPECT_NEAR(sy[0] / count[0], lay.strip / 2.0, 0.01);
+            EXPECT_NEAR(sy[1] / count[1], lay.strip / 2.0, 0.01);
+        }
 }
 
 // Rows are independent: any split among threads, and fine_rows called by
