@@ -26,12 +26,12 @@ bool palette_bmp(const char *name) {
 
 // fill: k as bmp_read leaves it, from w x h indices (top row first) and
 // colours; nothing of a BMP header to copy.
-int fill(Kartina *k, int w, int h, const uint8_t *index, const uint8_t pal[][3], int ncolours) {
+int fill(Picture *k, int w, int h, const uint8_t *index, const uint8_t pal[][3], int ncolours) {
     k->gor = w, k->vert = h, k->todiv = bmp_todiv(w);
     std::memset(k->pal, 0, sizeof k->pal);
-    std::memset(k->rezerv, 0, sizeof k->rezerv);
-    std::memset(k->razresh, 0, sizeof k->razresh);
-    std::memset(k->vazhn, 0, sizeof k->vazhn);
+    std::memset(k->reserved, 0, sizeof k->reserved);
+    std::memset(k->resolution, 0, sizeof k->resolution);
+    std::memset(k->important, 0, sizeof k->important);
     for (int i = 0; i < ncolours && i < 256; ++i)
         k->pal[i][0] = pal[i][2], k->pal[i][1] = pal[i][1], k->pal[i][2] = pal[i][0];
     size_t stride = size_t(w) + size_t(k->todiv);
@@ -44,9 +44,9 @@ int fill(Kartina *k, int w, int h, const uint8_t *index, const uint8_t pal[][3],
     return BMP_OK;
 }
 
-int read_any(const char *name, Kartina *k, bool background) {
+int read_any(const char *name, Picture *k, bool background) {
     k->file.reset(), k->own.reset();
-    k->dlina = 0, k->rows = nullptr;
+    k->bytes_held = 0, k->rows = nullptr;
     any_grey = false;
     if (palette_bmp(name)) return bmp_read(name, k);
     Image im;
@@ -75,7 +75,7 @@ int read_any(const char *name, Kartina *k, bool background) {
 
 } // namespace
 
-int picture_read_any(const char *name, Kartina *k, bool background) {
+int picture_read_any(const char *name, Picture *k, bool background) {
     int r = read_any(name, k, background);
     if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
     return bmp_why = r;

@@ -9,7 +9,7 @@
 // keeps its palette, or its grey values as indices over a grey ramp, or is
 // reduced to 256 colours; a depth map's grey value (or a colour's luminance)
 // becomes its index.
-int picture_read_any(const char *name, Kartina *k, bool background);
+int picture_read_any(const char *name, Picture *k, bool background);
 // The sizes the last picture refused as too big announced.
 extern int any_refused_w, any_refused_h;
 // any_grey: the last picture read took its grey values or luminance as

@@ -323,11 +323,11 @@ struct Mask {
 // bmp_palette_decode: 1-, 4- and 8-bit files through the window program's
 // own reader, so that they read as it reads them.
 int bmp_palette_decode(Bytes b, Image *im) {
-    Kartina k;
+    Picture k;
     k.file.reset(static_cast<uint8_t *>(std::malloc(b.n ? b.n : 1)));
     if (!k.file) return BMP_MEMORY;
     std::memcpy(k.file.get(), b.p, b.n);
-    k.dlina = long(b.n);
+    k.bytes_held = long(b.n);
     int r = bmp_decode(&k);
     if (r != BMP_OK) return r;
     im->w = k.gor, im->h = k.vert;
@@ -343,7 +343,7 @@ int bmp_palette_decode(Bytes b, Image *im) {
     for (int i = 0; i < 256; ++i)
         im->pal[i][0] = k.pal[i][2], im->pal[i][1] = k.pal[i][1], im->pal[i][2] = k.pal[i][0];
     for (int y = 0; y < k.vert; ++y) {
-        const uint8_t *row = bmp_stroka(k, y);
+        const uint8_t *row = bmp_row(k, y);
         size_t o = size_t(y) * size_t(k.gor);
         std::memcpy(im->index.data() + o, row, size_t(k.gor));
         for (int x = 0; x < k.gor; ++x)
@@ -504,7 +504,7 @@ int image_read(const char *cp866_name, Image *out) {
     // The header first: a picture refused for its sizes, or a file of no
     // known kind, is not read further.
     size_t first = size_t(n) < PREFIX ? size_t(n) : PREFIX;
-    std::unique_ptr<uint8_t[], Kartina::Free> buf(
+    std::unique_ptr<uint8_t[], Picture::Free> buf(
         static_cast<uint8_t *>(std::malloc(first ? first : 1)));
     if (!buf) return BMP_MEMORY;
     long got = first ? plat_read(f, buf.get(), long(first)) : 0;

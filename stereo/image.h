@@ -13,7 +13,7 @@
 constexpr int IMAGE_SIZE_MAX = 16384;
 
 // Why a picture was not read or written. The results share one set of
-// numbers with bmp_read's (BmpOtkaz): BMP_NOFILE, BMP_MEMORY, BMP_WRITE,
+// numbers with bmp_read's (BmpRefusal): BMP_NOFILE, BMP_MEMORY, BMP_WRITE,
 // BMP_PROTECTED and a palette BMP's own refusals (BMP_HEADER,
 // BMP_COMPRESSION ...) keep theirs; these follow them.
 enum ImageRefusal {

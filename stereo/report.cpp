@@ -117,7 +117,7 @@ const char *image_text(int why) {
     case IMAGE_PNM_KIND:
         return T_PNM_KIND;
     default:
-        return otkaz_text(why);
+        return refusal_text(why);
     }
 }
 
@@ -147,7 +147,7 @@ const char RAMP_COMMAND[] =
     "BMP3:depth.bmp";
 
 std::string report_failure(int res, const char *bg, const char *depth, const char *out) {
-    const Naideno &n = naideno;
+    const Found &n = found;
     switch (res) {
     case 1:
         return format(plat_message(T_WIDE), bg, n.gor2, depth, n.gor, n.gor + n.gor2,
@@ -160,7 +160,7 @@ std::string report_failure(int res, const char *bg, const char *depth, const cha
     case 5:
         return refused(T_BG, bg, bmp_why, any_refused_w, any_refused_h);
     default: // 6: the depth map, or the output once rows were drawn
-        if (n.glubmax < 0) return refused(T_DEPTH, depth, bmp_why, any_refused_w, any_refused_h);
+        if (n.max_depth < 0) return refused(T_DEPTH, depth, bmp_why, any_refused_w, any_refused_h);
         return report_write(out, bmp_why);
     }
 }
@@ -178,12 +178,12 @@ std::string report_write(const char *out, int why) {
 }
 
 std::string report_flat(const char *depth) {
-    if (naideno.glubmax < 0 || naideno.glubmax >= SHIFT) return "";
-    if (any_grey) return format(plat_message(T_FLAT_GREY), depth, naideno.glubmax);
-    return format(plat_message(T_FLAT), depth, naideno.glubmax) + "  " + RAMP_COMMAND + "\n";
+    if (found.max_depth < 0 || found.max_depth >= SHIFT) return "";
+    if (any_grey) return format(plat_message(T_FLAT_GREY), depth, found.max_depth);
+    return format(plat_message(T_FLAT), depth, found.max_depth) + "  " + RAMP_COMMAND + "\n";
 }
 
-const char *otkaz_text(int why) {
+const char *refusal_text(int why) {
     switch (why) {
     case BMP_SIGNATURE:
         return N_("%s: not a BMP file (it does not begin with \"BM\")");

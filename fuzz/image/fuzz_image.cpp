@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
     for (bool background : {true, false}) {
-        Kartina k;
+        Picture k;
         picture_read_any("p.img", &k, background);
     }
     std::remove("p.img");
