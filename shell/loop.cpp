@@ -107,10 +107,10 @@ void press_block() {
 // wheel_block: a notch over an open list sets its list-up or list-down action,
 // unless the pass already has an action for that dialog.
 void wheel_block() {
-    if (koleso == 0) return;
+    if (wheel_notch == 0) return;
     for (const WheelArea &w : WHEEL_AREAS)
         if (internal(w.x1, w.y1, w.x2, w.y2) && dela[w.dialog] == 1 && happend[w.dialog] == 0)
-            happend[w.dialog] = int16_t(koleso > 0 ? 6 : 7);
+            happend[w.dialog] = int16_t(wheel_notch > 0 ? 6 : 7);
 }
 
 void draw_dialog(int i) {

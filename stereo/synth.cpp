@@ -19,31 +19,31 @@ uint8_t bac[BAC_SIZE];       // bac: the strip, the BACKGROUND row repeated, the
 uint8_t ris[RIS_SIZE];       // ris: the depth row of the current output row
 uint8_t stoka[STOKA_SIZE];   // stoka: an output row on its way to the file
 
-const Kartina *fon, *glub; // the BACKGROUND and the depth map, whole
-int gor2, vert2;           // BACKGROUND width and height
-int gor, vert;             // depth-map width and height, also the output height
-int wout, h;               // output width gor + gor2; strip index of output column 0
-int x0, y0;                // screen position of output pixel (0, 0)
+const Picture *background, *depth_map; // the BACKGROUND and the depth map, whole
+int gor2, vert2;                       // BACKGROUND width and height
+int gor, vert;                         // depth-map width and height, also the output height
+int wout, h;                           // output width gor + gor2; strip index of output column 0
+int x0, y0;                            // screen position of output pixel (0, 0)
 
 } // namespace
 
-Naideno naideno;
+Found found;
 
-// stroka: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
+// build_row: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
-static void stroka(int y) {
-    std::memcpy(proc, bmp_stroka(*fon, y), size_t(gor2));
+static void build_row(int y) {
+    std::memcpy(proc, bmp_row(*background, y), size_t(gor2));
     for (int r = 0; r < BAC_SIZE / gor2; ++r) std::memcpy(bac + r * gor2, proc, size_t(gor2));
-    std::memcpy(ris, bmp_stroka(*glub, y), size_t(gor));
+    std::memcpy(ris, bmp_row(*depth_map, y), size_t(gor));
 
     // The sizes as locals: a write to the byte strip could otherwise alias
     // the globals, which the compiler would then read again on every copy.
-    const int g = gor, g2 = gor2, hh = h, kraj = wout + 2 * h;
+    const int g = gor, g2 = gor2, hh = h, strip_end = wout + 2 * h;
     for (int j = g / 2; j < g; ++j) { // right pass, from the centre outwards
         int op = ris[j] / 6;
         for (int r = 0; r <= 5; ++r) {
             int t = hh + j + (r + 1) * g2 - op / 2;
-            if (t + op < kraj) bac[t] = bac[t + op];
+            if (t + op < strip_end) bac[t] = bac[t + op];
         }
     }
     for (int j = g / 2; j >= 0; --j) { // left pass, the centre again, farthest repeat first
@@ -55,16 +55,16 @@ static void stroka(int y) {
     }
 }
 
-// na_ekrane: output row y lies on the screen.
-static bool na_ekrane(int y) {
+// on_screen: output row y lies on the screen.
+static bool on_screen(int y) {
     return y0 + y >= 0 && y0 + y < SCR_H;
 }
 
-// vyvod: output row y as the file takes it: read back from the screen, or
+// output_row: output row y as the file takes it: read back from the screen, or
 // built again when it lies off the screen (depth maps taller than 768).
-static const uint8_t *vyvod(int y) {
-    if (!na_ekrane(y)) {
-        stroka(y);
+static const uint8_t *output_row(int y) {
+    if (!on_screen(y)) {
+        build_row(y);
         return bac + h;
     }
     getrow(x0, y0 + y, stoka, wout);
@@ -72,18 +72,18 @@ static const uint8_t *vyvod(int y) {
 }
 
 int algoritm(const char *backgrnd, const char *ishod) {
-    naideno = {-1, -1, -1, -1, -1};
+    found = {-1, -1, -1, -1, -1};
     // Each file is read whole, once; nothing stays open.
-    Kartina b, d;
+    Picture b, d;
     if (bmp_read(backgrnd, &b) != BMP_OK) return 5;
-    fon = &b;
+    background = &b;
     gor2 = b.gor, vert2 = b.vert;
-    naideno.gor2 = gor2, naideno.vert2 = vert2;
+    found.gor2 = gor2, found.vert2 = vert2;
     bmp_palette(b);
     if (bmp_read(ishod, &d) != BMP_OK) return 6;
-    glub = &d;
+    depth_map = &d;
     gor = d.gor, vert = d.vert;
-    naideno.gor = gor, naideno.vert = vert;
+    found.gor = gor, found.vert = vert;
     if (gor + gor2 > 1024) return 1; // int: no 16-bit wrap lets a long row through
     if (vert > vert2) return 2;
     if (gor2 > 256) return 3;
@@ -93,13 +93,13 @@ int algoritm(const char *backgrnd, const char *ishod) {
     h = wout / 2;
     x0 = (SCR_W - wout) / 2;
     y0 = (SCR_H - vert) / 2;
-    uint8_t glubmax = 0; // the largest depth index, for the batch tool's warning
+    uint8_t max_depth = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
-        stroka(y);
-        for (int m = 0; m < gor; ++m) glubmax = ris[m] > glubmax ? ris[m] : glubmax;
+        build_row(y);
+        for (int m = 0; m < gor; ++m) max_depth = ris[m] > max_depth ? ris[m] : max_depth;
         putrow(x0, y0 + y, bac + h, wout);
     }
-    naideno.glubmax = glubmax;
+    found.max_depth = max_depth;
     bmp_header(b, wout, vert, zaglvk);
-    return bmp_write(zaglvk, wout, vert, vyvod);
+    return bmp_write(zaglvk, wout, vert, output_row);
 }
