@@ -17,8 +17,8 @@ constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JP
                    BI_ALPHABITFIELDS = 6;
 
 // The file's bytes as read; a byte the file lacks reads 0.
-const uint8_t *file_bytes; // file_bytes: the file's bytes
-size_t length;             // length: how many there are
+const uint8_t *file_bytes; // the file's bytes
+size_t length;             // how many there are
 uint32_t u8at(size_t o) {
     return o < length ? file_bytes[o] : 0;
 }

@@ -6,7 +6,7 @@
 
 // report_failure: algoritm's failure res (1 to 6) as one line without its end;
 // bg, depth and out are the BACKGROUND, the depth map and the output as the
-// user named them. Uses what algoritm found (found).
+// user named them. Uses what algoritm found (the global found).
 std::string report_failure(int res, const char *bg, const char *depth, const char *out);
 // report_flat: after a stereogram was made, a warning of several lines when no
 // depth of the map reached 6, so the picture is flat; empty otherwise.
