@@ -18,9 +18,9 @@ constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JP
 
 // The file's bytes as read; a byte the file lacks reads 0.
 const uint8_t *file_bytes; // the file's bytes
-size_t length;             // how many there are
+size_t bytes_held;         // how many there are
 uint32_t u8at(size_t o) {
-    return o < length ? file_bytes[o] : 0;
+    return o < bytes_held ? file_bytes[o] : 0;
 }
 uint32_t u16at(size_t o) {
     return u8at(o) | u8at(o + 1) << 8;
@@ -55,7 +55,7 @@ void rle(size_t pos, int bits, const Destination &v) {
         if (x < w && y < h) v.row(y)[x] = uint8_t(c);
         if (x < w) ++x;
     };
-    while (pos < length && y < h) {
+    while (pos < bytes_held && y < h) {
         int n = int(u8at(pos)), c = int(u8at(pos + 1));
         pos += 2;
         if (n > 0) { // a run of n pixels
@@ -90,10 +90,10 @@ void unpack(size_t pos, int bits, const Destination &v) {
     size_t in = (size_t(w) * size_t(bits) + 31) / 32 * 4; // a file row, padded to 32 bits
     for (int y = 0; y < v.h; ++y) {
         size_t p = pos + size_t(y) * in;
-        if (p >= length) break;
+        if (p >= bytes_held) break;
         uint8_t *o = v.row(y);
         if (bits == 8) {
-            size_t n = length - p < size_t(w) ? length - p : size_t(w);
+            size_t n = bytes_held - p < size_t(w) ? bytes_held - p : size_t(w);
             std::memcpy(o, file_bytes + p, n);
             continue;
         }
@@ -113,7 +113,7 @@ int bmp_todiv(int gor) {
 }
 
 int bmp_decode(Picture *k) {
-    file_bytes = k->file.get(), length = size_t(k->length > 0 ? k->length : 0);
+    file_bytes = k->file.get(), bytes_held = size_t(k->bytes_held > 0 ? k->bytes_held : 0);
     std::memset(k->pal, 0, sizeof k->pal);
     k->rows = nullptr;
     if (u8at(0) != 'B' || u8at(1) != 'M') return BMP_SIGNATURE;
@@ -157,7 +157,7 @@ int bmp_decode(Picture *k) {
     size_t data = u32at(10);
     // A data offset inside the headers or past the end is impossible: the
     // rows then follow the table. A possible one ends the table early.
-    if (data < tab || data > length)
+    if (data < tab || data > bytes_held)
         data = tab + count * ent;
     else if ((data - tab) / ent < count)
         count = (data - tab) / ent;
@@ -177,7 +177,7 @@ int bmp_decode(Picture *k) {
     k->gor = int(w), k->vert = int(h), k->todiv = bmp_todiv(int(w));
     size_t stride = size_t(w) + size_t(k->todiv), all = stride * size_t(h);
     // The common file, 8-bit bottom-up rows all in the file, is used in place.
-    if (comp == BI_RGB && bits == 8 && !topdown && data + all <= length) {
+    if (comp == BI_RGB && bits == 8 && !topdown && data + all <= bytes_held) {
         k->own.reset();
         k->rows = file_bytes + data;
         return BMP_OK;
@@ -195,7 +195,7 @@ int bmp_decode(Picture *k) {
 
 int bmp_read(const char *name, Picture *k) {
     k->file.reset(), k->own.reset();
-    k->length = 0, k->rows = nullptr;
+    k->bytes_held = 0, k->rows = nullptr;
     int f = plat_open(name);
     if (f < 0) return bmp_why = BMP_NOFILE;
     long n = plat_length(f);
@@ -206,7 +206,7 @@ int bmp_read(const char *name, Picture *k) {
     }
     long got = n > 0 ? plat_read(f, k->file.get(), n) : 0;
     plat_close(f);
-    k->length = got > 0 ? got : 0; // a file that shrank meanwhile is short
+    k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
     int r = bmp_decode(k);
     if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
     return bmp_why = r;

@@ -52,7 +52,7 @@ struct Picture {
         void operator()(uint8_t *p) const { std::free(p); }
     };
     std::unique_ptr<uint8_t[], Free> file; // the file's bytes
-    long length = 0;                       // how many
+    long bytes_held = 0;                   // how many
     std::unique_ptr<uint8_t[], Free> own;  // rows decoded when they could not stay in file
 };
 

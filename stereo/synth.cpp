@@ -19,11 +19,11 @@ uint8_t bac[BAC_SIZE];       // bac: the strip, the BACKGROUND row repeated, the
 uint8_t ris[RIS_SIZE];       // ris: the depth row of the current output row
 uint8_t stoka[STOKA_SIZE];   // stoka: an output row on its way to the file
 
-const Picture *background, *depth_map; // the BACKGROUND and the depth map, whole
-int gor2, vert2;                       // BACKGROUND width and height
-int gor, vert;                         // depth-map width and height, also the output height
-int wout, h;                           // output width gor + gor2; strip index of output column 0
-int x0, y0;                            // screen position of output pixel (0, 0)
+const Picture *bg_picture, *depth_picture; // the BACKGROUND and the depth map, whole
+int gor2, vert2;                           // BACKGROUND width and height
+int gor, vert;                             // depth-map width and height, also the output height
+int wout, h; // output width gor + gor2; strip index of output column 0
+int x0, y0;  // screen position of output pixel (0, 0)
 
 } // namespace
 
@@ -32,9 +32,9 @@ Found found;
 // build_row: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
 static void build_row(int y) {
-    std::memcpy(proc, bmp_row(*background, y), size_t(gor2));
+    std::memcpy(proc, bmp_row(*bg_picture, y), size_t(gor2));
     for (int r = 0; r < BAC_SIZE / gor2; ++r) std::memcpy(bac + r * gor2, proc, size_t(gor2));
-    std::memcpy(ris, bmp_row(*depth_map, y), size_t(gor));
+    std::memcpy(ris, bmp_row(*depth_picture, y), size_t(gor));
 
     // The sizes as locals: a write to the byte strip could otherwise alias
     // the globals, which the compiler would then read again on every copy.
@@ -76,12 +76,12 @@ int algoritm(const char *backgrnd, const char *ishod) {
     // Each file is read whole, once; nothing stays open.
     Picture b, d;
     if (bmp_read(backgrnd, &b) != BMP_OK) return 5;
-    background = &b;
+    bg_picture = &b;
     gor2 = b.gor, vert2 = b.vert;
     found.gor2 = gor2, found.vert2 = vert2;
     bmp_palette(b);
     if (bmp_read(ishod, &d) != BMP_OK) return 6;
-    depth_map = &d;
+    depth_picture = &d;
     gor = d.gor, vert = d.vert;
     found.gor = gor, found.vert = vert;
     if (gor + gor2 > 1024) return 1; // int: no 16-bit wrap lets a long row through

@@ -340,9 +340,9 @@ const uint8_t *row_out(int y) {
 }
 
 TEST_F(Bmp, WrittenRowsReadBackTheSame) {
-    Picture background;
+    Picture bg_picture;
     save("bg.bmp", random_pic(4, 1, 1));
-    ASSERT_EQ(bmp_read("bg.bmp", &background), BMP_OK);
+    ASSERT_EQ(bmp_read("bg.bmp", &bg_picture), BMP_OK);
     for (int w : {1024, 1023, 1022, 1021, 128, 129, 130, 131}) {
         int h = 5, pad = (4 - w % 4) % 4;
         rows_out.clear();
@@ -353,7 +353,7 @@ TEST_F(Bmp, WrittenRowsReadBackTheSame) {
             rows_out.push_back(r);
         }
         uint8_t zaglvk[ZAGLVK_SIZE];
-        bmp_header(background, w, h, zaglvk);
+        bmp_header(bg_picture, w, h, zaglvk);
         ASSERT_EQ(bmp_write(zaglvk, w, h, row_out), 0);
         Bytes b = load("stereo.bmp");
         ASSERT_EQ(b.size(), size_t(1078 + h * (w + pad))) << w;
