@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +157,28 @@ long plat_length(int h) {
     struct stat st;
     if (fstat(h, &st) != 0) return -1;
     return long(st.st_size);
+}
+
+const uint8_t *plat_map(int h, long n) {
+    if (n <= 0) return nullptr;
+    void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, h, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(p);
+}
+
+void plat_unmap(const uint8_t *p, long n) {
+    if (p && n > 0) ::munmap(const_cast<uint8_t *>(p), size_t(n));
+}
+
+void plat_prefault(void *p, long n) {
+#ifdef MADV_POPULATE_WRITE
+    // The system asks for whole pages; faulting in a page changes none of
+    // its bytes, so the pages the block shares with its neighbours may come too.
+    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE)), a = uintptr_t(p);
+    uintptr_t from = a & ~(page - 1), to = (a + uintptr_t(n) + page - 1) & ~(page - 1);
+    if (n > 0) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p, (void)n;
+#endif
 }
 
 int plat_close(int h) {

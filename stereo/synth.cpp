@@ -73,14 +73,15 @@ static const uint8_t *vyvod(int y) {
 
 int algoritm(const char *backgrnd, const char *ishod) {
     naideno = {-1, -1, -1, -1, -1};
-    // Each file is read whole, once; nothing stays open.
+    // Each file's headers are read first, so that the size tests cost nothing
+    // for a picture they refuse; the rows follow, once. Nothing stays open.
     Kartina b, d;
-    if (bmp_read(backgrnd, &b) != BMP_OK) return 5;
+    if (bmp_open(backgrnd, &b) != BMP_OK) return 5;
     fon = &b;
     gor2 = b.gor, vert2 = b.vert;
     naideno.gor2 = gor2, naideno.vert2 = vert2;
     bmp_palette(b);
-    if (bmp_read(ishod, &d) != BMP_OK) return 6;
+    if (bmp_open(ishod, &d) != BMP_OK) return 6;
     glub = &d;
     gor = d.gor, vert = d.vert;
     naideno.gor = gor, naideno.vert = vert;
@@ -88,6 +89,8 @@ int algoritm(const char *backgrnd, const char *ishod) {
     if (vert > vert2) return 2;
     if (gor2 > 256) return 3;
     if (gor2 < 128) return 4;
+    if (bmp_rows(&b) != BMP_OK) return 5;
+    if (bmp_rows(&d) != BMP_OK) return 6;
 
     wout = gor + gor2;
     h = wout / 2;
