@@ -257,8 +257,10 @@ int bmp_open(const char *name, Kartina *k) {
         size_t want = needed(*k);
         if (want > size_t(k->length)) want = size_t(k->length);
         if (want > size_t(k->dlina)) {
-            auto *b = static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
-            if (!b) r = BMP_MEMORY;
+            auto *b =
+                static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
+            if (!b)
+                r = BMP_MEMORY;
             else {
                 k->file.release();
                 k->file = {b, {}};
@@ -320,6 +322,7 @@ int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y))
         bmp_why = BMP_MEMORY;
         return 6;
     }
+    plat_prefault(out.get(), long(size));
     std::memcpy(out.get(), zaglvk, ZAGLVK_SIZE);
     for (int y = 0; y < h; ++y) {
         uint8_t *p = out.get() + ZAGLVK_SIZE + size_t(h - 1 - y) * stride;

@@ -59,9 +59,10 @@ struct Kartina {
     struct Free {
         void operator()(uint8_t *p) const { std::free(p); }
     };
-    std::unique_ptr<const uint8_t, BmpRelease> file; // the file's bytes: all mapped, or the part read
-    long dlina = 0;                               // how many of them can be used
-    long length = 0;                              // the file's length
+    std::unique_ptr<const uint8_t, BmpRelease>
+        file;                             // the file's bytes: all mapped, or the part read
+    long dlina = 0;                       // how many of them can be used
+    long length = 0;                      // the file's length
     std::unique_ptr<uint8_t[], Free> own; // rows decoded when they could not stay in file
     // How the rows are stored, as the headers say.
     int bits = 8;

@@ -60,7 +60,6 @@ static int wrong(const char *why, const char *what) {
 }
 
 int main(int argc, char **argv) {
-    plat_messages_open();
     const char *files[2] = {nullptr, nullptr};
     const char *output = nullptr;
     int nfiles = 0;

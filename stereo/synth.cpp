@@ -2,22 +2,22 @@
 
 #include "platform/platform.h"
 #include "stereo/bmp.h"
+#include "stereo/strip.h"
 #include "ui/graph.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int PROC_SIZE = 512;   // one BACKGROUND row, at most 256 used
-constexpr int BAC_SIZE = 2048;   // the texture strip
 constexpr int RIS_SIZE = 1024;   // one depth row
 constexpr int STOKA_SIZE = 1024; // one output row read back from the screen
 
-uint8_t zaglvk[ZAGLVK_SIZE]; // zaglvk: the output header
-uint8_t proc[PROC_SIZE];     // proc: the BACKGROUND row of the current output row
-uint8_t bac[BAC_SIZE];       // bac: the strip, the BACKGROUND row repeated, then shifted
-uint8_t ris[RIS_SIZE];       // ris: the depth row of the current output row
-uint8_t stoka[STOKA_SIZE];   // stoka: an output row on its way to the file
+uint8_t zaglvk[ZAGLVK_SIZE];                             // zaglvk: the output header
+uint8_t strip[STRIP_MARGIN + STRIP_SIZE + STRIP_MARGIN]; // the strip and its margins
+uint8_t *const bac =
+    strip + STRIP_MARGIN;  // bac: the strip, the BACKGROUND row repeated, then shifted
+uint8_t ris[RIS_SIZE];     // ris: the depth row of the current output row
+uint8_t stoka[STOKA_SIZE]; // stoka: an output row on its way to the file
 
 const Kartina *fon, *glub; // the BACKGROUND and the depth map, whole
 int gor2, vert2;           // BACKGROUND width and height
@@ -32,27 +32,9 @@ Naideno naideno;
 // stroka: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
 static void stroka(int y) {
-    std::memcpy(proc, bmp_stroka(*fon, y), size_t(gor2));
-    for (int r = 0; r < BAC_SIZE / gor2; ++r) std::memcpy(bac + r * gor2, proc, size_t(gor2));
+    tile_strip(bac, bmp_stroka(*fon, y), gor2);
     std::memcpy(ris, bmp_stroka(*glub, y), size_t(gor));
-
-    // The sizes as locals: a write to the byte strip could otherwise alias
-    // the globals, which the compiler would then read again on every copy.
-    const int g = gor, g2 = gor2, hh = h, kraj = wout + 2 * h;
-    for (int j = g / 2; j < g; ++j) { // right pass, from the centre outwards
-        int op = ris[j] / 6;
-        for (int r = 0; r <= 5; ++r) {
-            int t = hh + j + (r + 1) * g2 - op / 2;
-            if (t + op < kraj) bac[t] = bac[t + op];
-        }
-    }
-    for (int j = g / 2; j >= 0; --j) { // left pass, the centre again, farthest repeat first
-        int op = ris[j] / 6;
-        for (int r = 6; r >= 0; --r) {
-            int t = hh + j - r * g2 + op / 2;
-            if (t - op > 0) bac[t] = bac[t - op];
-        }
-    }
+    shift_strip(bac, ris, gor, gor2, h);
 }
 
 // na_ekrane: output row y lies on the screen.
@@ -61,7 +43,7 @@ static bool na_ekrane(int y) {
 }
 
 // vyvod: output row y as the file takes it: read back from the screen, or
-// built again when it lies off the screen (depth maps taller than 768).
+// built when it lies off the screen (depth maps taller than 768).
 static const uint8_t *vyvod(int y) {
     if (!na_ekrane(y)) {
         stroka(y);
@@ -98,8 +80,11 @@ int algoritm(const char *backgrnd, const char *ishod) {
     y0 = (SCR_H - vert) / 2;
     uint8_t glubmax = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
+        const uint8_t *d = bmp_stroka(*glub, y);
+        for (int m = 0; m < gor; ++m) glubmax = d[m] > glubmax ? d[m] : glubmax;
+        // A row off the screen is built once, when the file takes it.
+        if (!na_ekrane(y)) continue;
         stroka(y);
-        for (int m = 0; m < gor; ++m) glubmax = ris[m] > glubmax ? ris[m] : glubmax;
         putrow(x0, y0 + y, bac + h, wout);
     }
     naideno.glubmax = glubmax;

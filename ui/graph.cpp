@@ -60,6 +60,7 @@ bool graph_take_dirty(DirtyRect *r, bool *palette) {
 }
 
 int initgraph(bool show) {
+    plat_prefault(screen, sizeof screen); // one call instead of a fault a page
     std::memset(screen, 0, sizeof screen);
     std::memset(dac, 0, sizeof dac);
     dirty = {0, 0, SCR_W - 1, SCR_H - 1};
