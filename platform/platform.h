@@ -55,6 +55,12 @@ uint16_t plat_key_wait();
 
 // plat_delay: waits ms milliseconds with the screen presented.
 void plat_delay(int ms);
+// plat_idle: the loop has nothing to do until input comes, for at most `most`
+// more passes: sleeps with the screen presented until input comes or the
+// time of `most` passes has gone, and returns how many passes (0 to most)
+// that time stands for at the loop's pace; the loop counts them as run. A
+// back end without a clock of its own returns 0 at once.
+long plat_idle(long most);
 
 // ---- ending --------------------------------------------------------------------
 
