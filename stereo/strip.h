@@ -3,11 +3,11 @@
 // the batch tool's yardstick in bench/floor, so the two compute one row alike.
 //
 // The plain loop runs six copies to the right and seven to the left for every
-// depth sample and tests each against the strip's ends. Here a sample whose
-// step is 0 (its copies move nothing) is left out of the pass by a selection
-// without a branch, and the end tests are made only in the narrow band of
-// samples where a copy can fail them: every other copy is sure to pass, or
-// sure to fail. The copies still run in the plain loop's order (sample by
+// depth sample and tests each against the strip's ends. Here, in a pass where
+// many samples have step 0 (their copies move nothing), those are left out by
+// a selection without a branch; and the end tests are made only in the narrow
+// band of samples where a copy can fail them: every other copy is sure to
+// pass, or sure to fail. The copies still run in the plain loop's order (sample by
 // sample, each sample's repeats in turn), which matters: the repeats of
 // neighbouring samples overlap in the strip.
 #pragma once
@@ -76,32 +76,72 @@ inline constexpr Run LEFT[2][7] = {{left_run<N, false>...}, {left_run<N, true>..
 inline constexpr const Run (&RIGHT_RUNS)[2][7] = RIGHT<0, 1, 2, 3, 4, 5, 6>;
 inline constexpr const Run (&LEFT_RUNS)[2][7] = LEFT<0, 1, 2, 3, 4, 5, 6>;
 
-// mostly_moving: so few samples of a pass have step 0 that running their
-// copies too (they copy a byte onto itself) costs less than leaving them out.
-inline bool mostly_moving(int moving, int all) {
-    return moving * 8 > all * 7;
+// mostly_moving: so few of samples from .. to - 1 have step 0 (half at
+// most) that running their copies too (a byte copied onto itself) costs less
+// than selecting the others. The count alone runs on whole vectors of samples.
+inline bool mostly_moving(const uint8_t *ris, int from, int to) {
+    int moving = 0;
+    for (int j = from; j < to; ++j) moving += ris[j] >= 6;
+    return moving * 2 > to - from;
 }
 
-// plain_right / plain_left: the passes one copy at a time with both tests,
-// for rows where nearly every sample moves: there the tests are predicted
-// well and nothing is gained by leaving samples out.
-inline void plain_right(uint8_t *bac, const uint8_t *ris, int g, int g2, int h, int kraj) {
-    for (int j = g / 2; j < g; ++j) {
+// right_span / left_span: as right_run and left_run, for every sample from
+// j0 on to j1 (j1 not included), for rows where most samples move: there
+// leaving samples out costs more than it saves (a step-0 copy puts a byte
+// onto itself).
+template <int N, bool Band>
+void right_span(uint8_t *bac, const uint8_t *ris, int j0, int j1, int g2, int h, int limit) {
+    for (int j = j0; j < j1; ++j) {
         int op = STEPS.op[ris[j]];
-        for (int r = 0; r <= 5; ++r) {
-            int t = h + j + (r + 1) * g2 - op / 2;
-            if (t + op < kraj) bac[t] = bac[t + op];
-        }
+        uint8_t *p = bac + h + j + g2 - op / 2;
+        for (int r = 0; r < N; ++r) p[r * g2] = p[r * g2 + op];
+        if (Band) pick(p + N * g2, p[N * g2 + op], j + (op - op / 2) < limit);
     }
 }
-inline void plain_left(uint8_t *bac, const uint8_t *ris, int g, int g2, int h) {
-    for (int j = g / 2; j >= 0; --j) {
+template <int N, bool Band>
+void left_span(uint8_t *bac, const uint8_t *ris, int j0, int j1, int g2, int h, int limit) {
+    for (int j = j0; j > j1; --j) {
         int op = STEPS.op[ris[j]];
-        for (int r = 6; r >= 0; --r) {
-            int t = h + j - r * g2 + op / 2;
-            if (t - op > 0) bac[t] = bac[t - op];
-        }
+        uint8_t *p = bac + h + j + op / 2;
+        if (Band) pick(p - (N + 1) * g2, p[-(N + 1) * g2 - op], j - (op - op / 2) > limit);
+        for (int r = N; r >= 0; --r) p[-r * g2] = p[-r * g2 - op];
     }
+}
+
+using Span = void (*)(uint8_t *, const uint8_t *, int, int, int, int, int);
+template <int... N>
+inline constexpr Span RIGHT_SPAN[2][7] = {{right_span<N, false>...}, {right_span<N, true>...}};
+template <int... N>
+inline constexpr Span LEFT_SPAN[2][7] = {{left_span<N, false>...}, {left_span<N, true>...}};
+inline constexpr const Span (&RIGHT_SPANS)[2][7] = RIGHT_SPAN<0, 1, 2, 3, 4, 5, 6>;
+inline constexpr const Span (&LEFT_SPANS)[2][7] = LEFT_SPAN<0, 1, 2, 3, 4, 5, 6>;
+
+// Stretch: the samples from j on that share sure copies and a band copy.
+struct Stretch {
+    int sure;  // copies sure to pass
+    bool band; // one more copy that passes for some steps
+    int end;   // the first sample past the stretch
+    int limit; // the band copy's limit
+};
+// right_stretch: the right-pass stretch that begins at sample j of g.
+inline Stretch right_stretch(int j, int g, const int *right) {
+    Stretch s{0, false, g, 0};
+    while (s.sure < 6 && j + HALF_MAX < right[s.sure]) ++s.sure;
+    s.band = s.sure < 6 && j + 1 < right[s.sure];
+    if (s.sure > 0 && right[s.sure - 1] - HALF_MAX < s.end) s.end = right[s.sure - 1] - HALF_MAX;
+    if (s.band && right[s.sure] - 1 < s.end) s.end = right[s.sure] - 1;
+    s.limit = s.band ? right[s.sure] : 0;
+    return s;
+}
+// left_stretch: the left-pass stretch that begins at sample j, going down.
+inline Stretch left_stretch(int j, const int *left) {
+    Stretch s{0, false, -1, 0};
+    while (s.sure < 6 && j - HALF_MAX > left[s.sure + 1]) ++s.sure;
+    s.band = s.sure < 6 && j - 1 > left[s.sure + 1];
+    if (s.sure > 0 && left[s.sure] + HALF_MAX > s.end) s.end = left[s.sure] + HALF_MAX;
+    if (s.band && left[s.sure + 1] + 1 > s.end) s.end = left[s.sure + 1] + 1;
+    s.limit = s.band ? left[s.sure + 1] : 0;
+    return s;
 }
 
 } // namespace strip_detail
@@ -121,48 +161,52 @@ inline void shift_strip(uint8_t *bac, const uint8_t *ris, int g, int g2, int h) 
     // j + c < right[r] with c = op - op / 2 (1 to 21). Along the pass the
     // samples fall into stretches with a fixed number of sure copies and at
     // most one copy that must be tested.
-    for (int j = g / 2; j < g; ++j) {
-        js[n] = uint16_t(j);
-        n += ris[j] >= 6;
-    }
-    if (mostly_moving(n, g - g / 2)) plain_right(bac, ris, g, g2, h, kraj), n = 0;
     int right[6];
     for (int r = 0; r < 6; ++r) right[r] = kraj - h - (r + 1) * g2;
-    for (int i = 0; i < n;) {
-        int j = js[i], sure = 0;
-        while (sure < 6 && j + HALF_MAX < right[sure]) ++sure;
-        bool band = sure < 6 && j + 1 < right[sure];
-        int end = g; // the stretch ends at this sample
-        if (sure > 0 && right[sure - 1] - HALF_MAX < end) end = right[sure - 1] - HALF_MAX;
-        if (band && right[sure] - 1 < end) end = right[sure] - 1;
-        int k = i;
-        while (k < n && js[k] < end) ++k;
-        RIGHT_RUNS[band][sure](bac, ris, js + i, k - i, g2, h, band ? right[sure] : 0);
-        i = k;
+    if (mostly_moving(ris, g / 2, g)) {
+        for (int j = g / 2; j < g;) {
+            Stretch s = right_stretch(j, g, right);
+            RIGHT_SPANS[s.band][s.sure](bac, ris, j, s.end, g2, h, s.limit);
+            j = s.end;
+        }
+    } else {
+        for (int j = g / 2; j < g; ++j) {
+            js[n] = uint16_t(j);
+            n += ris[j] >= 6;
+        }
+        for (int i = 0; i < n;) {
+            Stretch s = right_stretch(js[i], g, right);
+            int k = i;
+            while (k < n && js[k] < s.end) ++k;
+            RIGHT_RUNS[s.band][s.sure](bac, ris, js + i, k - i, g2, h, s.limit);
+            i = k;
+        }
     }
 
     // Left pass, from the centre down, farthest repeat first: copy r writes
     // t = h + j - r g2 + op / 2 from t - op, and only while t - op > 0, that is
     // while j - c > left[r]. Copy 0 always passes.
-    n = 0;
-    for (int j = g / 2; j >= 0; --j) {
-        js[n] = uint16_t(j);
-        n += ris[j] >= 6;
-    }
-    if (mostly_moving(n, g / 2 + 1)) plain_left(bac, ris, g, g2, h), n = 0;
     int left[8];
     for (int r = 0; r <= 7; ++r) left[r] = r * g2 - h;
-    for (int i = 0; i < n;) {
-        int j = js[i], sure = 0;
-        while (sure < 6 && j - HALF_MAX > left[sure + 1]) ++sure;
-        bool band = sure < 6 && j - 1 > left[sure + 1];
-        int end = -1; // the stretch ends at this sample
-        if (sure > 0 && left[sure] + HALF_MAX > end) end = left[sure] + HALF_MAX;
-        if (band && left[sure + 1] + 1 > end) end = left[sure + 1] + 1;
-        int k = i;
-        while (k < n && js[k] > end) ++k;
-        LEFT_RUNS[band][sure](bac, ris, js + i, k - i, g2, h, band ? left[sure + 1] : 0);
-        i = k;
+    if (mostly_moving(ris, 0, g / 2 + 1)) {
+        for (int j = g / 2; j >= 0;) {
+            Stretch s = left_stretch(j, left);
+            LEFT_SPANS[s.band][s.sure](bac, ris, j, s.end, g2, h, s.limit);
+            j = s.end;
+        }
+    } else {
+        n = 0;
+        for (int j = g / 2; j >= 0; --j) {
+            js[n] = uint16_t(j);
+            n += ris[j] >= 6;
+        }
+        for (int i = 0; i < n;) {
+            Stretch s = left_stretch(js[i], left);
+            int k = i;
+            while (k < n && js[k] > s.end) ++k;
+            LEFT_RUNS[s.band][s.sure](bac, ris, js + i, k - i, g2, h, s.limit);
+            i = k;
+        }
     }
 }
 

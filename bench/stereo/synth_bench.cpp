@@ -164,17 +164,28 @@ void BM_NetpbmPipeline(benchmark::State &state) {
 }
 BENCHMARK(BM_NetpbmPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The interactive Convert from OK to "stereo.bmp" written: the button drawn
-// pressed, the screen filled, the synthesis.
+// The interactive Convert from OK to "stereo.bmp" written, as the window
+// program and the replay run it: the button drawn pressed, the screen filled,
+// the synthesis; arg 0 over a sphere depth map, 1 over noise.
 void BM_ConvertOkToFile(benchmark::State &state) {
     Folder f;
+    if (state.range(0) == 0) {
+        std::mt19937 g(5);
+        std::vector<uint8_t> px(768 * 768);
+        for (int y = 0; y < 768; ++y) depth_row(&px[size_t(y) * 768], y, false, g);
+        uint8_t pal[256][3] = {};
+        std::vector<uint8_t> b = bmp8(768, 768, px.data(), pal);
+        FILE *out = std::fopen("depth.bmp", "wb");
+        std::fwrite(b.data(), 1, b.size(), out);
+        std::fclose(out);
+    }
     for (auto _ : state) {
         knp(649, 210, 779, 240, "OK", 1);
         graph(0);
         if (algoritm("bg.bmp", "depth.bmp") != 0) state.SkipWithError("synthesis failed");
     }
 }
-BENCHMARK(BM_ConvertOkToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertOkToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor to compare it with: a process that copies a file of the output's size.
 void BM_CopyOutputSize(benchmark::State &state) {

@@ -142,7 +142,7 @@ TEST(StripShift, SameStripAsThePlainLoop) {
     for (int n = 0; n < 20000; ++n) {
         int gor2 = 128 + int(g() % 129);
         int gor = n % 7 == 0 ? int(g() % 12) : int(g() % unsigned(1024 - gor2 + 1));
-        int kind = int(g() % 5);
+        int kind = int(g() % 6);
         for (int j = 0; j < 1024; ++j) {
             switch (kind) {
             case 0:
@@ -157,6 +157,9 @@ TEST(StripShift, SameStripAsThePlainLoop) {
             case 3:
                 ris[j] = j % 97 < 40 ? uint8_t(6 + j % 50 * 5) : 0;
                 break; // runs
+            case 4:
+                ris[j] = g() % 10 < 3 ? uint8_t(g()) : uint8_t(g() % 6);
+                break; // sparse noise
             default:
                 ris[j] = uint8_t(g() % 2 ? 6 * (g() % 43) : g());
                 break;
