@@ -169,18 +169,6 @@ void plat_unmap(const uint8_t *p, long n) {
     if (p && n > 0) ::munmap(const_cast<uint8_t *>(p), size_t(n));
 }
 
-void plat_prefault(void *p, long n) {
-#ifdef MADV_POPULATE_WRITE
-    // The system asks for whole pages; faulting in a page changes none of
-    // its bytes, so the pages the block shares with its neighbours may come too.
-    uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE)), a = uintptr_t(p);
-    uintptr_t from = a & ~(page - 1), to = (a + uintptr_t(n) + page - 1) & ~(page - 1);
-    if (n > 0) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)p, (void)n;
-#endif
-}
-
 int plat_close(int h) {
     return ::close(h) == 0 ? 0 : -1;
 }

@@ -105,6 +105,9 @@ void plat_unmap(const uint8_t *p, long n);
 // plat_prefault: makes the n bytes at p ready to be written at once, instead
 // of one page fault a page on their first write; a hint, nothing fails.
 void plat_prefault(void *p, long n);
+// plat_zero: sets the n bytes at p, memory of the program's own (a static or
+// allocated block, never a mapped file), to 0, as cheaply as the system allows.
+void plat_zero(void *p, long n);
 // plat_close: closes; 0, or -1 when the system reports a failure (a write
 // that did not reach the disk).
 int plat_close(int h);

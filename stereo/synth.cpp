@@ -78,6 +78,7 @@ int algoritm(const char *backgrnd, const char *ishod) {
     h = wout / 2;
     x0 = (SCR_W - wout) / 2;
     y0 = (SCR_H - vert) / 2;
+    rows_ahead(y0, vert);
     uint8_t glubmax = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
         const uint8_t *d = bmp_stroka(*glub, y);

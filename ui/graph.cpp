@@ -60,8 +60,7 @@ bool graph_take_dirty(DirtyRect *r, bool *palette) {
 }
 
 int initgraph(bool show) {
-    plat_prefault(screen, sizeof screen); // one call instead of a fault a page
-    std::memset(screen, 0, sizeof screen);
+    plat_zero(screen, sizeof screen); // a batch job touches only the rows it draws
     std::memset(dac, 0, sizeof dac);
     dirty = {0, 0, SCR_W - 1, SCR_H - 1};
     dac_dirty = true;
@@ -173,6 +172,12 @@ void getrow(int x, int y, uint8_t *p, int n) {
     if (unsigned(y) >= unsigned(SCR_H)) return;
     int l = x < 0 ? 0 : x, r = x + n > SCR_W ? SCR_W : x + n;
     if (l < r) std::memcpy(p + (l - x), &screen[y][l], size_t(r - l));
+}
+
+void rows_ahead(int y, int n) {
+    if (y < 0) n += y, y = 0;
+    if (y + n > SCR_H) n = SCR_H - y;
+    if (n > 0) plat_prefault(screen[y], long(n) * SCR_W);
 }
 
 unsigned imagesize(int l, int t, int r, int b) {
