@@ -22,9 +22,14 @@ void plat_prefault(void *p, long n) {
 #ifdef MADV_POPULATE_WRITE
     // The system asks for whole pages; faulting in a page changes none of
     // its bytes, so the pages the block shares with its neighbours may come too.
+    // A block whose first page is there already (used before) is taken as
+    // there whole: walking its pages again would cost more than it saves.
     uintptr_t page = page_size(), a = uintptr_t(p);
     uintptr_t from = a & ~(page - 1), to = (a + uintptr_t(n) + page - 1) & ~(page - 1);
-    if (n > 0) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+    unsigned char there = 0;
+    if (n <= 0 || (::mincore(reinterpret_cast<void *>(from), page, &there) == 0 && (there & 1)))
+        return;
+    ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
 #else
     (void)p, (void)n;
 #endif
