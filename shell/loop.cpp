@@ -7,7 +7,8 @@
 #include "dialogs/namefield.h"
 #include "dialogs/view.h"
 #include "platform/platform.h"
-#include "shell/state.h"
+#include "shared/frame.h"
+#include "shared/state.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
 #include "ui/widgets.h"
@@ -15,19 +16,6 @@
 namespace {
 
 constexpr int BLINK = 5000; // passes per caret blink phase
-
-// A dialog's place: where it is drawn, and so the rectangle saved under it.
-struct Place {
-    int x, y, x2, y2;
-};
-constexpr Place PLACE[NDIALOG + 1] = {
-    {280, 200, 744, 510}, // View
-    {215, 180, 809, 520}, // Convert
-    {102, 100, 922, 598}, // Help
-    {200, 150, 824, 550}, // About
-    {312, 250, 712, 440}, // Exit
-    {215, 200, 709, 460}, // the error box
-};
 
 // A press-block hit test: rectangle, the dialog that must be open (5 for the
 // error box), whether the active field must hold a name, and its effect.
@@ -219,22 +207,6 @@ bool settled() {
 }
 
 } // namespace
-
-void save_under(int slot) {
-    for (int16_t f : errpis)
-        if (f) return; // the buffer holds one block at a time
-    const Place &p = PLACE[slot];
-    getimage(p.x, p.y, p.x2, p.y2, pisof);
-    errpis[slot] = 1;
-}
-
-void close_under(int slot, int bx, int by, const char *caption) {
-    hide_pointer();
-    knp(bx, by, bx + 130, by + 30, caption, 1);
-    putimage(PLACE[slot].x, PLACE[slot].y, pisof, 0);
-    errpis[slot] = 0;
-    show_pointer();
-}
 
 void one_pass() {
     m_pos();

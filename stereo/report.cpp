@@ -1,6 +1,5 @@
 #include "stereo/report.h"
 
-#include "dialogs/texts.h"
 #include "platform/messages.h"
 #include "stereo/bmp.h"
 #include "stereo/synth.h"
@@ -82,4 +81,42 @@ std::string report_failure(int res, const char *bg, const char *depth, const cha
 std::string report_flat(const char *depth) {
     if (naideno.glubmax < 0 || naideno.glubmax >= SHIFT) return "";
     return format(plat_message(T_FLAT), depth, naideno.glubmax) + "  " + RAMP_COMMAND + "\n";
+}
+
+const char *otkaz_text(int why) {
+    switch (why) {
+    case BMP_SIGNATURE:
+        return N_("%s: not a BMP file (it does not begin with \"BM\")");
+    case BMP_HEADER:
+        return N_("%s: a BMP header of unknown size; save it again as a BMP file");
+    case BMP_COLOUR16:
+        return N_(
+            "%s: 16-bit colour BMP files are not supported; save it with 256 colours (8 bits)");
+    case BMP_COLOUR24:
+        return N_(
+            "%s: 24-bit colour BMP files are not supported; save it with 256 colours (8 bits)");
+    case BMP_COLOUR32:
+        return N_(
+            "%s: 32-bit colour BMP files are not supported; save it with 256 colours (8 bits)");
+    case BMP_BITS:
+        return N_("%s: only 1-, 4- and 8-bit BMP files are supported");
+    case BMP_BITFIELDS:
+        return N_("%s: bit-field BMP files are not supported; save it with 256 colours (8 bits)");
+    case BMP_JPEG:
+        return N_("%s: JPEG-compressed BMP files are not supported");
+    case BMP_PNG:
+        return N_("%s: PNG-compressed BMP files are not supported");
+    case BMP_COMPRESSION:
+        return N_("%s: this BMP compression is not supported");
+    case BMP_WIDTH:
+        return N_("%s: the picture has no width");
+    case BMP_TOO_BIG:
+        return N_("%s: pictures of 32768 pixels or more across or down are not supported");
+    case BMP_MEMORY:
+        return N_("%s: not enough memory for the picture");
+    case BMP_PROTECTED:
+        return N_("%s: write-protected, so it was not replaced");
+    default:
+        return nullptr;
+    }
 }

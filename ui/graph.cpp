@@ -6,28 +6,12 @@
 #include <cstring>
 #include <utility>
 
-uint8_t screen[SCR_H][SCR_W];
-uint8_t dac[256][3];
-DirtyRect dirty = {0, 0, SCR_W - 1, SCR_H - 1};
-bool dac_dirty = true;
-
 int cur_color = 15;
 int fill_color = 15;
 int text_size = 6;
+int16_t userfont;
 
 static bool shown = false; // the display is open
-
-// mark: grows the dirty area by a clipped rectangle.
-static void mark(int l, int t, int r, int b) {
-    if (dirty.x0 > dirty.x1) {
-        dirty = {l, t, r, b};
-        return;
-    }
-    if (l < dirty.x0) dirty.x0 = l;
-    if (t < dirty.y0) dirty.y0 = t;
-    if (r > dirty.x1) dirty.x1 = r;
-    if (b > dirty.y1) dirty.y1 = b;
-}
 
 // put_span: writes n bytes of src (or n copies of fill when src is null) into
 // row y from column x, and marks only the part whose values change, so a
@@ -47,23 +31,11 @@ static void put_span(int y, int x, int n, const uint8_t *src, uint8_t fill) {
         while (row[b] == fill) --b;
         std::memset(row + a, fill, size_t(b - a + 1));
     }
-    mark(x + a, y, x + b, y);
-}
-
-bool graph_take_dirty(DirtyRect *r, bool *palette) {
-    bool any = dac_dirty || dirty.x0 <= dirty.x1;
-    *r = dirty;
-    *palette = dac_dirty;
-    dirty = {1, 1, 0, 0};
-    dac_dirty = false;
-    return any;
+    video_mark(x + a, y, x + b, y);
 }
 
 int initgraph(bool show) {
-    plat_zero(screen, sizeof screen); // a batch job touches only the rows it draws
-    std::memset(dac, 0, sizeof dac);
-    dirty = {0, 0, SCR_W - 1, SCR_H - 1};
-    dac_dirty = true;
+    video_clear();
     if (show) {
         if (plat_video_open() != 0) return 1;
         shown = true;
@@ -132,7 +104,7 @@ void outtextxy(int x, int y, const char *s) {
                 int xx = gx + i;
                 if (row[i] && xx >= 0 && xx < SCR_W && screen[yy][xx] != uint8_t(cur_color)) {
                     screen[yy][xx] = uint8_t(cur_color);
-                    mark(xx, yy, xx, yy);
+                    video_mark(xx, yy, xx, yy);
                 }
             }
         }
@@ -151,7 +123,7 @@ void putpixel(int x, int y, int c) {
     if (unsigned(x) >= unsigned(SCR_W) || unsigned(y) >= unsigned(SCR_H)) return;
     if (screen[y][x] == uint8_t(c)) return;
     screen[y][x] = uint8_t(c);
-    mark(x, y, x, y);
+    video_mark(x, y, x, y);
 }
 
 int getpixel(int x, int y) {

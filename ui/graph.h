@@ -1,29 +1,10 @@
-// The graphics device: a 1024 x 768 screen of palette indices, the VGA DAC,
-// and the small drawing interface the program is written against.
+// The graphics device: the small drawing interface the program is written
+// against, over the machine's video memory (platform/video.h).
 #pragma once
 
+#include "platform/video.h"
+
 #include <cstdint>
-
-constexpr int SCR_W = 1024; // screen columns
-constexpr int SCR_H = 768;  // screen rows
-
-// screen: the picture as palette indices; the only truth about what shows.
-extern uint8_t screen[SCR_H][SCR_W];
-// dac: the 256 palette registers, 6 bits per component (r, g, b).
-extern uint8_t dac[256][3];
-
-// Dirty area since the last present: rows/columns inclusive, empty when x0 > x1.
-struct DirtyRect {
-    int x0, y0, x1, y1;
-};
-// dirty: what changed on the screen; dac_dirty: the DAC changed. Only a
-// write that changes a value marks it: redrawing the same pixels (the caret
-// on every pass) leaves nothing to present.
-extern DirtyRect dirty;
-extern bool dac_dirty;
-// graph_take_dirty: hands the dirty state to a presenter and clears it;
-// returns false when nothing changed.
-bool graph_take_dirty(DirtyRect *r, bool *palette);
 
 // initgraph: clears the screen and DAC to 0 and opens the display through the
 // back end when show is true; 0 on success.
@@ -63,6 +44,9 @@ void getimage(int l, int t, int r, int b, void *buf);
 void putimage(int x, int y, const void *buf, int op);
 // asmpalette: writes DAC entry color, keeping 6 bits of each component.
 void asmpalette(int color, int r, int g, int b);
+
+// userfont: font number passed to settextstyle, as installuserfont gave it.
+extern int16_t userfont;
 
 // Current drawing state, readable for tests.
 extern int cur_color;  // colour of line / outtextxy

@@ -1,7 +1,8 @@
 #include "ui/widgets.h"
 
-#include "shell/state.h"
 #include "ui/graph.h"
+
+int16_t schetchik[2];
 
 void windoors(int x, int y, int x2, int y2, int op) {
     setcolor(31);

@@ -1,6 +1,12 @@
 // The widgets that give the interface its look; each draws once, at once.
 #pragma once
 
+#include <cstdint>
+
+// schetchik: the caret's blink, [1] pass counter to 5000, [0] phase; the
+// main loop advances it.
+extern int16_t schetchik[2];
+
 // windoors: raised panel filled with colour op.
 void windoors(int x, int y, int x2, int y2, int op);
 // winput: sunken well filled with colour op.

@@ -18,7 +18,6 @@ extern int16_t errpis[6];     // errpis: the saved-screen buffer holds the scree
 extern int16_t whaterr[2];    // whaterr: [0] error code to show, [1] error box open
 extern int16_t numbmp[2];     // numbmp: file list [0] highlighted row, [1] its entry
 extern int16_t mirkle;        // mirkle: active Convert field, 0 BACKGROUND, 1 source
-extern int16_t schetchik[2];  // schetchik: [1] pass counter to 5000, [0] blink phase
 extern int16_t wher[10];      // wher: menu buttons' left x (0-4) and right x (5-9)
 extern int32_t keyka;         // keyka: key code read by the keyboard block
 
@@ -36,5 +35,4 @@ extern uint8_t *pisof;          // pisof: saved-screen buffer, one screen block
 extern uint8_t pic[PIC_SIZE];   // pic: row buffer of the title picture strips
 extern char helpmas[HELP_SIZE]; // helpmas: the help text
 extern int32_t nestr;           // nestr: length of the help text
-extern int16_t userfont;        // userfont: font number passed to settextstyle
 extern int16_t losk;            // losk: help page on show, kept across openings

@@ -7,7 +7,6 @@ int16_t errpis[6];
 int16_t whaterr[2];
 int16_t numbmp[2];
 int16_t mirkle;
-int16_t schetchik[2];
 int16_t wher[10] = {67, 257, 447, 637, 827, 197, 387, 577, 767, 957};
 int32_t keyka;
 
@@ -25,5 +24,4 @@ uint8_t *pisof;
 uint8_t pic[PIC_SIZE];
 char helpmas[HELP_SIZE];
 int32_t nestr;
-int16_t userfont;
 int16_t losk;
