@@ -2,9 +2,9 @@
 
 #include "dialogs/texts.h"
 #include "platform/platform.h"
-#include "shell/loop.h"
+#include "shared/frame.h"
+#include "shared/state.h"
 #include "shell/startup.h"
-#include "shell/state.h"
 #include "ui/cp866text.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"

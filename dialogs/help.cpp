@@ -1,8 +1,8 @@
 #include "dialogs/help.h"
 
 #include "platform/platform.h"
-#include "shell/loop.h"
-#include "shell/state.h"
+#include "shared/frame.h"
+#include "shared/state.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
 #include "ui/widgets.h"

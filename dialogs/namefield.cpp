@@ -1,7 +1,7 @@
 #include "dialogs/namefield.h"
 
 #include "platform/platform.h"
-#include "shell/state.h"
+#include "shared/state.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
 #include "ui/widgets.h"

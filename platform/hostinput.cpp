@@ -80,7 +80,7 @@ uint16_t host_key_read() {
 
 void host_take_changes(DirtyRect *r, uint32_t colours[256], int red_at, int blue_at) {
     bool palette;
-    graph_take_dirty(r, &palette);
+    video_take_dirty(r, &palette);
     if (!palette) return;
     const int at[3] = {red_at, 8, blue_at};
     for (int i = 0; i < 256; ++i) {

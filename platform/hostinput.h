@@ -7,7 +7,7 @@
 // to the host's colours.
 #pragma once
 
-#include "ui/graph.h"
+#include "platform/video.h"
 
 #include <cstdint>
 

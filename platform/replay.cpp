@@ -5,7 +5,7 @@
 #include "platform/replay.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
-#include "ui/graph.h"
+#include "platform/video.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "platform/hostinput.h"
 #include "platform/platform.h"
 #include "platform/sdlsys.h"
-#include "ui/graph.h"
+#include "platform/video.h"
 
 #include <SDL.h>
 

@@ -5,7 +5,7 @@
 #include "platform/cp866.h"
 #include "platform/hostinput.h"
 #include "platform/platform.h"
-#include "ui/graph.h"
+#include "platform/video.h"
 
 #include <emscripten.h>
 

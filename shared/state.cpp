@@ -1,4 +1,4 @@
-#include "shell/state.h"
+#include "shared/state.h"
 
 int16_t k[NDIALOG];
 int16_t dela[NDIALOG];

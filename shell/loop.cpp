@@ -107,10 +107,10 @@ void press_block() {
 // wheel_block: a notch over an open list sets its list-up or list-down action,
 // unless the pass already has an action for that dialog.
 void wheel_block() {
-    if (koleso == 0) return;
+    if (wheel_notch == 0) return;
     for (const WheelArea &w : WHEEL_AREAS)
         if (internal(w.x1, w.y1, w.x2, w.y2) && dela[w.dialog] == 1 && happend[w.dialog] == 0)
-            happend[w.dialog] = int16_t(koleso > 0 ? 6 : 7);
+            happend[w.dialog] = int16_t(wheel_notch > 0 ? 6 : 7);
 }
 
 void draw_dialog(int i) {
@@ -198,7 +198,7 @@ void keyboard_block() {
 // no wheel notch, nothing armed, no action pending, no key waiting), so the
 // passes up to the next blink would repeat it exactly but for the counter.
 bool settled() {
-    if (mouse.b1 || mouse.b2 || koleso) return false;
+    if (mouse.b1 || mouse.b2 || wheel_notch) return false;
     for (int i = 0; i < NDIALOG; ++i)
         if (k[i]) return false;
     for (int16_t a : happend)

@@ -2,7 +2,7 @@
 
 #include "dialogs/boxes.h"
 #include "platform/platform.h"
-#include "shell/state.h"
+#include "shared/state.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
 #include "ui/widgets.h"

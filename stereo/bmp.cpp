@@ -17,10 +17,10 @@ constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_JP
                    BI_ALPHABITFIELDS = 6;
 
 // The file's bytes as read; a byte the file lacks reads 0.
-const uint8_t *dan; // dan: the file's bytes
-size_t dlina;       // dlina: how many there are
+const uint8_t *file_bytes; // the file's bytes
+size_t bytes_held;         // how many there are
 uint32_t u8at(size_t o) {
-    return o < dlina ? dan[o] : 0;
+    return o < bytes_held ? file_bytes[o] : 0;
 }
 uint32_t u16at(size_t o) {
     return u8at(o) | u8at(o + 1) << 8;
@@ -29,17 +29,17 @@ uint32_t u32at(size_t o) {
     return u16at(o) | u16at(o + 2) << 16;
 }
 
-// zakaz: the buffer of the picture's rows, zero-filled; null without memory.
+// alloc_rows: the buffer of the picture's rows, zero-filled; null without memory.
 // calloc leaves pages that no row touches unmapped, so a huge picture
 // announced by a tiny file costs little.
-uint8_t *zakaz(Kartina *k, size_t n) {
+uint8_t *alloc_rows(Picture *k, size_t n) {
     k->own.reset(static_cast<uint8_t *>(std::calloc(n ? n : 1, 1)));
     return k->own.get();
 }
 
-// Vyhod: where decoded rows go: h rows of stride bytes, bottom row first;
+// Destination: where decoded rows go: h rows of stride bytes, bottom row first;
 // file row y is picture row y from the bottom, or from the top when flip.
-struct Vyhod {
+struct Destination {
     uint8_t *out;
     int w, h;
     size_t stride;
@@ -47,15 +47,15 @@ struct Vyhod {
     uint8_t *row(int y) const { return out + size_t(flip ? h - 1 - y : y) * stride; }
 };
 
-// rle: decodes RLE8 (bits 8) or RLE4 (bits 4) from dan[pos]; pixels the data
+// rle: decodes RLE8 (bits 8) or RLE4 (bits 4) from file_bytes[pos]; pixels the data
 // skips stay 0; runs past a row end or the last row are dropped.
-void rle(size_t pos, int bits, const Vyhod &v) {
+void rle(size_t pos, int bits, const Destination &v) {
     int x = 0, y = 0, w = v.w, h = v.h;
     auto put = [&](int c) {
         if (x < w && y < h) v.row(y)[x] = uint8_t(c);
         if (x < w) ++x;
     };
-    while (pos < dlina && y < h) {
+    while (pos < bytes_held && y < h) {
         int n = int(u8at(pos)), c = int(u8at(pos + 1));
         pos += 2;
         if (n > 0) { // a run of n pixels
@@ -83,18 +83,18 @@ void rle(size_t pos, int bits, const Vyhod &v) {
     }
 }
 
-// raspak: unpacks uncompressed 1- or 4-bit rows, or copies 8-bit ones;
+// unpack: unpacks uncompressed 1- or 4-bit rows, or copies 8-bit ones;
 // what the file lacks stays 0.
-void raspak(size_t pos, int bits, const Vyhod &v) {
+void unpack(size_t pos, int bits, const Destination &v) {
     int w = v.w;
     size_t in = (size_t(w) * size_t(bits) + 31) / 32 * 4; // a file row, padded to 32 bits
     for (int y = 0; y < v.h; ++y) {
         size_t p = pos + size_t(y) * in;
-        if (p >= dlina) break;
+        if (p >= bytes_held) break;
         uint8_t *o = v.row(y);
         if (bits == 8) {
-            size_t n = dlina - p < size_t(w) ? dlina - p : size_t(w);
-            std::memcpy(o, dan + p, n);
+            size_t n = bytes_held - p < size_t(w) ? bytes_held - p : size_t(w);
+            std::memcpy(o, file_bytes + p, n);
             continue;
         }
         int per = 8 / bits, mask = (1 << bits) - 1;
@@ -124,14 +124,14 @@ namespace {
 constexpr long HEAD = 2048; // enough for the largest headers and a whole colour table
 
 // use: makes k's bytes the ones the readers below see.
-void use(const Kartina &k) {
-    dan = k.file.get(), dlina = size_t(k.dlina > 0 ? k.dlina : 0);
+void use(const Picture &k) {
+    file_bytes = k.file.get(), bytes_held = size_t(k.bytes_held > 0 ? k.bytes_held : 0);
 }
 
 // headers: the sizes, the colour table and the layout of the rows from the
-// headers, which lie in dan; the data offset is judged against the file's
+// headers, which lie in file_bytes; the data offset is judged against the file's
 // length, which may be more than the bytes at hand.
-int headers(Kartina *k) {
+int headers(Picture *k) {
     std::memset(k->pal, 0, sizeof k->pal);
     k->rows = nullptr;
     if (u8at(0) != 'B' || u8at(1) != 'M') return BMP_SIGNATURE;
@@ -186,10 +186,10 @@ int headers(Kartina *k) {
     uint32_t xr = field(24, 4), yr = field(28, 4), vz = field(36, 4);
     if (os2old) xr = yr = vz = 0;
     for (int i = 0; i < 4; ++i) {
-        k->rezerv[i] = uint8_t(u8at(6 + size_t(i)));
-        k->razresh[i] = uint8_t(xr >> (8 * i));
-        k->razresh[4 + i] = uint8_t(yr >> (8 * i));
-        k->vazhn[i] = uint8_t(vz >> (8 * i));
+        k->reserved[i] = uint8_t(u8at(6 + size_t(i)));
+        k->resolution[i] = uint8_t(xr >> (8 * i));
+        k->resolution[4 + i] = uint8_t(yr >> (8 * i));
+        k->important[i] = uint8_t(vz >> (8 * i));
     }
     k->gor = int(w), k->vert = int(h), k->todiv = bmp_todiv(int(w));
     k->bits = bits, k->comp = comp, k->topdown = topdown, k->data = data;
@@ -199,7 +199,7 @@ int headers(Kartina *k) {
 // needed: how many bytes from the start of the file the rows can use: the
 // rows themselves when uncompressed; for RLE, as many as the longest coding
 // of that many pixels takes (2 bytes a pixel, a line end a row).
-size_t needed(const Kartina &k) {
+size_t needed(const Picture &k) {
     size_t w = size_t(k.gor), h = size_t(k.vert);
     if (k.comp == BI_RGB) return k.data + (w * size_t(k.bits) + 31) / 32 * 4 * h;
     return k.data + (2 * w + 4) * h + 2;
@@ -207,30 +207,30 @@ size_t needed(const Kartina &k) {
 
 } // namespace
 
-int bmp_rows(Kartina *k) {
+int bmp_rows(Picture *k) {
     use(*k);
     size_t w = size_t(k->gor), h = size_t(k->vert);
     size_t stride = w + size_t(k->todiv), all = stride * h;
     // The common file, 8-bit bottom-up rows all in the file, is used in place.
-    if (k->comp == BI_RGB && k->bits == 8 && !k->topdown && k->data + all <= dlina) {
+    if (k->comp == BI_RGB && k->bits == 8 && !k->topdown && k->data + all <= bytes_held) {
         k->own.reset();
-        k->rows = dan + k->data;
+        k->rows = file_bytes + k->data;
         return BMP_OK;
     }
-    uint8_t *out = zakaz(k, all);
+    uint8_t *out = alloc_rows(k, all);
     if (!out) return bmp_why = BMP_MEMORY;
-    Vyhod v{out, int(w), int(h), stride, k->topdown};
+    Destination v{out, int(w), int(h), stride, k->topdown};
     if (k->comp == BI_RGB)
-        raspak(k->data, k->bits, v);
+        unpack(k->data, k->bits, v);
     else
         rle(k->data, k->bits, v);
     k->rows = out;
     return BMP_OK;
 }
 
-int bmp_open(const char *name, Kartina *k) {
+int bmp_open(const char *name, Picture *k) {
     k->file.reset(), k->own.reset();
-    k->dlina = k->length = 0, k->rows = nullptr;
+    k->bytes_held = k->length = 0, k->rows = nullptr;
     int f = plat_open(name);
     if (f < 0) return bmp_why = BMP_NOFILE;
     long n = plat_length(f);
@@ -238,7 +238,7 @@ int bmp_open(const char *name, Kartina *k) {
     if (const uint8_t *m = plat_map(f, k->length)) {
         // Mapped, the rest of a long file costs nothing until it is touched.
         k->file = {m, {k->length, true}};
-        k->dlina = k->length;
+        k->bytes_held = k->length;
     } else {
         // Where mapping is refused: the headers first, then what they name.
         long want = k->length < HEAD ? k->length : HEAD;
@@ -249,14 +249,14 @@ int bmp_open(const char *name, Kartina *k) {
         }
         k->file = {b, {}};
         long got = want > 0 ? plat_read(f, b, want) : 0;
-        k->dlina = got > 0 ? got : 0; // a file that shrank meanwhile is short
+        k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
     }
     use(*k);
     int r = headers(k);
     if (r == BMP_OK && !k->file.get_deleter().mapped) {
         size_t want = needed(*k);
         if (want > size_t(k->length)) want = size_t(k->length);
-        if (want > size_t(k->dlina)) {
+        if (want > size_t(k->bytes_held)) {
             auto *b =
                 static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
             if (!b)
@@ -264,8 +264,8 @@ int bmp_open(const char *name, Kartina *k) {
             else {
                 k->file.release();
                 k->file = {b, {}};
-                long more = plat_read(f, b + k->dlina, long(want) - k->dlina);
-                if (more > 0) k->dlina += more;
+                long more = plat_read(f, b + k->bytes_held, long(want) - k->bytes_held);
+                if (more > 0) k->bytes_held += more;
             }
         }
     }
@@ -274,14 +274,14 @@ int bmp_open(const char *name, Kartina *k) {
     return bmp_why = r;
 }
 
-int bmp_read(const char *name, Kartina *k) {
+int bmp_read(const char *name, Picture *k) {
     int r = bmp_open(name, k);
     if (r == BMP_OK) r = bmp_rows(k);
     if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
     return bmp_why = r;
 }
 
-void bmp_palette(const Kartina &k) {
+void bmp_palette(const Picture &k) {
     for (int i = 0; i < 256; ++i)
         asmpalette(i, k.pal[i][2] >> 2, k.pal[i][1] >> 2, k.pal[i][0] >> 2);
 }
@@ -294,12 +294,12 @@ static void put32(uint8_t *p, uint32_t v) {
     put16(p, v), put16(p + 2, v >> 16);
 }
 
-void bmp_header(const Kartina &k, int w, int h, uint8_t *zaglvk) {
+void bmp_header(const Picture &k, int w, int h, uint8_t *zaglvk) {
     std::memset(zaglvk, 0, ZAGLVK_SIZE);
     uint32_t data = uint32_t(h) * uint32_t(w + bmp_todiv(w));
     zaglvk[0] = 'B', zaglvk[1] = 'M';
     put32(zaglvk + 2, ZAGLVK_SIZE + data);
-    std::memcpy(zaglvk + 6, k.rezerv, 4);
+    std::memcpy(zaglvk + 6, k.reserved, 4);
     put32(zaglvk + 10, ZAGLVK_SIZE);
     put32(zaglvk + 14, 40);
     put32(zaglvk + 18, uint32_t(w));
@@ -308,16 +308,16 @@ void bmp_header(const Kartina &k, int w, int h, uint8_t *zaglvk) {
     put16(zaglvk + 28, 8);
     put32(zaglvk + 30, 0);
     put32(zaglvk + 34, data);
-    std::memcpy(zaglvk + 38, k.razresh, 8);
+    std::memcpy(zaglvk + 38, k.resolution, 8);
     put32(zaglvk + 46, 256);
-    std::memcpy(zaglvk + 50, k.vazhn, 4);
+    std::memcpy(zaglvk + 50, k.important, 4);
     std::memcpy(zaglvk + BMP_PALETTE, k.pal, sizeof k.pal);
 }
 
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y)) {
     size_t stride = size_t(w) + size_t(bmp_todiv(w)), size = ZAGLVK_SIZE + stride * size_t(h);
     // The whole file in one block, for one write; fresh pages need no clearing.
-    std::unique_ptr<uint8_t[], Kartina::Free> out(static_cast<uint8_t *>(std::malloc(size)));
+    std::unique_ptr<uint8_t[], Picture::Free> out(static_cast<uint8_t *>(std::malloc(size)));
     if (!out) {
         bmp_why = BMP_MEMORY;
         return 6;

@@ -19,7 +19,7 @@ constexpr int STEREO_OUT_MAX = 4096; // longest output name, its zero included
 extern const char *stereo_out;
 
 // Why a file is not a picture the program can use (bmp_read's results).
-enum BmpOtkaz {
+enum BmpRefusal {
     BMP_OK = 0,
     BMP_NOFILE,    // cannot be opened: missing, not a regular file
     BMP_SIGNATURE, // does not begin with "BM"
@@ -46,22 +46,22 @@ struct BmpRelease {
     void operator()(const uint8_t *p) const;
 };
 
-// Kartina: a picture in the program's layout: bottom-up rows of gor bytes,
+// Picture: a picture in the program's layout: bottom-up rows of gor bytes,
 // each padded to a multiple of 4, and a 256-entry colour table.
-struct Kartina {
+struct Picture {
     int gor = 0, vert = 0;   // width and height
     int todiv = 0;           // row padding, 0 to 3
     uint8_t pal[256][4];     // colour table: blue, green, red, reserved; missing entries 0
-    uint8_t rezerv[4];       // the file header's two reserved words
-    uint8_t razresh[8];      // horizontal and vertical resolution, 0 when the header has none
-    uint8_t vazhn[4];        // important colours, 0 when the header has none
+    uint8_t reserved[4];     // the file header's two reserved words
+    uint8_t resolution[8];   // horizontal and vertical resolution, 0 when the header has none
+    uint8_t important[4];    // important colours, 0 when the header has none
     const uint8_t *rows = 0; // vert rows, bottom row first, gor + todiv bytes each
     struct Free {
         void operator()(uint8_t *p) const { std::free(p); }
     };
     std::unique_ptr<const uint8_t, BmpRelease>
         file;                             // the file's bytes: all mapped, or the part read
-    long dlina = 0;                       // how many of them can be used
+    long bytes_held = 0;                  // how many of them can be used
     long length = 0;                      // the file's length
     std::unique_ptr<uint8_t[], Free> own; // rows decoded when they could not stay in file
     // How the rows are stored, as the headers say.
@@ -74,25 +74,25 @@ struct Kartina {
 // bmp_open: reads the headers and the colour table of file name into k, and
 // gets its rows ready to be read; BMP_OK, or why it is refused. Sizes are
 // known from here on; no row has been decoded yet.
-int bmp_open(const char *name, Kartina *k);
+int bmp_open(const char *name, Picture *k);
 // bmp_rows: decodes the rows of a picture that bmp_open took; BMP_OK or
 // BMP_MEMORY.
-int bmp_rows(Kartina *k);
+int bmp_rows(Picture *k);
 // bmp_read: bmp_open and bmp_rows (nothing is allocated for a picture whose
 // sizes are refused).
-int bmp_read(const char *name, Kartina *k);
-// bmp_stroka: picture row y counted from the top.
-inline const uint8_t *bmp_stroka(const Kartina &k, int y) {
+int bmp_read(const char *name, Picture *k);
+// bmp_row: picture row y counted from the top.
+inline const uint8_t *bmp_row(const Picture &k, int y) {
     return k.rows + long(k.vert - 1 - y) * (k.gor + k.todiv);
 }
 // bmp_todiv: row padding of a width, 0 to 3.
 int bmp_todiv(int gor);
 // bmp_palette: loads the picture's 256 entries into the DAC, >> 2.
-void bmp_palette(const Kartina &k);
+void bmp_palette(const Picture &k);
 // bmp_header: the output header for w x h pixels over BACKGROUND k: the
 // fields say what the file is; reserved words, resolutions, important colours
 // and the colour table are the BACKGROUND's.
-void bmp_header(const Kartina &k, int w, int h, uint8_t *zaglvk);
+void bmp_header(const Picture &k, int w, int h, uint8_t *zaglvk);
 // bmp_write: writes stereo_out ("stereo.bmp") from the header and the rows
 // that row(y) gives (w bytes each, y = 0 the top row), through a temporary
 // file beside it that replaces it only when all of it was written; 0, or 6

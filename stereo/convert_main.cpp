@@ -44,9 +44,9 @@ static const char help[] =
     "  6  DEPTH cannot be opened as a picture, or the output cannot be written\n"
     "     or is write-protected (then it is left as it was)\n";
 
-// imja: the program's CP866 form of a command-line name; a name CP866 cannot
+// cp866_name: the program's CP866 form of a command-line name; a name CP866 cannot
 // spell becomes empty, which no file has, so it fails to open.
-static std::string imja(const char *utf8) {
+static std::string cp866_name(const char *utf8) {
     std::string s;
     if (!utf8_to_cp866(utf8, &s)) s.clear();
     return s;
@@ -98,12 +98,12 @@ int main(int argc, char **argv) {
     std::string out;
     if (output) {
         // A name CP866 cannot spell, or an empty one, cannot be created.
-        out = imja(output);
+        out = cp866_name(output);
         if (out.size() >= size_t(STEREO_OUT_MAX)) out.clear();
         stereo_out = out.c_str();
     }
     initgraph(false);
-    std::string bg = imja(files[0]), depth = imja(files[1]);
+    std::string bg = cp866_name(files[0]), depth = cp866_name(files[1]);
     int res = algoritm(bg.c_str(), depth.c_str());
     // Messages go to stderr, in the user's language, with the names as given.
     std::string said = res ? report_failure(res, files[0], files[1], output ? output : "stereo.bmp")

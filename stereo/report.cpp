@@ -47,7 +47,7 @@ std::string format(const char *f, ...) {
 // and why in plain words.
 std::string refused(const char *role, const char *name) {
     std::string who = format(plat_message(role), name);
-    const char *why = otkaz_text(bmp_why);
+    const char *why = refusal_text(bmp_why);
     return format(plat_message(why ? why : T_NO_FILE), who.c_str());
 }
 
@@ -59,7 +59,7 @@ const char RAMP_COMMAND[] =
     "BMP3:depth.bmp";
 
 std::string report_failure(int res, const char *bg, const char *depth, const char *out) {
-    const Naideno &n = naideno;
+    const Found &n = found;
     switch (res) {
     case 1:
         return format(plat_message(T_WIDE), bg, n.gor2, depth, n.gor, n.gor + n.gor2,
@@ -72,18 +72,18 @@ std::string report_failure(int res, const char *bg, const char *depth, const cha
     case 5:
         return refused(T_BG, bg);
     default: // 6: the depth map, or the output once rows were drawn
-        if (n.glubmax < 0) return refused(T_DEPTH, depth);
-        if (const char *why = otkaz_text(bmp_why)) return format(plat_message(why), out);
+        if (n.max_depth < 0) return refused(T_DEPTH, depth);
+        if (const char *why = refusal_text(bmp_why)) return format(plat_message(why), out);
         return format(plat_message(T_WRITE), out);
     }
 }
 
 std::string report_flat(const char *depth) {
-    if (naideno.glubmax < 0 || naideno.glubmax >= SHIFT) return "";
-    return format(plat_message(T_FLAT), depth, naideno.glubmax) + "  " + RAMP_COMMAND + "\n";
+    if (found.max_depth < 0 || found.max_depth >= SHIFT) return "";
+    return format(plat_message(T_FLAT), depth, found.max_depth) + "  " + RAMP_COMMAND + "\n";
 }
 
-const char *otkaz_text(int why) {
+const char *refusal_text(int why) {
     switch (why) {
     case BMP_SIGNATURE:
         return N_("%s: not a BMP file (it does not begin with \"BM\")");

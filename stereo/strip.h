@@ -152,17 +152,17 @@ inline Stretch left_stretch(int j, const int *left) {
 // 0: the same strip as the plain loop leaves.
 inline void shift_strip(uint8_t *bac, const uint8_t *ris, int g, int g2, int h) {
     using namespace strip_detail;
-    const int kraj = g + g2 + 2 * h; // the strip's end for the right pass
-    uint16_t js[STRIP_SIZE / 2 + 1]; // the samples that move something
+    const int strip_end = g + g2 + 2 * h; // the strip's end for the right pass
+    uint16_t js[STRIP_SIZE / 2 + 1];      // the samples that move something
     int n = 0;
 
     // Right pass: copy r of sample j, step op, writes t = h + j + (r + 1) g2 -
-    // op / 2 from t + op, and only while t + op < kraj, that is while
+    // op / 2 from t + op, and only while t + op < strip_end, that is while
     // j + c < right[r] with c = op - op / 2 (1 to 21). Along the pass the
     // samples fall into stretches with a fixed number of sure copies and at
     // most one copy that must be tested.
     int right[6];
-    for (int r = 0; r < 6; ++r) right[r] = kraj - h - (r + 1) * g2;
+    for (int r = 0; r < 6; ++r) right[r] = strip_end - h - (r + 1) * g2;
     if (mostly_moving(ris, g / 2, g)) {
         for (int j = g / 2; j < g;) {
             Stretch s = right_stretch(j, g, right);

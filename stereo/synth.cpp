@@ -19,34 +19,34 @@ uint8_t *const bac =
 uint8_t ris[RIS_SIZE];     // ris: the depth row of the current output row
 uint8_t stoka[STOKA_SIZE]; // stoka: an output row on its way to the file
 
-const Kartina *fon, *glub; // the BACKGROUND and the depth map, whole
-int gor2, vert2;           // BACKGROUND width and height
-int gor, vert;             // depth-map width and height, also the output height
-int wout, h;               // output width gor + gor2; strip index of output column 0
-int x0, y0;                // screen position of output pixel (0, 0)
+const Picture *bg_picture, *depth_picture; // the BACKGROUND and the depth map, whole
+int gor2, vert2;                           // BACKGROUND width and height
+int gor, vert;                             // depth-map width and height, also the output height
+int wout, h; // output width gor + gor2; strip index of output column 0
+int x0, y0;  // screen position of output pixel (0, 0)
 
 } // namespace
 
-Naideno naideno;
+Found found;
 
-// stroka: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
+// build_row: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
-static void stroka(int y) {
-    tile_strip(bac, bmp_stroka(*fon, y), gor2);
-    std::memcpy(ris, bmp_stroka(*glub, y), size_t(gor));
+static void build_row(int y) {
+    tile_strip(bac, bmp_row(*bg_picture, y), gor2);
+    std::memcpy(ris, bmp_row(*depth_picture, y), size_t(gor));
     shift_strip(bac, ris, gor, gor2, h);
 }
 
-// na_ekrane: output row y lies on the screen.
-static bool na_ekrane(int y) {
+// on_screen: output row y lies on the screen.
+static bool on_screen(int y) {
     return y0 + y >= 0 && y0 + y < SCR_H;
 }
 
-// vyvod: output row y as the file takes it: read back from the screen, or
+// output_row: output row y as the file takes it: read back from the screen, or
 // built when it lies off the screen (depth maps taller than 768).
-static const uint8_t *vyvod(int y) {
-    if (!na_ekrane(y)) {
-        stroka(y);
+static const uint8_t *output_row(int y) {
+    if (!on_screen(y)) {
+        build_row(y);
         return bac + h;
     }
     getrow(x0, y0 + y, stoka, wout);
@@ -54,19 +54,19 @@ static const uint8_t *vyvod(int y) {
 }
 
 int algoritm(const char *backgrnd, const char *ishod) {
-    naideno = {-1, -1, -1, -1, -1};
+    found = {-1, -1, -1, -1, -1};
     // Each file's headers are read first, so that the size tests cost nothing
     // for a picture they refuse; the rows follow, once. Nothing stays open.
-    Kartina b, d;
+    Picture b, d;
     if (bmp_open(backgrnd, &b) != BMP_OK) return 5;
-    fon = &b;
+    bg_picture = &b;
     gor2 = b.gor, vert2 = b.vert;
-    naideno.gor2 = gor2, naideno.vert2 = vert2;
+    found.gor2 = gor2, found.vert2 = vert2;
     bmp_palette(b);
     if (bmp_open(ishod, &d) != BMP_OK) return 6;
-    glub = &d;
+    depth_picture = &d;
     gor = d.gor, vert = d.vert;
-    naideno.gor = gor, naideno.vert = vert;
+    found.gor = gor, found.vert = vert;
     if (gor + gor2 > 1024) return 1; // int: no 16-bit wrap lets a long row through
     if (vert > vert2) return 2;
     if (gor2 > 256) return 3;
@@ -79,16 +79,16 @@ int algoritm(const char *backgrnd, const char *ishod) {
     x0 = (SCR_W - wout) / 2;
     y0 = (SCR_H - vert) / 2;
     rows_ahead(y0, vert);
-    uint8_t glubmax = 0; // the largest depth index, for the batch tool's warning
+    uint8_t max_depth = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
-        const uint8_t *d = bmp_stroka(*glub, y);
-        for (int m = 0; m < gor; ++m) glubmax = d[m] > glubmax ? d[m] : glubmax;
+        const uint8_t *d = bmp_row(*depth_picture, y);
+        for (int m = 0; m < gor; ++m) max_depth = d[m] > max_depth ? d[m] : max_depth;
         // A row off the screen is built once, when the file takes it.
-        if (!na_ekrane(y)) continue;
-        stroka(y);
+        if (!on_screen(y)) continue;
+        build_row(y);
         putrow(x0, y0 + y, bac + h, wout);
     }
-    naideno.glubmax = glubmax;
+    found.max_depth = max_depth;
     bmp_header(b, wout, vert, zaglvk);
-    return bmp_write(zaglvk, wout, vert, vyvod);
+    return bmp_write(zaglvk, wout, vert, output_row);
 }

@@ -5,12 +5,12 @@
 // centred on the screen and writes "stereo.bmp"; 0, or a failure code 1 to 6.
 int algoritm(const char *backgrnd, const char *ishod);
 
-// Naideno: what the last algoritm call found, for the batch tool's messages:
+// Found: what the last algoritm call found, for the batch tool's messages:
 // the two pictures' sizes (-1 while a file was not read) and the depth map's
 // largest index over the rows drawn (-1 until a row was drawn).
-struct Naideno {
+struct Found {
     int gor2, vert2; // BACKGROUND width and height
     int gor, vert;   // depth-map width and height
-    int glubmax;     // the largest depth index
+    int max_depth;   // the largest depth index
 };
-extern Naideno naideno;
+extern Found found;

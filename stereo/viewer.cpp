@@ -4,7 +4,7 @@
 #include "ui/graph.h"
 
 int showbmp(const char *name, int op) {
-    Kartina k;
+    Picture k;
     if (bmp_read(name, &k) != BMP_OK) return 1; // refused: screen and palette untouched
     if (op == 1)
         for (int i = 0; i < 256; ++i) asmpalette(i, 0, 0, 0);
@@ -16,7 +16,7 @@ int showbmp(const char *name, int op) {
     for (int i = 0; i < vert; ++i) {
         int yy = y0 + i;
         if (yy < 0 || yy >= SCR_H || gl >= gr) continue;
-        putrow(x0 + gl, yy, bmp_stroka(k, i) + gl, gr - gl);
+        putrow(x0 + gl, yy, bmp_row(k, i) + gl, gr - gl);
     }
     if (op == 1) bmp_palette(k);
     return 0;

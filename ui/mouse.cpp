@@ -4,7 +4,7 @@
 #include "ui/graph.h"
 
 MOUSE mouse;
-int16_t koleso;
+int16_t wheel_notch;
 int16_t mox, moy;
 uint8_t curs[244];
 
@@ -47,7 +47,7 @@ void m_pos() {
     mouse.y = int16_t(y);
     mouse.b1 = int16_t(b & 1);
     mouse.b2 = int16_t(b & 2);
-    koleso = int16_t(plat_mouse_wheel());
+    wheel_notch = int16_t(plat_mouse_wheel());
 }
 
 void cur(int x, int y) {

@@ -9,15 +9,15 @@ struct MOUSE {
     int16_t b1, b2; // 1 while left is down; 2 while right is down
 };
 
-extern MOUSE mouse;                    // mouse: the state of the last poll, written by m_pos only
-extern int16_t koleso;                 // koleso: the wheel notch m_pos took: 1 up, -1 down, 0 none
-extern int16_t mox, moy;               // mox, moy: where the pointer is drawn and curs was taken
-extern uint8_t curs[244];              // curs: the 12 x 20 screen block under the pointer
+extern MOUSE mouse;         // mouse: the state of the last poll, written by m_pos only
+extern int16_t wheel_notch; // wheel_notch: the wheel notch m_pos took: 1 up, -1 down, 0 none
+extern int16_t mox, moy;    // mox, moy: where the pointer is drawn and curs was taken
+extern uint8_t curs[244];   // curs: the 12 x 20 screen block under the pointer
 extern const uint8_t strelka[19 * 11]; // strelka: the pointer bitmap, 0 clear, 1-3 colours
 
 // mouse_init: resets and sets up the driver; the reset status, 0 for no mouse.
 int mouse_init();
-// m_pos: reads position and buttons into mouse, and one wheel notch into koleso.
+// m_pos: reads position and buttons into mouse, and one wheel notch into wheel_notch.
 void m_pos();
 // cur: draws the pointer with its top-left at (x, y).
 void cur(int x, int y);

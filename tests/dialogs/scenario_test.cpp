@@ -3,7 +3,7 @@
 #include "dialogs/boxes.h"
 #include "harness.h"
 #include "platform/platform.h"
-#include "shell/state.h"
+#include "shared/state.h"
 #include "ui/graph.h"
 
 #include <cstdio>

@@ -5,8 +5,8 @@
 
 #include "platform/platform.h"
 #include "platform/replay.h"
+#include "shared/state.h"
 #include "shell/loop.h"
-#include "shell/state.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
 

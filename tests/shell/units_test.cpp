@@ -3,8 +3,8 @@
 #include "dialogs/help.h"
 #include "harness.h"
 #include "platform/platform.h"
+#include "shared/state.h"
 #include "shell/startup.h"
-#include "shell/state.h"
 #include "ui/graph.h"
 
 #include <gtest/gtest.h>

@@ -65,9 +65,9 @@ struct Hand {
 };
 
 // rows_of: the picture bmp_read made, top row first.
-Rows rows_of(const Kartina &k) {
+Rows rows_of(const Picture &k) {
     Rows r;
-    for (int y = 0; y < k.vert; ++y) r.emplace_back(bmp_stroka(k, y), bmp_stroka(k, y) + k.gor);
+    for (int y = 0; y < k.vert; ++y) r.emplace_back(bmp_row(k, y), bmp_row(k, y) + k.gor);
     return r;
 }
 
@@ -102,7 +102,7 @@ class Read : public Bmp, public ::testing::WithParamInterface<Case> {};
 TEST_P(Read, RowsAndColours) {
     const Case &c = GetParam();
     save("a.bmp", c.f.bytes());
-    Kartina k;
+    Picture k;
     ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
     EXPECT_EQ(rows_of(k), c.want);
     int ent = c.f.hs == 12 ? 3 : 4;
@@ -112,7 +112,7 @@ TEST_P(Read, RowsAndColours) {
             ASSERT_EQ(k.pal[i][ch], want) << "entry " << i << " byte " << ch;
         }
     for (int y = 0; y < k.vert; ++y)
-        for (int p = 0; p < k.todiv; ++p) ASSERT_EQ(bmp_stroka(k, y)[k.gor + p], 0);
+        for (int p = 0; p < k.todiv; ++p) ASSERT_EQ(bmp_row(k, y)[k.gor + p], 0);
 }
 
 Hand with(Hand f, const std::function<void(Hand &)> &change) {
@@ -214,7 +214,7 @@ class Refused : public Bmp, public ::testing::WithParamInterface<Refusal> {};
 TEST_P(Refused, WithItsReason) {
     const Refusal &c = GetParam();
     save("a.bmp", c.f.bytes());
-    Kartina k;
+    Picture k;
     EXPECT_EQ(bmp_read("a.bmp", &k), c.why);
     EXPECT_EQ(bmp_why, c.why);
     EXPECT_EQ(k.rows, nullptr);
@@ -257,7 +257,7 @@ TEST_F(Bmp, FilesThatAreNoPictures) {
     save("bm.bmp", Bytes{'B', 'M'});
     Bytes whole = h8(40).bytes();
     save("cut.bmp", Bytes(whole.begin(), whole.begin() + 18)); // cut before the width: 0
-    Kartina k;
+    Picture k;
     EXPECT_EQ(bmp_read("none.bmp", &k), BMP_NOFILE);
     EXPECT_EQ(bmp_read("empty.bmp", &k), BMP_SIGNATURE);
     EXPECT_EQ(bmp_read("bm.bmp", &k), BMP_HEADER);
@@ -273,7 +273,7 @@ TEST_F(Bmp, CommonLayoutAsBefore) {
         for (int h : {1, 2, 7}) {
             Bytes b = random_pic(w, h, unsigned(w * 7 + h)).bytes();
             save("a.bmp", b);
-            Kartina k;
+            Picture k;
             ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
             ASSERT_EQ(k.gor, w);
             ASSERT_EQ(k.vert, h);
@@ -281,7 +281,7 @@ TEST_F(Bmp, CommonLayoutAsBefore) {
             EXPECT_EQ(std::memcmp(k.pal, b.data() + 54, 1024), 0);
             long stride = (w + 3) / 4 * 4;
             for (int y = 0; y < h; ++y)
-                ASSERT_EQ(Bytes(bmp_stroka(k, y), bmp_stroka(k, y) + w),
+                ASSERT_EQ(Bytes(bmp_row(k, y), bmp_row(k, y) + w),
                           Bytes(b.end() - (y + 1) * stride, b.end() - (y + 1) * stride + w));
         }
 }
@@ -290,17 +290,17 @@ TEST_F(Bmp, CommonLayoutAsBefore) {
 TEST_F(Bmp, HugeAnnouncedPictureInATinyFile) {
     Hand f = rle8({3, 7, 0, 1}, 32767, -32767);
     save("a.bmp", f.bytes());
-    Kartina k;
+    Picture k;
     ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
-    EXPECT_EQ(bmp_stroka(k, 0)[2], 7);
-    EXPECT_EQ(bmp_stroka(k, 32766)[0], 0);
+    EXPECT_EQ(bmp_row(k, 0)[2], 7);
+    EXPECT_EQ(bmp_row(k, 32766)[0], 0);
 }
 
 TEST_F(Bmp, PaletteLoadsTheDecodedTable) {
     save("a.bmp", h8(40, 16).bytes());
     initgraph(false);
     std::memset(dac, 9, sizeof dac);
-    Kartina k;
+    Picture k;
     ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
     bmp_palette(k);
     for (int i = 0; i < 256; ++i) {
@@ -316,7 +316,7 @@ TEST_F(Bmp, OutputHeaderCopiesWhatTheBackgroundHas) {
         Bytes b = h8(hs).bytes();
         b[6] = 0x11, b[7] = 0x22, b[8] = 0x33, b[9] = 0x44;
         save("a.bmp", b);
-        Kartina k;
+        Picture k;
         ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
         uint8_t z[ZAGLVK_SIZE];
         bmp_header(k, 5, 3, z);
@@ -340,9 +340,9 @@ const uint8_t *row_out(int y) {
 }
 
 TEST_F(Bmp, WrittenRowsReadBackTheSame) {
-    Kartina fon;
+    Picture bg_picture;
     save("bg.bmp", random_pic(4, 1, 1));
-    ASSERT_EQ(bmp_read("bg.bmp", &fon), BMP_OK);
+    ASSERT_EQ(bmp_read("bg.bmp", &bg_picture), BMP_OK);
     for (int w : {1024, 1023, 1022, 1021, 128, 129, 130, 131}) {
         int h = 5, pad = (4 - w % 4) % 4;
         rows_out.clear();
@@ -353,11 +353,11 @@ TEST_F(Bmp, WrittenRowsReadBackTheSame) {
             rows_out.push_back(r);
         }
         uint8_t zaglvk[ZAGLVK_SIZE];
-        bmp_header(fon, w, h, zaglvk);
+        bmp_header(bg_picture, w, h, zaglvk);
         ASSERT_EQ(bmp_write(zaglvk, w, h, row_out), 0);
         Bytes b = load("stereo.bmp");
         ASSERT_EQ(b.size(), size_t(1078 + h * (w + pad))) << w;
-        Kartina k;
+        Picture k;
         ASSERT_EQ(bmp_read("stereo.bmp", &k), BMP_OK);
         EXPECT_EQ(k.gor, w);
         EXPECT_EQ(k.vert, h);

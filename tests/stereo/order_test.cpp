@@ -1,7 +1,7 @@
 // The order of pixel and palette writes, seen through a graphics device that
 // records every call: the viewer keeps the palette black until its last row
 // is drawn, the synthesis draws in the BACKGROUND's colours.
-#include "shell/state.h" // before the POSIX headers, whose NAME_MAX it shadows
+#include "shared/state.h" // before the POSIX headers, whose NAME_MAX it shadows
 
 #include "pictures.h"
 

@@ -115,15 +115,15 @@ TEST_F(Graph, RowsAsPixelByPixel) {
         DirtyRect d1, d2;
         bool p;
         initgraph(false);
-        graph_take_dirty(&d1, &p);
+        video_take_dirty(&d1, &p);
         for (int i = 0; i < c.n; ++i) putpixel(c.x + i, c.y, src[size_t(i)]);
-        graph_take_dirty(&d1, &p);
+        video_take_dirty(&d1, &p);
         std::memcpy(by_pixel, screen, sizeof screen);
         for (int i = 0; i < c.n; ++i) want[size_t(i)] = uint8_t(getpixel(c.x + i, c.y));
         initgraph(false);
-        graph_take_dirty(&d2, &p);
+        video_take_dirty(&d2, &p);
         putrow(c.x, c.y, src.data(), c.n);
-        graph_take_dirty(&d2, &p);
+        video_take_dirty(&d2, &p);
         EXPECT_EQ(std::memcmp(by_pixel, screen, sizeof screen), 0) << c.x << " " << c.y;
         EXPECT_TRUE(d1.x0 > d1.x1
                         ? d2.x0 > d2.x1
@@ -214,9 +214,9 @@ TEST_F(Graph, OnlyChangedPixelsAreDirty) {
         bar(0, 0, SCR_W - 1, SCR_H - 1);
         DirtyRect r;
         bool pal;
-        graph_take_dirty(&r, &pal);
+        video_take_dirty(&r, &pal);
         c.draw(5);
-        ASSERT_TRUE(graph_take_dirty(&r, &pal));
+        ASSERT_TRUE(video_take_dirty(&r, &pal));
         EXPECT_FALSE(pal);
         if (c.changed.x0 >= 0) {
             EXPECT_EQ(r.x0, c.changed.x0);
@@ -226,33 +226,33 @@ TEST_F(Graph, OnlyChangedPixelsAreDirty) {
         }
         std::vector<uint8_t> once(&screen[0][0], &screen[0][0] + SCR_W * SCR_H);
         c.draw(5);
-        EXPECT_FALSE(graph_take_dirty(&r, &pal));
+        EXPECT_FALSE(video_take_dirty(&r, &pal));
         EXPECT_TRUE(std::equal(once.begin(), once.end(), &screen[0][0]));
     }
     // The text's mark is its ink, not its cell: a one-pixel change stays one pixel.
     initgraph(false);
     DirtyRect r;
     bool pal;
-    graph_take_dirty(&r, &pal);
+    video_take_dirty(&r, &pal);
     setcolor(5);
     settextstyle(10, 0, 9);
     outtextxy(400, 300, "l");
     const PlatGlyph *g = plat_font_glyph(9, 'l');
-    ASSERT_TRUE(graph_take_dirty(&r, &pal));
+    ASSERT_TRUE(video_take_dirty(&r, &pal));
     EXPECT_EQ(r.x0, 400 + g->left);
     EXPECT_EQ(r.y0, 300 + g->top);
     screen[300 + g->top][400 + g->left] = 0; // one pixel of ink lost
     outtextxy(400, 300, "l");
-    ASSERT_TRUE(graph_take_dirty(&r, &pal));
+    ASSERT_TRUE(video_take_dirty(&r, &pal));
     EXPECT_EQ(r.x0, r.x1);
     EXPECT_EQ(r.y0, r.y1);
     // The palette: writing the value it holds is no change.
     asmpalette(3, 10, 20, 30);
-    graph_take_dirty(&r, &pal);
+    video_take_dirty(&r, &pal);
     asmpalette(3, 10, 20, 30);
-    EXPECT_FALSE(graph_take_dirty(&r, &pal));
+    EXPECT_FALSE(video_take_dirty(&r, &pal));
     asmpalette(3, 10, 20, 31);
-    EXPECT_TRUE(graph_take_dirty(&r, &pal));
+    EXPECT_TRUE(video_take_dirty(&r, &pal));
     EXPECT_TRUE(pal);
 }
 

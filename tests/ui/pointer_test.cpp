@@ -71,12 +71,12 @@ TEST(Pointer, StillMouseRedrawsNothing) {
     first_show();
     DirtyRect r;
     bool pal;
-    graph_take_dirty(&r, &pal);
+    video_take_dirty(&r, &pal);
     mouse.b1 = 1; // a press without motion
     mike();
     mouse.b1 = 0;
     mike();
-    EXPECT_FALSE(graph_take_dirty(&r, &pal));
+    EXPECT_FALSE(video_take_dirty(&r, &pal));
 }
 
 TEST(Pointer, HitTestIsStrictlyInside) {

@@ -1,6 +1,6 @@
 // Panels, wells, shadowed text, buttons, the menu bar and the caret.
 #include "platform/platform.h"
-#include "shell/state.h"
+#include "shared/state.h"
 #include "ui/graph.h"
 #include "ui/widgets.h"
 
@@ -114,9 +114,9 @@ TEST_F(Widgets, MenuButtonsAndOthersDrawNothing) {
         initgraph(false);
         DirtyRect r;
         bool pal;
-        graph_take_dirty(&r, &pal);
+        video_take_dirty(&r, &pal);
         menu(num, 0);
-        EXPECT_FALSE(graph_take_dirty(&r, &pal)) << num;
+        EXPECT_FALSE(video_take_dirty(&r, &pal)) << num;
     }
 }
 
