@@ -45,7 +45,7 @@ void putimage(int x, int y, const void *buf, int op);
 // asmpalette: writes DAC entry color, keeping 6 bits of each component.
 void asmpalette(int color, int r, int g, int b);
 
-// userfont: font number passed to settextstyle, as installuserfont gave it.
+// userfont: the font number passed to settextstyle, set at start-up.
 extern int16_t userfont;
 
 // Current drawing state, readable for tests.

@@ -9,6 +9,7 @@
 #include "shell/loop.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
+#include "ui/widgets.h"
 
 #include <cstdio>
 #include <cstdlib>
