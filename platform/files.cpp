@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -150,6 +152,16 @@ long plat_length(int h) {
     struct stat st;
     if (fstat(h, &st) != 0) return -1;
     return long(st.st_size);
+}
+
+const uint8_t *plat_map(int h, long n) {
+    if (n <= 0) return nullptr;
+    void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, h, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(p);
+}
+
+void plat_unmap(const uint8_t *p, long n) {
+    if (p && n > 0) ::munmap(const_cast<uint8_t *>(p), size_t(n));
 }
 
 int plat_close(int h) {

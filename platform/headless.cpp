@@ -31,6 +31,9 @@ uint16_t plat_key_wait() {
     return 0;
 }
 void plat_delay(int) {}
+long plat_idle(long) {
+    return 0;
+}
 void plat_exit(int status) {
     std::exit(status);
 }

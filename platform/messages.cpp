@@ -13,5 +13,9 @@ void plat_messages_open() {
 }
 
 const char *plat_message(const char *msgid) {
+    // The locale is taken at the first message: a run that says nothing
+    // reads none of its files.
+    static bool opened = false;
+    if (!opened) plat_messages_open(), opened = true;
     return dgettext(DOMAIN, msgid);
 }

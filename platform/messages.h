@@ -10,5 +10,6 @@
 // LANGUAGE) and finds the translations: in the build tree, or installed.
 void plat_messages_open();
 // plat_message: msgid in the user's language and the locale's character set,
-// or msgid itself when there is no translation.
+// or msgid itself when there is no translation; the first call opens the
+// messages (plat_messages_open) when nothing has yet.
 const char *plat_message(const char *msgid);

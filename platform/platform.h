@@ -55,6 +55,12 @@ uint16_t plat_key_wait();
 
 // plat_delay: waits ms milliseconds with the screen presented.
 void plat_delay(int ms);
+// plat_idle: the loop has nothing to do until input comes, for at most `most`
+// more passes: sleeps with the screen presented until input comes or the
+// time of `most` passes has gone, and returns how many passes (0 to most)
+// that time stands for at the loop's pace; the loop counts them as run. A
+// back end without a clock of its own returns 0 at once.
+long plat_idle(long most);
 
 // ---- ending --------------------------------------------------------------------
 
@@ -84,6 +90,19 @@ long plat_read(int h, void *buf, long n);
 long plat_write(int h, const void *buf, long n);
 // plat_length: length of the open file, or -1.
 long plat_length(int h);
+// plat_map: the first n bytes of open file h, mapped for reading: a page is
+// read from the disk only when it is touched, so a long file costs only what
+// is used of it; null when the system cannot map it. The mapping outlives
+// the handle.
+const uint8_t *plat_map(int h, long n);
+// plat_unmap: releases what plat_map gave.
+void plat_unmap(const uint8_t *p, long n);
+// plat_prefault: makes the n bytes at p ready to be written at once, instead
+// of one page fault a page on their first write; a hint, nothing fails.
+void plat_prefault(void *p, long n);
+// plat_zero: sets the n bytes at p, memory of the program's own (a static or
+// allocated block, never a mapped file), to 0, as cheaply as the system allows.
+void plat_zero(void *p, long n);
 // plat_close: closes; 0, or -1 when the system reports a failure (a write
 // that did not reach the disk).
 int plat_close(int h);

@@ -30,6 +30,7 @@ long passes_left = 0;                       // polls still to run before the scr
 long polls = 0;                             // polls so far
 long clock_ms = 0;                          // the virtual clock
 bool no_mouse = false;                      // the mouse reset fails
+bool idle_skips = false;                    // plat_idle skips passes, as a sleeping back end
 std::FILE *trace = nullptr;                 // trace of waits, or none
 std::string traced;                         // the trace lines so far, file or not
 std::deque<ButtonEvent> buttons;            // button changes not yet seen by a poll
@@ -114,7 +115,8 @@ void run_script(bool in_key_wait) {
     while (next_line < script.size()) {
         std::istringstream in(script[next_line++]);
         std::string cmd;
-        if (!(in >> cmd) || cmd[0] == '#' || cmd == "nomouse" || cmd == "trace") continue;
+        if (!(in >> cmd) || cmd[0] == '#' || cmd == "nomouse" || cmd == "trace" || cmd == "idle")
+            continue;
         if (cmd == "move") {
             int x, y;
             if (!(in >> x >> y)) die("move needs X Y");
@@ -164,6 +166,7 @@ static void load(std::istream &in) {
         std::string cmd, arg;
         w >> cmd >> arg;
         if (cmd == "nomouse") no_mouse = true;
+        if (cmd == "idle") idle_skips = true;
         if (cmd == "trace") {
             trace = std::fopen(arg.c_str(), "w");
             if (!trace) die("cannot create trace " + arg);
@@ -250,6 +253,19 @@ uint16_t plat_key_wait() {
     uint16_t k = plat_key_read();
     note("keywait", k, true);
     return k;
+}
+
+// Without the idle directive every pass is run. With it the back end acts as
+// one that sleeps: the passes left of the current `pass N` are taken at once
+// (each one a poll that would have seen the same input), and traced.
+long plat_idle(long most) {
+    if (!idle_skips || most <= 0 || !buttons.empty() || notches || !keys.empty()) return 0;
+    long n = passes_left < most ? passes_left : most;
+    if (n <= 0) return 0;
+    passes_left -= n;
+    polls += n;
+    note("idle", n, false);
+    return n;
 }
 
 void plat_delay(int ms) {

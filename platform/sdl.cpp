@@ -396,15 +396,18 @@ void present() {
     repaint = false;
 }
 
-// wait_events: sleeps on window events for up to ms, handling what comes.
-void wait_events(int ms) {
+// wait_events: sleeps on window events for up to ms, handling what comes;
+// whether anything came.
+bool wait_events(int ms) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, ms < 1 ? 1 : ms)) {
+    bool came = SDL_WaitEventTimeout(&e, ms < 1 ? 1 : ms);
+    if (came) {
         handle(e);
         while (SDL_PollEvent(&e)) handle(e);
     }
     flush_pending();
     last_pump = SDL_GetPerformanceCounter();
+    return came;
 }
 
 // pace_restart: a wait ends the pace run, so no burst of passes follows it.
@@ -558,6 +561,30 @@ void plat_delay(int ms) {
         wait_events(int(left) + (left > int(left) ? 1 : 0));
     }
     pace_restart();
+}
+
+long plat_idle(long most) {
+    if (!video.win || most <= 0) return 0;
+    // The passes the pace run has time for by now, beyond those it has run.
+    auto owed = [] {
+        double n = ms_since(pace_t0, SDL_GetPerformanceCounter()) * PASS_HZ / 1000.0;
+        return n > double(pace_n) ? long(n - double(pace_n)) : 0L;
+    };
+    long passes = 0;
+    for (;;) {
+        present();
+        passes = owed();
+        if (closed || passes >= most) break;
+        double left = double(most - passes) * 1000.0 / PASS_HZ, due = ms_to_present();
+        if (due >= 0 && due < left) left = due;
+        if (wait_events(int(left) + (left > int(left) ? 1 : 0))) {
+            passes = owed(); // input came: the loop takes it up at once
+            break;
+        }
+    }
+    if (passes > most) passes = most;
+    pace_n += Uint64(passes);
+    return passes;
 }
 
 void plat_exit(int status) {

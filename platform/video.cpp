@@ -1,5 +1,7 @@
 #include "platform/video.h"
 
+#include "platform/platform.h"
+
 #include <cstring>
 
 uint8_t screen[SCR_H][SCR_W];
@@ -8,7 +10,7 @@ DirtyRect dirty = {0, 0, SCR_W - 1, SCR_H - 1};
 bool dac_dirty = true;
 
 void video_clear() {
-    std::memset(screen, 0, sizeof screen);
+    plat_zero(screen, sizeof screen); // a batch job touches only the rows it draws
     std::memset(dac, 0, sizeof dac);
     dirty = {0, 0, SCR_W - 1, SCR_H - 1};
     dac_dirty = true;

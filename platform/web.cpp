@@ -357,6 +357,11 @@ uint16_t plat_key_wait() {
     return plat_key_read();
 }
 
+// The page's loop yields to the browser on its own terms; it runs every pass.
+long plat_idle(long) {
+    return 0;
+}
+
 void plat_delay(int ms) {
     double end = emscripten_get_now() + (ms > 0 ? ms : 0);
     for (;;) {

@@ -194,6 +194,18 @@ void keyboard_block() {
         if (is_open(d.dialog) && keyka == d.code) happend[d.dialog] = int16_t(d.action);
 }
 
+// settled: the pass left nothing for the next one to act on (no button held,
+// no wheel notch, nothing armed, no action pending, no key waiting), so the
+// passes up to the next blink would repeat it exactly but for the counter.
+bool settled() {
+    if (mouse.b1 || mouse.b2 || wheel_notch) return false;
+    for (int i = 0; i < NDIALOG; ++i)
+        if (k[i]) return false;
+    for (int16_t a : happend)
+        if (a) return false;
+    return !plat_key_ready();
+}
+
 } // namespace
 
 void one_pass() {
@@ -215,6 +227,9 @@ void one_pass() {
         inputname(1, ishd, 249, 335);
     if (!handlers()) return;
     keyboard_block();
+    // Until input comes, the back end may sleep through the passes up to the
+    // next blink; they count as run, so the blink keeps its pace.
+    if (settled()) schetchik[1] = int16_t(schetchik[1] + plat_idle(BLINK - 1 - schetchik[1]));
 }
 
 void main_loop() {

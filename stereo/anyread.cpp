@@ -10,11 +10,11 @@ bool any_grey = false;
 
 namespace {
 
-// palette_bmp: the file begins as a BMP file that bmp_read takes or refuses
+// palette_bmp: the file begins as a BMP file that bmp_open takes or refuses
 // for reasons of its own, not for holding colours.
 bool palette_bmp(const char *name) {
     int f = plat_open(name);
-    if (f < 0) return true; // bmp_read says it is missing
+    if (f < 0) return true; // bmp_open says it is missing
     uint8_t h[30] = {};
     long n = plat_read(f, h, long(sizeof h));
     plat_close(f);
@@ -24,7 +24,7 @@ bool palette_bmp(const char *name) {
     return bits != 16 && bits != 24 && bits != 32;
 }
 
-// fill: k as bmp_read leaves it, from w x h indices (top row first) and
+// fill: k as bmp_read leaves it (rows decoded), from w x h indices (top row first) and
 // colours; nothing of a BMP header to copy.
 int fill(Picture *k, int w, int h, const uint8_t *index, const uint8_t pal[][3], int ncolours) {
     k->gor = w, k->vert = h, k->todiv = bmp_todiv(w);
@@ -48,7 +48,7 @@ int read_any(const char *name, Picture *k, bool background) {
     k->file.reset(), k->own.reset();
     k->bytes_held = 0, k->rows = nullptr;
     any_grey = false;
-    if (palette_bmp(name)) return bmp_read(name, k);
+    if (palette_bmp(name)) return bmp_open(name, k);
     Image im;
     int r = image_read(name, &im);
     if (r == IMAGE_TOO_BIG) any_refused_w = im.w, any_refused_h = im.h;

@@ -112,8 +112,26 @@ int bmp_todiv(int gor) {
     return r ? 4 - r : 0;
 }
 
-int bmp_decode(Picture *k) {
-    file_bytes = k->file.get(), bytes_held = size_t(k->bytes_held > 0 ? k->bytes_held : 0);
+void BmpRelease::operator()(const uint8_t *p) const {
+    if (mapped)
+        plat_unmap(p, n);
+    else
+        std::free(const_cast<uint8_t *>(p));
+}
+
+namespace {
+
+constexpr long HEAD = 2048; // enough for the largest headers and a whole colour table
+
+// use: makes k's bytes the ones the readers below see.
+void use(const Picture &k) {
+    file_bytes = k.file.get(), bytes_held = size_t(k.bytes_held > 0 ? k.bytes_held : 0);
+}
+
+// headers: the sizes, the colour table and the layout of the rows from the
+// headers, which lie in file_bytes; the data offset is judged against the file's
+// length, which may be more than the bytes at hand.
+int headers(Picture *k) {
     std::memset(k->pal, 0, sizeof k->pal);
     k->rows = nullptr;
     if (u8at(0) != 'B' || u8at(1) != 'M') return BMP_SIGNATURE;
@@ -154,10 +172,10 @@ int bmp_decode(Picture *k) {
     size_t tab = 14 + size_t(hs), ent = os2old ? 3 : 4;
     size_t count = used ? used : size_t(1) << bits;
     if (count > 256) count = 256;
-    size_t data = u32at(10);
+    size_t data = u32at(10), length = size_t(k->length);
     // A data offset inside the headers or past the end is impossible: the
     // rows then follow the table. A possible one ends the table early.
-    if (data < tab || data > bytes_held)
+    if (data < tab || data > length)
         data = tab + count * ent;
     else if ((data - tab) / ent < count)
         count = (data - tab) / ent;
@@ -173,42 +191,103 @@ int bmp_decode(Picture *k) {
         k->resolution[4 + i] = uint8_t(yr >> (8 * i));
         k->important[i] = uint8_t(vz >> (8 * i));
     }
-
     k->gor = int(w), k->vert = int(h), k->todiv = bmp_todiv(int(w));
-    size_t stride = size_t(w) + size_t(k->todiv), all = stride * size_t(h);
+    k->bits = bits, k->comp = comp, k->topdown = topdown, k->data = data;
+    return BMP_OK;
+}
+
+// needed: how many bytes from the start of the file the rows can use: the
+// rows themselves when uncompressed; for RLE, as many as the longest coding
+// of that many pixels takes (2 bytes a pixel, a line end a row).
+size_t needed(const Picture &k) {
+    size_t w = size_t(k.gor), h = size_t(k.vert);
+    if (k.comp == BI_RGB) return k.data + (w * size_t(k.bits) + 31) / 32 * 4 * h;
+    return k.data + (2 * w + 4) * h + 2;
+}
+
+} // namespace
+
+int bmp_rows(Picture *k) {
+    use(*k);
+    size_t w = size_t(k->gor), h = size_t(k->vert);
+    size_t stride = w + size_t(k->todiv), all = stride * h;
     // The common file, 8-bit bottom-up rows all in the file, is used in place.
-    if (comp == BI_RGB && bits == 8 && !topdown && data + all <= bytes_held) {
+    if (k->comp == BI_RGB && k->bits == 8 && !k->topdown && k->data + all <= bytes_held) {
         k->own.reset();
-        k->rows = file_bytes + data;
+        k->rows = file_bytes + k->data;
         return BMP_OK;
     }
     uint8_t *out = alloc_rows(k, all);
-    if (!out) return BMP_MEMORY;
-    Destination v{out, int(w), int(h), stride, topdown};
-    if (comp == BI_RGB)
-        unpack(data, bits, v);
+    if (!out) return bmp_why = BMP_MEMORY;
+    Destination v{out, int(w), int(h), stride, k->topdown};
+    if (k->comp == BI_RGB)
+        unpack(k->data, k->bits, v);
     else
-        rle(data, bits, v);
+        rle(k->data, k->bits, v);
     k->rows = out;
     return BMP_OK;
 }
 
-int bmp_read(const char *name, Picture *k) {
+int bmp_open(const char *name, Picture *k) {
     k->file.reset(), k->own.reset();
-    k->bytes_held = 0, k->rows = nullptr;
+    k->bytes_held = k->length = 0, k->rows = nullptr;
     int f = plat_open(name);
     if (f < 0) return bmp_why = BMP_NOFILE;
     long n = plat_length(f);
-    k->file.reset(static_cast<uint8_t *>(std::malloc(size_t(n > 0 ? n : 1))));
-    if (!k->file) {
-        plat_close(f);
-        return bmp_why = BMP_MEMORY;
+    k->length = n > 0 ? n : 0;
+    if (const uint8_t *m = plat_map(f, k->length)) {
+        // Mapped, the rest of a long file costs nothing until it is touched.
+        k->file = {m, {k->length, true}};
+        k->bytes_held = k->length;
+    } else {
+        // Where mapping is refused: the headers first, then what they name.
+        long want = k->length < HEAD ? k->length : HEAD;
+        auto *b = static_cast<uint8_t *>(std::malloc(size_t(want > 0 ? want : 1)));
+        if (!b) {
+            plat_close(f);
+            return bmp_why = BMP_MEMORY;
+        }
+        k->file = {b, {}};
+        long got = want > 0 ? plat_read(f, b, want) : 0;
+        k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
     }
-    long got = n > 0 ? plat_read(f, k->file.get(), n) : 0;
+    use(*k);
+    int r = headers(k);
+    if (r == BMP_OK && !k->file.get_deleter().mapped) {
+        size_t want = needed(*k);
+        if (want > size_t(k->length)) want = size_t(k->length);
+        if (want > size_t(k->bytes_held)) {
+            auto *b =
+                static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
+            if (!b)
+                r = BMP_MEMORY;
+            else {
+                k->file.release();
+                k->file = {b, {}};
+                long more = plat_read(f, b + k->bytes_held, long(want) - k->bytes_held);
+                if (more > 0) k->bytes_held += more;
+            }
+        }
+    }
     plat_close(f);
-    k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
-    int r = bmp_decode(k);
     if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
+    return bmp_why = r;
+}
+
+int bmp_read(const char *name, Picture *k) {
+    int r = bmp_open(name, k);
+    if (r == BMP_OK) r = bmp_rows(k);
+    if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
+    return bmp_why = r;
+}
+
+int bmp_decode(Picture *k) {
+    k->own.reset(), k->rows = nullptr;
+    k->length = k->bytes_held;
+    use(*k);
+    int r = headers(k);
+    if (r == BMP_OK) r = bmp_rows(k);
+    if (r != BMP_OK) k->own.reset(), k->rows = nullptr;
     return bmp_why = r;
 }
 
@@ -253,6 +332,7 @@ int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y))
         bmp_why = BMP_MEMORY;
         return 6;
     }
+    plat_prefault(out.get(), long(size));
     std::memcpy(out.get(), zaglvk, ZAGLVK_SIZE);
     for (int y = 0; y < h; ++y) {
         uint8_t *p = out.get() + ZAGLVK_SIZE + size_t(h - 1 - y) * stride;

@@ -1,7 +1,8 @@
 // Palette BMP files as people's tools write them: every header version,
-// short colour tables, RLE, top-down rows, 1-, 4- and 8-bit pixels. The file
-// is read whole, once, and handed on in the one layout the program works
-// with; the output is written from a header and rows in a few large writes.
+// short colour tables, RLE, top-down rows, 1-, 4- and 8-bit pixels. Of a file
+// only what its headers name is read (headers, colour table, rows), once, and
+// handed on in the one layout the program works with; the output is written
+// from a header and rows in a few large writes.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,13 @@ enum BmpRefusal {
     BMP_WRITE,       // the output could not be written
 };
 
+// BmpRelease: gives back a file's bytes, mapped or read.
+struct BmpRelease {
+    long n = 0;
+    bool mapped = false;
+    void operator()(const uint8_t *p) const;
+};
+
 // Picture: a picture in the program's layout: bottom-up rows of gor bytes,
 // each padded to a multiple of 4, and a 256-entry colour table.
 struct Picture {
@@ -51,15 +59,30 @@ struct Picture {
     struct Free {
         void operator()(uint8_t *p) const { std::free(p); }
     };
-    std::unique_ptr<uint8_t[], Free> file; // the file's bytes
-    long bytes_held = 0;                   // how many
-    std::unique_ptr<uint8_t[], Free> own;  // rows decoded when they could not stay in file
+    std::unique_ptr<const uint8_t, BmpRelease>
+        file;                             // the file's bytes: all mapped, or the part read
+    long bytes_held = 0;                  // how many of them can be used
+    long length = 0;                      // the file's length
+    std::unique_ptr<uint8_t[], Free> own; // rows decoded when they could not stay in file
+    // How the rows are stored, as the headers say.
+    int bits = 8;
+    uint32_t comp = 0;
+    bool topdown = false;
+    size_t data = 0; // where they begin
 };
 
-// bmp_read: reads file name whole into k; BMP_OK, or why it is refused
-// (nothing is allocated for a picture whose sizes are refused).
+// bmp_open: reads the headers and the colour table of file name into k, and
+// gets its rows ready to be read; BMP_OK, or why it is refused. Sizes are
+// known from here on; no row has been decoded yet.
+int bmp_open(const char *name, Picture *k);
+// bmp_rows: decodes the rows of a picture that bmp_open took; BMP_OK or
+// BMP_MEMORY.
+int bmp_rows(Picture *k);
+// bmp_read: bmp_open and bmp_rows (nothing is allocated for a picture whose
+// sizes are refused).
 int bmp_read(const char *name, Picture *k);
-// bmp_decode: the same from the bytes already in k->file.
+// bmp_decode: bmp_open and bmp_rows on the bytes already in k->file
+// (bytes_held of them), for readers that have the file in memory.
 int bmp_decode(Picture *k);
 // bmp_row: picture row y counted from the top.
 inline const uint8_t *bmp_row(const Picture &k, int y) {

@@ -147,7 +147,6 @@ static bool number(const char *text, double lo, double hi, double *out) {
 }
 
 int main(int argc, char **argv) {
-    plat_messages_open();
     plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
     const char *files[2] = {nullptr, nullptr};
     const char *output = nullptr;

@@ -324,9 +324,10 @@ struct Mask {
 // own reader, so that they read as it reads them.
 int bmp_palette_decode(Bytes b, Image *im) {
     Picture k;
-    k.file.reset(static_cast<uint8_t *>(std::malloc(b.n ? b.n : 1)));
-    if (!k.file) return BMP_MEMORY;
-    std::memcpy(k.file.get(), b.p, b.n);
+    auto *copy = static_cast<uint8_t *>(std::malloc(b.n ? b.n : 1));
+    if (!copy) return BMP_MEMORY;
+    std::memcpy(copy, b.p, b.n);
+    k.file.reset(copy);
     k.bytes_held = long(b.n);
     int r = bmp_decode(&k);
     if (r != BMP_OK) return r;

@@ -2,22 +2,22 @@
 
 #include "platform/platform.h"
 #include "stereo/bmp.h"
+#include "stereo/strip.h"
 #include "ui/graph.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int PROC_SIZE = 512;   // one BACKGROUND row, at most 256 used
-constexpr int BAC_SIZE = 2048;   // the texture strip
 constexpr int RIS_SIZE = 1024;   // one depth row
 constexpr int STOKA_SIZE = 1024; // one output row read back from the screen
 
-uint8_t zaglvk[ZAGLVK_SIZE]; // zaglvk: the output header
-uint8_t proc[PROC_SIZE];     // proc: the BACKGROUND row of the current output row
-uint8_t bac[BAC_SIZE];       // bac: the strip, the BACKGROUND row repeated, then shifted
-uint8_t ris[RIS_SIZE];       // ris: the depth row of the current output row
-uint8_t stoka[STOKA_SIZE];   // stoka: an output row on its way to the file
+uint8_t zaglvk[ZAGLVK_SIZE];                             // zaglvk: the output header
+uint8_t strip[STRIP_MARGIN + STRIP_SIZE + STRIP_MARGIN]; // the strip and its margins
+uint8_t *const bac =
+    strip + STRIP_MARGIN;  // bac: the strip, the BACKGROUND row repeated, then shifted
+uint8_t ris[RIS_SIZE];     // ris: the depth row of the current output row
+uint8_t stoka[STOKA_SIZE]; // stoka: an output row on its way to the file
 
 const Picture *bg_picture, *depth_picture; // the BACKGROUND and the depth map, whole
 int gor2, vert2;                           // BACKGROUND width and height
@@ -29,36 +29,19 @@ int x0, y0;  // screen position of output pixel (0, 0)
 
 Found found;
 
-// bmp_only: the window program's reader, which takes palette BMP files.
+// bmp_only: the window program's reader, which takes palette BMP files: the
+// headers now, the rows once the sizes have passed.
 static int bmp_only(const char *name, Picture *k, bool) {
-    return bmp_read(name, k);
+    return bmp_open(name, k);
 }
 int (*picture_reader)(const char *name, Picture *k, bool background) = bmp_only;
 
 // build_row: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
 static void build_row(int y) {
-    std::memcpy(proc, bmp_row(*bg_picture, y), size_t(gor2));
-    for (int r = 0; r < BAC_SIZE / gor2; ++r) std::memcpy(bac + r * gor2, proc, size_t(gor2));
+    tile_strip(bac, bmp_row(*bg_picture, y), gor2);
     std::memcpy(ris, bmp_row(*depth_picture, y), size_t(gor));
-
-    // The sizes as locals: a write to the byte strip could otherwise alias
-    // the globals, which the compiler would then read again on every copy.
-    const int g = gor, g2 = gor2, hh = h, strip_end = wout + 2 * h;
-    for (int j = g / 2; j < g; ++j) { // right pass, from the centre outwards
-        int op = ris[j] / 6;
-        for (int r = 0; r <= 5; ++r) {
-            int t = hh + j + (r + 1) * g2 - op / 2;
-            if (t + op < strip_end) bac[t] = bac[t + op];
-        }
-    }
-    for (int j = g / 2; j >= 0; --j) { // left pass, the centre again, farthest repeat first
-        int op = ris[j] / 6;
-        for (int r = 6; r >= 0; --r) {
-            int t = hh + j - r * g2 + op / 2;
-            if (t - op > 0) bac[t] = bac[t - op];
-        }
-    }
+    shift_strip(bac, ris, gor, gor2, h);
 }
 
 // on_screen: output row y lies on the screen.
@@ -67,7 +50,7 @@ static bool on_screen(int y) {
 }
 
 // output_row: output row y as the file takes it: read back from the screen, or
-// built again when it lies off the screen (depth maps taller than 768).
+// built when it lies off the screen (depth maps taller than 768).
 static const uint8_t *output_row(int y) {
     if (!on_screen(y)) {
         build_row(y);
@@ -79,7 +62,8 @@ static const uint8_t *output_row(int y) {
 
 int algoritm(const char *backgrnd, const char *ishod) {
     found = {-1, -1, -1, -1, -1};
-    // Each file is read whole, once; nothing stays open.
+    // Each file's headers are read first, so that the size tests cost nothing
+    // for a picture they refuse; the rows follow, once. Nothing stays open.
     Picture b, d;
     if (picture_reader(backgrnd, &b, true) != BMP_OK) return 5;
     bg_picture = &b;
@@ -94,6 +78,9 @@ int algoritm(const char *backgrnd, const char *ishod) {
     if (vert > vert2) return 2;
     if (gor2 > 256) return 3;
     if (gor2 < 128) return 4;
+    // A reader may have decoded its rows already (the batch tool's other kinds).
+    if (!b.rows && bmp_rows(&b) != BMP_OK) return 5;
+    if (!d.rows && bmp_rows(&d) != BMP_OK) return 6;
 
     wout = gor + gor2;
     h = wout / 2;
@@ -103,10 +90,14 @@ int algoritm(const char *backgrnd, const char *ishod) {
     // takes its centre sample ris[0]: it is depth 0, so the BACKGROUND shows
     // alone, whatever an earlier conversion left there.
     ris[0] = 0;
+    rows_ahead(y0, vert);
     uint8_t max_depth = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
+        const uint8_t *d = bmp_row(*depth_picture, y);
+        for (int m = 0; m < gor; ++m) max_depth = d[m] > max_depth ? d[m] : max_depth;
+        // A row off the screen is built once, when the file takes it.
+        if (!on_screen(y)) continue;
         build_row(y);
-        for (int m = 0; m < gor; ++m) max_depth = ris[m] > max_depth ? ris[m] : max_depth;
         putrow(x0, y0 + y, bac + h, wout);
     }
     found.max_depth = max_depth;

@@ -16,6 +16,8 @@ struct Found {
 extern Found found;
 
 struct Picture;
-// picture_reader: how algoritm reads its two files (background: the first):
-// bmp_read in the window program; the batch tool reads any picture.
+// picture_reader: how algoritm opens its two files (background: the first):
+// bmp_open in the window program, whose rows bmp_rows decodes once the sizes
+// have passed; the batch tool reads any picture, and decodes the other kinds
+// at once (their rows then are set).
 extern int (*picture_reader)(const char *name, Picture *k, bool background);

@@ -146,6 +146,12 @@ void getrow(int x, int y, uint8_t *p, int n) {
     if (l < r) std::memcpy(p + (l - x), &screen[y][l], size_t(r - l));
 }
 
+void rows_ahead(int y, int n) {
+    if (y < 0) n += y, y = 0;
+    if (y + n > SCR_H) n = SCR_H - y;
+    if (n > 0) plat_prefault(screen[y], long(n) * SCR_W);
+}
+
 unsigned imagesize(int l, int t, int r, int b) {
     return 4u + unsigned(r - l + 1) * unsigned(b - t + 1);
 }

@@ -33,6 +33,9 @@ int getpixel(int x, int y);
 // calls would move them (same clipping, same dirty area), in one copy.
 void putrow(int x, int y, const uint8_t *p, int n);
 void getrow(int x, int y, uint8_t *p, int n);
+// rows_ahead: rows y .. y + n - 1 are about to be drawn whole: their memory
+// is made ready in one step (a hint; nothing on the screen changes).
+void rows_ahead(int y, int n);
 // imagesize: bytes of a screen block for the rectangle.
 unsigned imagesize(int l, int t, int r, int b);
 // getimage: copies a block off the screen (rows below or right of it read 0).

@@ -1,6 +1,7 @@
 // The synthesis of the largest output in-process: a 768-wide depth map over a
 // 256-wide BACKGROUND, 768 rows, 1024 x 768 drawn, read back and written.
 #include "shell/startup.h"
+#include "stereo/strip.h"
 #include "stereo/synth.h"
 #include "stereo/viewer.h"
 #include "tools/bmp8.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -50,6 +52,56 @@ struct Folder {
         std::filesystem::remove_all(dir);
     }
 };
+
+// depth_row: row y of a 768 x 768 depth map: a sphere (steps in a smooth
+// disc, zero around it) or noise (every byte random).
+void depth_row(uint8_t *ris, int y, bool noise, std::mt19937 &g) {
+    for (int j = 0; j < 768; ++j) {
+        double dx = (j - 384) / 307.0, dy = (y - 384) / 307.0, r = dx * dx + dy * dy;
+        ris[j] = noise ? uint8_t(g()) : r < 1 ? uint8_t(255 * std::sqrt(1 - r)) : 0;
+    }
+}
+
+// plain_shift: the row's copies one at a time, each with its end test.
+void plain_shift(uint8_t *bac, const uint8_t *ris, int gor, int gor2) {
+    int w = gor + gor2, h = w / 2;
+    for (int j = gor / 2; j < gor; ++j) {
+        int op = ris[j] / 6;
+        for (int r = 0; r <= 5; ++r) {
+            int t = h + j + (r + 1) * gor2 - op / 2;
+            if (t + op < w + 2 * h) bac[t] = bac[t + op];
+        }
+    }
+    for (int j = gor / 2; j >= 0; --j) {
+        int op = ris[j] / 6;
+        for (int r = 6; r >= 0; --r) {
+            int t = h + j - r * gor2 + op / 2;
+            if (t - op > 0) bac[t] = bac[t - op];
+        }
+    }
+}
+
+// The row loop alone, 768 rows of the 1024 x 768 job: tiling and copies, in
+// output pixels a second; arg 0 the sphere, 1 noise; tuned against plain.
+template <bool Tuned> void BM_RowLoop(benchmark::State &state) {
+    std::mt19937 g(5);
+    std::vector<uint8_t> depth(768 * 768), tex(256 * 768);
+    for (int y = 0; y < 768; ++y) depth_row(&depth[size_t(y) * 768], y, state.range(0), g);
+    for (uint8_t &b : tex) b = uint8_t(g());
+    uint8_t strip[STRIP_MARGIN + STRIP_SIZE + STRIP_MARGIN] = {}, *bac = strip + STRIP_MARGIN;
+    for (auto _ : state)
+        for (int y = 0; y < 768; ++y) {
+            tile_strip(bac, &tex[size_t(y) * 256], 256);
+            if (Tuned)
+                shift_strip(bac, &depth[size_t(y) * 768], 768, 256, 512);
+            else
+                plain_shift(bac, &depth[size_t(y) * 768], 768, 256);
+            benchmark::DoNotOptimize(bac);
+        }
+    state.SetItemsProcessed(state.iterations() * 1024 * 768); // output pixels
+}
+BENCHMARK_TEMPLATE(BM_RowLoop, true)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RowLoop, false)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_SynthesisLargest(benchmark::State &state) {
     Folder f;
@@ -112,17 +164,28 @@ void BM_NetpbmPipeline(benchmark::State &state) {
 }
 BENCHMARK(BM_NetpbmPipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The interactive Convert from OK to "stereo.bmp" written: the button drawn
-// pressed, the screen filled, the synthesis.
+// The interactive Convert from OK to "stereo.bmp" written, as the window
+// program and the replay run it: the button drawn pressed, the screen filled,
+// the synthesis; arg 0 over a sphere depth map, 1 over noise.
 void BM_ConvertOkToFile(benchmark::State &state) {
     Folder f;
+    if (state.range(0) == 0) {
+        std::mt19937 g(5);
+        std::vector<uint8_t> px(768 * 768);
+        for (int y = 0; y < 768; ++y) depth_row(&px[size_t(y) * 768], y, false, g);
+        uint8_t pal[256][3] = {};
+        std::vector<uint8_t> b = bmp8(768, 768, px.data(), pal);
+        FILE *out = std::fopen("depth.bmp", "wb");
+        std::fwrite(b.data(), 1, b.size(), out);
+        std::fclose(out);
+    }
     for (auto _ : state) {
         knp(649, 210, 779, 240, "OK", 1);
         graph(0);
         if (algoritm("bg.bmp", "depth.bmp") != 0) state.SkipWithError("synthesis failed");
     }
 }
-BENCHMARK(BM_ConvertOkToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertOkToFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor to compare it with: a process that copies a file of the output's size.
 void BM_CopyOutputSize(benchmark::State &state) {

@@ -8,6 +8,53 @@
 
 namespace {
 
+// A back end that sleeps through the passes in which the loop has nothing to
+// do leaves every pass as it was: the caret blinks on the same pass, a held
+// list arrow repeats on every pass with its wait, keys act when they did.
+// The same script runs with the replay's sleeping back end (idle) and
+// without; the screens and waits must be the same, and the sleeps must have
+// happened.
+TEST(Loop, SleepingThroughIdlePassesKeepsEveryPass) {
+    std::string script = "trace trace.txt\n" + PARK + "pass 3000\nsnap title.bmp\n";
+    script += "key 0x0332\npass 2\n"; // Convert opens: its caret blinks
+    for (int n : {1990, 4, 1, 1, 2, 4999, 1, 5000, 7})
+        script += "pass " + std::to_string(n) + "\nsnap c" + std::to_string(script.size()) + ".bmp\n";
+    script += "type ab\npass 4990\nsnap typed.bmp\npass 20\nsnap typed2.bmp\n";
+    script += "move 764 475\ndown\npass 3\nup\npass 6000\nsnap held.bmp\n"; // list down, held
+    script += "key 0x011B\npass 3\nkey 0x0231\npass 9000\nsnap view.bmp\n";
+    std::string plain = run_dir("loop_idle_plain"), sleeping = run_dir("loop_idle_sleeping");
+    for (const std::string &d : {plain, sleeping})
+        for (const char *n : {"a.bmp", "b.bmp", "c.bmp"}) write_bmp(d + "/" + n, 8, 8, depth_square);
+    ReplayRun a = replay(plain, script), b = replay(sleeping, "idle\n" + script);
+    ASSERT_EQ(a.status, 0) << a.out;
+    ASSERT_EQ(b.status, 0) << b.out;
+    int snaps = 0;
+    for (const auto &e : std::filesystem::directory_iterator(plain)) {
+        std::string name = e.path().filename().string();
+        if (e.path().extension() != ".bmp" || name.size() < 2 || name[1] == '.') continue;
+        std::string stem = e.path().stem().string();
+        if (stem == "start") continue;
+        ++snaps;
+        EXPECT_TRUE(same_pixels(snap_in(plain, stem), snap_in(sleeping, stem))) << stem;
+    }
+    EXPECT_GE(snaps, 12);
+    // The waits are the same, at the same polls; the sleeps come between.
+    std::string slept = read_bytes(sleeping + "/trace.txt"), kept;
+    int sleeps = 0;
+    for (size_t at = 0; at < slept.size();) {
+        size_t end = slept.find('\n', at) + 1;
+        std::string line = slept.substr(at, end - at);
+        if (line.find(" idle ") != std::string::npos)
+            ++sleeps;
+        else
+            kept += line;
+        at = end;
+    }
+    EXPECT_EQ(kept, read_bytes(plain + "/trace.txt"));
+    EXPECT_NE(kept.find("delay 200"), std::string::npos) << "the held arrow's waits";
+    EXPECT_GE(sleeps, 8);
+}
+
 TEST(Loop, MenuPressReleasedElsewhereStillOpens) {
     std::string dir = run_dir("loop_release_elsewhere");
     ReplayRun r =

@@ -19,6 +19,7 @@ namespace {
 struct Ran {
     int status = -1; // exit code, or -1 when it did not exit normally
     std::string out, err;
+    long peak_kib = 0; // the most memory it held at once
 };
 
 // drain: everything left to read from fd, which is then closed.
@@ -90,8 +91,10 @@ Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gi
     r.out = drain(p[0]); // both are short, so stderr waits for stdout
     r.err = drain(e[0]);
     int st = 0;
-    waitpid(pid, &st, 0);
+    rusage use{};
+    wait4(pid, &st, 0, &use);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.peak_kib = use.ru_maxrss;
     return r;
 }
 
@@ -168,6 +171,62 @@ INSTANTIATE_TEST_SUITE_P(Table, Identical,
                                     "_depth" + std::to_string(c.dw) + "x" + std::to_string(c.dh) +
                                     "_extra" + std::to_string(c.extra);
                          });
+
+// A picture costs what its headers say it needs, never the rest of its file:
+// a picture padded to a 6 GB sparse file costs what it costs unpadded, and a
+// tiny RLE file announcing 32767 x 32767 is refused for its width before a
+// row of it is decoded.
+TEST_F(Convert, PicturesCostWhatTheirHeadersName) {
+    save("bg.bmp", random_pic(200, 300, 1));
+    save("d.bmp", random_pic(600, 300, 2));
+    Ran plain = run({"bg.bmp", "d.bmp"});
+    ASSERT_EQ(plain.status, 0);
+    Bytes want = load("stereo.bmp");
+    for (const char *n : {"bg.bmp", "d.bmp"}) {
+        std::filesystem::copy_file(n, std::string("long-") + n);
+        std::filesystem::resize_file(std::string("long-") + n, 6000000000);
+    }
+    for (auto args : {std::vector<std::string>{"long-bg.bmp", "d.bmp"},
+                      std::vector<std::string>{"bg.bmp", "long-d.bmp"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        std::filesystem::remove("stereo.bmp");
+        Ran r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_LT(r.peak_kib, plain.peak_kib + 4096);
+        EXPECT_EQ(load("stereo.bmp"), want);
+    }
+
+    {
+        // Every row a run of 32895 pixels, so that decoding it would touch
+        // all of the 1 GiB it announces. (Freed before the runs: a child's
+        // peak counts what it held before it became tavrino-convert.)
+        Bytes rle;
+        for (int y = 0; y < 32767; ++y) {
+            for (int i = 0; i < 129; ++i) rle.insert(rle.end(), {255, 7});
+            rle.insert(rle.end(), {0, 0});
+        }
+        rle.insert(rle.end(), {0, 1});
+        Pic huge;
+        huge.w = 1, huge.h = 1;
+        Bytes h = huge.bytes();
+        h.resize(1078);
+        auto put32 = [&](size_t o, uint32_t v) {
+            for (int i = 0; i < 4; ++i) h[o + i] = uint8_t(v >> (8 * i));
+        };
+        put32(18, 32767), put32(22, 32767), put32(30, 1), put32(34, uint32_t(rle.size()));
+        h.insert(h.end(), rle.begin(), rle.end());
+        put32(2, uint32_t(h.size()));
+        save("huge.bmp", h);
+    }
+    save("small.bmp", random_pic(128, 64, 3));
+    for (auto args : {std::vector<std::string>{"huge.bmp", "small.bmp"},
+                      std::vector<std::string>{"small.bmp", "huge.bmp"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        Ran r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_LT(r.peak_kib, plain.peak_kib + 4096);
+    }
+}
 
 TEST_F(Convert, NamesAreUtf8) {
     save("фон.bmp", random_pic(140, 10, 1));

@@ -61,6 +61,7 @@ void putrow(int x, int y, const uint8_t *p, int n) {
 void getrow(int x, int y, uint8_t *p, int n) {
     for (int i = 0; i < n; ++i) p[i] = uint8_t(getpixel(x + i, y));
 }
+void rows_ahead(int, int) {}
 void asmpalette(int color, int r, int g, int b) {
     if (color != palette_writes % 256) palette_in_order = false;
     ++palette_writes, ++palette_writes_after_last_pixel;

@@ -1,6 +1,7 @@
 // The synthesis on the in-memory screen: size tests, rows, centring, output.
 #include "pictures.h"
 
+#include "stereo/strip.h"
 #include "stereo/synth.h"
 #include "ui/graph.h"
 
@@ -109,6 +110,89 @@ INSTANTIATE_TEST_SUITE_P(
         return "bg" + std::to_string(c.bgw) + "x" + std::to_string(c.bgh) + "_depth" +
                std::to_string(c.dw) + "x" + std::to_string(c.dh);
     });
+
+// plain_shift: the row's copies as the old program made them, on the
+// 2048-byte strip with both end tests, one copy at a time.
+void plain_shift(uint8_t *bac, const uint8_t *ris, int gor, int gor2) {
+    int w = gor + gor2, h = w / 2;
+    for (int j = gor / 2; j <= gor - 1; ++j) {
+        int op = ris[j] / 6;
+        for (int r = 0; r <= 5; ++r) {
+            int t = h + j + (r + 1) * gor2 - op / 2;
+            if (t + op < w + 2 * h) bac[t] = bac[t + op];
+        }
+    }
+    for (int j = gor / 2; j >= 0; --j) {
+        int op = ris[j] / 6;
+        for (int r = 6; r >= 0; --r) {
+            int t = h + j - r * gor2 + op / 2;
+            if (t - op > 0) bac[t] = bac[t - op];
+        }
+    }
+}
+
+// The tuned copies leave every byte of the strip as the plain ones do, over
+// random rows of every kind: all texture widths, depth widths from 0 to the
+// most that fits (odd ones too), depth bytes anywhere from all 0 to 5 (no
+// step) to all 255 (the largest), in runs and in noise.
+TEST(StripShift, SameStripAsThePlainLoop) {
+    std::mt19937 g(15);
+    uint8_t spare[STRIP_MARGIN + STRIP_SIZE + STRIP_MARGIN], plain[STRIP_SIZE], tex[256], ris[1024];
+    uint8_t *strip = spare + STRIP_MARGIN;
+    for (int n = 0; n < 20000; ++n) {
+        int gor2 = 128 + int(g() % 129);
+        int gor = n % 7 == 0 ? int(g() % 12) : int(g() % unsigned(1024 - gor2 + 1));
+        int kind = int(g() % 6);
+        for (int j = 0; j < 1024; ++j) {
+            switch (kind) {
+            case 0:
+                ris[j] = uint8_t(g());
+                break; // noise
+            case 1:
+                ris[j] = uint8_t(g() % 6);
+                break; // no step
+            case 2:
+                ris[j] = g() % 3 ? 255 : uint8_t(g() % 6);
+                break; // the largest
+            case 3:
+                ris[j] = j % 97 < 40 ? uint8_t(6 + j % 50 * 5) : 0;
+                break; // runs
+            case 4:
+                ris[j] = g() % 10 < 3 ? uint8_t(g()) : uint8_t(g() % 6);
+                break; // sparse noise
+            default:
+                ris[j] = uint8_t(g() % 2 ? 6 * (g() % 43) : g());
+                break;
+            }
+        }
+        for (int i = 0; i < gor2; ++i) tex[i] = uint8_t(g());
+        for (uint8_t &b : spare) b = uint8_t(g()); // the untiled tail as it was left
+        Bytes margins(spare, spare + STRIP_MARGIN);
+        margins.insert(margins.end(), strip + STRIP_SIZE, strip + STRIP_SIZE + STRIP_MARGIN);
+        tile_strip(strip, tex, gor2);
+        std::memcpy(plain, strip, STRIP_SIZE);
+        shift_strip(strip, ris, gor, gor2, (gor + gor2) / 2);
+        plain_shift(plain, ris, gor, gor2);
+        ASSERT_EQ(std::memcmp(strip, plain, STRIP_SIZE), 0)
+            << "gor " << gor << " gor2 " << gor2 << " kind " << kind;
+        Bytes after(spare, spare + STRIP_MARGIN);
+        after.insert(after.end(), strip + STRIP_SIZE, strip + STRIP_SIZE + STRIP_MARGIN);
+        ASSERT_EQ(after, margins) << "the margins are left as they were";
+    }
+}
+
+// The strip holds 2048 / gor2 whole copies of the row and keeps its tail.
+TEST(StripShift, TilingLeavesTheTail) {
+    for (int gor2 : {128, 129, 200, 255, 256}) {
+        uint8_t strip[STRIP_SIZE], tex[256];
+        for (int i = 0; i < gor2; ++i) tex[i] = uint8_t(i * 3 + 1);
+        std::memset(strip, 0xEE, sizeof strip);
+        tile_strip(strip, tex, gor2);
+        int whole = STRIP_SIZE / gor2 * gor2;
+        for (int i = 0; i < STRIP_SIZE; ++i)
+            ASSERT_EQ(strip[i], i < whole ? tex[i % gor2] : 0xEE) << gor2 << " " << i;
+    }
+}
 
 TEST_F(Synth, FilesThatCannotBeOpened) {
     save("bg.bmp", texture(128, 4));

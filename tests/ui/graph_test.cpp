@@ -24,6 +24,19 @@ class Graph : public ::testing::Test {
     }
 };
 
+// Clearing a block gives its whole pages back and clears its ragged ends by
+// hand: every byte of it reads 0, every byte beside it is kept.
+TEST(Memory, ZeroClearsTheBlockAndNothingBeside) {
+    std::vector<uint8_t> m(5 * 4096 + 300, 0xA5);
+    for (auto [from, n] : {std::pair{17, 3 * 4096 + 100}, {1, 10}, {4000, 200}, {0, 0}}) {
+        std::fill(m.begin(), m.end(), 0xA5);
+        plat_zero(m.data() + from, n);
+        for (size_t i = 0; i < m.size(); ++i)
+            ASSERT_EQ(m[i], i >= size_t(from) && i < size_t(from + n) ? 0 : 0xA5)
+                << from << " " << i;
+    }
+}
+
 TEST_F(Graph, BarIncludesBothCornersAndClips) {
     struct Case {
         int l, t, r, b, filled;
