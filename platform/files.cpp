@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -210,7 +211,9 @@ std::string temp_name(const std::string &dir) {
 // refuses one (the caller then uses a named temporary file).
 int open_unnamed(const std::string &dir) {
 #if defined(__linux__) && defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
-    return ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    int h = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (h >= 0) flock(h, LOCK_EX); // held until the end: see sweep_stale
+    return h;
 #else
     (void)dir;
     return -1;
@@ -248,6 +251,7 @@ int create_named(const std::string &dir, std::string *name) {
         Holding hold;
         int h = ::open(n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (h >= 0) {
+            flock(h, LOCK_EX); // held until the end: see sweep_stale
             remember(n);
             *name = n;
             return h;
@@ -287,6 +291,46 @@ extern "C" void ends_now(int sig) {
     _exit(128 + sig);
 }
 
+// sweep_stale: removes from dir the temporary files that no writer holds
+// any more. A writer locks its file from the start; one killed (SIGKILL, a
+// power cut) between naming its file and renaming it, a window of two calls,
+// leaves it behind, and the next write in that folder takes it away.
+void sweep_stale(const std::string &dir) {
+    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return;
+    while (const dirent *e = readdir(d)) {
+        const char *n = e->d_name;
+        if (std::strlen(n) != 12 || std::strncmp(n, "~st", 3) || std::strcmp(n + 8, ".tmp") ||
+            !std::all_of(n + 3, n + 8, [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        std::string path = dir + n;
+        int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (f < 0) continue;
+        struct stat st;
+        if (fstat(f, &st) == 0 && S_ISREG(st.st_mode) && flock(f, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(f);
+    }
+    closedir(d);
+}
+
+// target_check: whether target may be replaced by the file h about to take
+// its place: 0 (h then has the old file's permission bits), 2 for a file the
+// user may not write (the folder would let a rename do it), -1 for a folder,
+// FIFO or device, whose nature a rename would change.
+int target_check(const std::string &t, int h) {
+    struct stat st;
+    if (stat(t.c_str(), &st) != 0) return 0;
+    if (S_ISDIR(st.st_mode)) {
+        last_errno = EISDIR;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) return -1;
+    if (faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0) return 2;
+    fchmod(h, st.st_mode & 0777); // it keeps its permission bits
+    return 0;
+}
+
 } // namespace
 
 int plat_replace(const char *target, const void *buf, long n) {
@@ -304,9 +348,17 @@ int plat_replace(const char *target, const void *buf, long n) {
             ::close(h); // nothing was ever named
             return -1;
         }
+        // Everything is decided before the file gets a name, so that it has
+        // one only from the link to the rename that follows at once.
+        int r = target_check(t, h);
+        if (r != 0) {
+            ::close(h);
+            return r;
+        }
         if (!link_unnamed(h, dir, &name)) ::close(h), h = -1;
     }
-    if (h < 0) { // no unnamed file here: a named one, removed on any failure
+    bool linked = h >= 0; // the unnamed file, named now
+    if (h < 0) {          // no unnamed file here: a named one, removed on any failure
         h = create_named(dir, &name);
         if (h < 0) {
             last_errno = errno;
@@ -318,38 +370,35 @@ int plat_replace(const char *target, const void *buf, long n) {
             drop(name);
             return -1;
         }
-    }
-    // A full disk may show only at the close; an earlier file survives it.
-    if (::close(h) != 0) {
-        last_errno = errno;
-        drop(name);
-        return -1;
-    }
-    struct stat st;
-    if (stat(t.c_str(), &st) == 0) {
-        // The rename would replace a folder, FIFO or device, or a file the
-        // user may not write (the folder lets it), and change what it is.
-        int r = 0;
-        if (S_ISDIR(st.st_mode))
-            last_errno = EISDIR, r = -1;
-        else if (!S_ISREG(st.st_mode))
-            r = -1;
-        else if (faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0)
-            r = 2;
+        int r = target_check(t, h);
         if (r != 0) {
+            ::close(h);
             drop(name);
             return r;
         }
-        chmod(name.c_str(), st.st_mode & 0777); // it keeps its permission bits
+    }
+    // A file that had no name lives on a local file system (the network
+    // ones have no unnamed files), whose close reports nothing the writes did
+    // not: its rename comes straight after the name, and the close after it,
+    // since a close can take as long as the rename and the file has a name
+    // meanwhile. Elsewhere a full disk may show only at the close, which then
+    // comes first, so that an earlier file survives it.
+    if (!linked && ::close(h) != 0) {
+        last_errno = errno;
+        drop(name);
+        return -1;
     }
     Holding hold;
     if (std::rename(name.c_str(), t.c_str()) != 0) {
         last_errno = errno;
         ::unlink(name.c_str());
+        if (linked) ::close(h);
         pending[0] = 0;
         return -1;
     }
     pending[0] = 0;
+    if (linked) ::close(h);
+    sweep_stale(dir);
     return 0;
 }
 

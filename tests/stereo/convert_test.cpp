@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -563,16 +564,16 @@ TEST_F(Convert, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
-    for (const char *line : {"  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n",
-                             "Sizes: BACKGROUND is 128 to 256 pixels wide", "Exit status:\n",
-                             "  0  the stereogram was written\n",
-                             "  1  the widths of BACKGROUND and DEPTH add up to more than 1024\n",
-                             "  2  DEPTH is taller than BACKGROUND; also a wrong option",
-                             "  3  BACKGROUND is wider than 256 pixels\n",
-                             "  4  BACKGROUND is narrower than 128 pixels\n",
-                             "  5  BACKGROUND cannot be used as a picture",
-                             "  6  DEPTH cannot be used as a picture", "Pictures: PNG",
-                             "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM"})
+    for (const char *line :
+         {"  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n",
+          "Sizes: BACKGROUND is 128 to 256 pixels wide", "Exit status:\n",
+          "  0  the stereogram was written\n",
+          "  1  the widths of BACKGROUND and DEPTH add up to more than 1024\n",
+          "  2  DEPTH is taller than BACKGROUND; also a wrong option",
+          "  3  BACKGROUND is wider than 256 pixels\n",
+          "  4  BACKGROUND is narrower than 128 pixels\n",
+          "  5  BACKGROUND cannot be used as a picture", "  6  DEPTH cannot be used as a picture",
+          "Pictures: PNG", "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     // Help wins wherever it stands, and the files are not touched.
     EXPECT_EQ(run({"bg.bmp", "--help", "d.bmp"}).out, r.out);
@@ -786,12 +787,13 @@ std::vector<std::string> temporaries() {
     return v;
 }
 
-// Real signals at random moments of a large job: no temporary file is ever
-// left, stereo.bmp is either the earlier file or the whole new one, and
-// SIGINT and SIGTERM end the batch tool with status 130 and 143. Where the
-// system refuses files with no name, the named temporary file goes too on
-// SIGINT and SIGTERM (a SIGKILL there cannot be helped). The window program,
-// on the replay back end, killed in its conversion, leaves nothing either.
+// Real signals at random moments of a large job: no temporary file stays,
+// stereo.bmp is either the earlier file or the whole new one, and SIGINT and
+// SIGTERM end the batch tool with status 130 and 143. A SIGKILL between the
+// two calls that name the file and rename it can leave it, and the next write
+// in the folder removes it. Where the system refuses files with no name, the
+// named temporary file goes too on SIGINT and SIGTERM. The window program, on
+// the replay back end, killed in its conversion, leaves nothing either.
 TEST_F(Convert, KilledRunsLeaveNoTemporaryFile) {
     save("bg.bmp", random_pic(256, 4000, 7));
     save("d.bmp", random_pic(768, 4000, 8));
@@ -825,7 +827,7 @@ TEST_F(Convert, KilledRunsLeaveNoTemporaryFile) {
         const Bytes want = load("stereo.bmp");
         ASSERT_EQ(want.size(), 1078u + 1024u * 4000u);
         long span = long(std::chrono::duration_cast<std::chrono::microseconds>(took).count());
-        int ended_by_it = 0;
+        int ended_by_it = 0, named_when_killed = 0;
         for (int round = 0; round < 25; ++round) {
             save("stereo.bmp", earlier);
             pid_t pid = spawn(c.argv, refusing(c.refused));
@@ -839,16 +841,46 @@ TEST_F(Convert, KilledRunsLeaveNoTemporaryFile) {
                 EXPECT_EQ(WTERMSIG(st), c.sig) << round;
             }
             ended_by_it += !(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+            if (c.sig == SIGKILL && !temporaries().empty()) {
+                // Killed in the two calls between naming its file and the
+                // rename: the next write in the folder takes the file away.
+                ++named_when_killed;
+                Bytes now = load("stereo.bmp");
+                waitpid(spawn(c.argv, refusing(c.refused)), &st, 0);
+                ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+                save("stereo.bmp", now);
+            }
             ASSERT_EQ(temporaries(), std::vector<std::string>()) << round;
             Bytes now = load("stereo.bmp");
             ASSERT_TRUE(now == earlier || now == want) << round << " " << now.size();
         }
         EXPECT_GT(ended_by_it, 0) << "no signal came before the end of a run";
+        // Two calls are a small part of a run: a file left often means a wide window.
+        EXPECT_LE(named_when_killed, 5);
     }
 }
 
 // A disk that fills up half way: result 6, the earlier file as it was, no
 // temporary file left behind, whether the file had a name meanwhile or not.
+// A temporary file a killed writer left goes at the next conversion in its
+// folder; one a live writer holds, and files of other names, stay.
+TEST_F(Convert, StaleTemporaryFilesGoAtTheNextWrite) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    const Bytes some = {'B', 'M', 'x'};
+    for (const char *n :
+         {"~st12345.tmp", "~st54321.tmp", "~st1234.tmp", "~stabcde.tmp", "keep.tmp"})
+        save(n, some);
+    int held = open("~st54321.tmp", O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0); // as a writer still at work holds it
+    EXPECT_EQ(run({"bg.bmp", "d.bmp"}).status, 0);
+    EXPECT_EQ(temporaries(),
+              (std::vector<std::string>{"~st1234.tmp", "~st54321.tmp", "~stabcde.tmp"}));
+    EXPECT_EQ(load("keep.tmp"), some);
+    close(held);
+}
+
 TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
     save("bg.bmp", random_pic(200, 100, 1));
     save("d.bmp", random_pic(300, 100, 2));
