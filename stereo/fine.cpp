@@ -118,6 +118,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     // steep one: no slope is drawn between them.
     const int step_max = FINE_NEAR / 8;
     const float inv_near = 1.0f / FINE_NEAR;
+    const float graze = float(step_max) * inv_near; // how far a step must rise over a ray to hide
     // A set of linked sub-samples takes its colour from the member nearest the
     // middle, so the texture shows undistorted there and the shifts grow
     // outwards to both sides alike.
@@ -180,13 +181,16 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             // both eyes; where the surface rises above either ray, one eye
             // cannot see the point and it links nothing. The rays climb by
             // (2 - mu z) / (mu t) depth a pixel; past the row's nearest
-            // point nothing can block them.
+            // point nothing can block them. A ray that only grazes a step
+            // (passes less than step_max below its top) still sees: the
+            // points it leaves linked keep the far side of a step whole up
+            // to the edge, which a decoder finds far more cleanly.
             const double zx = zz[X];
-            if (reach_left >= zx || reach[X] >= zx) {
+            if (reach_left >= zx + graze || reach[X] >= zx + graze) {
                 const double climb = (2 - mu * zx) / (mu * t * n);
                 bool visible = true;
                 for (int k = 1;; ++k) {
-                    const double zt = zx + k * climb;
+                    const double zt = zx + k * climb + graze;
                     if (zt > zmax) break;
                     const int a = X - k, b = X + k;
                     if ((a >= 0 && zz[a] >= zt) || (b < wide && zz[b] >= zt)) {
@@ -225,11 +229,11 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 }
                 // Shifted by fractions of a pixel, texture detail finer than
                 // a pixel aliases and the two eyes' images stop matching; a
-                // gentle 1-6-1 softening across keeps the shifts faithful.
+                // 1-2-1 softening across keeps the shifts faithful.
                 const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
                               *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
                 for (int k = 0; k < 3; ++k)
-                    dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 6 * b[k] + c[k] + 4) / 8);
+                    dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 2 * b[k] + c[k] + 2) / 4);
             }
         }
         const uint8_t *own = soft.data(), *other = soft.data() + size_t(t) * 3;

@@ -155,24 +155,28 @@ TEST(FineRenderer, BothPointsOfEveryVisibleLinkMatch) {
 
 // A near box over the far plane: beside it the background decodes as the far
 // plane everywhere outside the strip that one eye cannot see, with no false
-// copy of the box (an echo) to either side.
+// copy of the box (an echo) to either side. Boxes as tall as the depth range,
+// and lower ones whose edges rays only graze.
 TEST(FineRenderer, NearBoxLeavesNoEcho) {
     const int T = 100;
-    Map m(500, 24, [](int x, int) { return x >= 200 && x < 300 ? 1.0 : 0.0; });
-    Texture t(T, 24, 5);
-    FineOptions opt; // oversample 4
-    FinePicture p = render(m, t, opt);
-    const int near = int(std::floor(fine_separation(1, T, opt.depth)));
-    for (int y = 4; y < 20; y += 3)
-        for (int j = 4; j < m.w - 4; ++j) {
-            // Leave out the box, the hidden strip beside it and the window.
-            if (j >= 200 - 40 && j < 300 + 40) continue;
-            double s = separation_at(p, j + T / 2, y, near - 4, T + 4);
-            EXPECT_NEAR(s, T, 0.5) << "background at " << j << "," << y;
-        }
-    // The box itself stands out at its own separation.
-    EXPECT_NEAR(separation_at(p, 250 + T / 2, 12, near - 4, T + 4),
-                fine_separation(1, T, opt.depth), 0.5);
+    for (double height : {1.0, 0.3, 0.1}) {
+        Map m(500, 24, [height](int x, int) { return x >= 200 && x < 300 ? height : 0.0; });
+        Texture t(T, 24, 5);
+        FineOptions opt; // oversample 4
+        FinePicture p = render(m, t, opt);
+        const int near = int(std::floor(fine_separation(1, T, opt.depth)));
+        for (int y = 4; y < 20; y += 3)
+            for (int j = 4; j < m.w - 4; ++j) {
+                // Leave out the box, the hidden strip beside it and the window.
+                if (j >= 200 - 40 && j < 300 + 40) continue;
+                double s = separation_at(p, j + T / 2, y, near - 4, T + 4);
+                EXPECT_NEAR(s, T, 0.5) << "box " << height << ", background at " << j << "," << y;
+            }
+        // The box itself stands out at its own separation.
+        EXPECT_NEAR(separation_at(p, 250 + T / 2, 12, near - 4, T + 4),
+                    fine_separation(height, T, opt.depth), 0.5)
+            << "box " << height;
+    }
 }
 
 // Cross-eyed, a point at depth z shows at the separation that depth 1 - z
