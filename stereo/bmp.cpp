@@ -274,6 +274,18 @@ int bmp_open(const char *name, Picture *k) {
     return bmp_why = r;
 }
 
+bool bmp_palette_kind(const char *name) {
+    int f = plat_open(name);
+    if (f < 0) return true;
+    uint8_t h[30] = {};
+    long n = plat_read(f, h, long(sizeof h));
+    plat_close(f);
+    if (n < 2 || h[0] != 'B' || h[1] != 'M') return false;
+    uint32_t hs = uint32_t(h[14] | h[15] << 8 | h[16] << 16 | uint32_t(h[17]) << 24);
+    int bits = hs == 12 ? h[24] | h[25] << 8 : h[28] | h[29] << 8;
+    return bits != 16 && bits != 24 && bits != 32;
+}
+
 int bmp_read(const char *name, Picture *k) {
     int r = bmp_open(name, k);
     if (r == BMP_OK) r = bmp_rows(k);

@@ -2,13 +2,15 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "stereo/anyread.h"
 #include "stereo/bmp.h"
 #include "stereo/image.h"
 #include "stereo/synth.h"
 
 #include <cstdarg>
 #include <cstdio>
+
+int any_refused_w = 0, any_refused_h = 0;
+bool any_grey = false;
 
 namespace {
 
