@@ -2,7 +2,6 @@
 
 #include "platform/platform.h"
 #include "stereo/image.h"
-#include "stereo/report.h"
 
 #include <cstring>
 

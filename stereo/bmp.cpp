@@ -7,6 +7,8 @@
 #include <cstring>
 
 int bmp_why = BMP_OK;
+int any_refused_w = 0, any_refused_h = 0;
+bool any_grey = false;
 
 const char *stereo_out = "stereo.bmp";
 

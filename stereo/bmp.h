@@ -108,3 +108,10 @@ int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y))
 bool bmp_palette_kind(const char *name);
 // bmp_why: the reason of the last refusal or failed write, BMP_OK after none.
 extern int bmp_why;
+// What the batch tool's readers of every kind (anyread.h) said of the last
+// picture, for its messages; palette BMP files alone leave them as they are.
+// The sizes the last picture refused as too big announced.
+extern int any_refused_w, any_refused_h;
+// any_grey: the last picture read took its grey values or luminance as
+// indices (it was no palette BMP).
+extern bool any_grey;

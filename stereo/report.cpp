@@ -9,9 +9,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-int any_refused_w = 0, any_refused_h = 0;
-bool any_grey = false;
-
 namespace {
 
 constexpr int SHIFT = 6; // the smallest depth that moves a point

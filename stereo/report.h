@@ -4,14 +4,6 @@
 
 #include <string>
 
-// What the last picture the readers of every kind read said, for the
-// messages; they stay as they are where only palette BMP files are read.
-// The sizes the last picture refused as too big announced.
-extern int any_refused_w, any_refused_h;
-// any_grey: the last picture read took its grey values or luminance as
-// indices (it was no palette BMP).
-extern bool any_grey;
-
 // report_failure: algoritm's failure res (1 to 6) as one line without its end
 // (for a file of the wrong kind, followed by a command that makes a right one);
 // bg, depth and out are the BACKGROUND, the depth map and the output as the
