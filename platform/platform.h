@@ -131,6 +131,14 @@ int plat_remove(const char *name);
 // sorted; calls take(name, ctx) for each until it returns nonzero.
 void plat_scan_bmp(int (*take)(const char *cp866, void *ctx), void *ctx);
 
+// ---- other programs (tavrino_tools) -------------------------------------------
+
+// plat_exec_tool: replaces the process by the program's own tool name, run
+// with argv: the one in the folder of this executable, else, in an installed
+// build, the one in the installed helper folder. Returns only when neither
+// could be started.
+void plat_exec_tool(const char *name, char **argv);
+
 // ---- font (shared) -------------------------------------------------------------------
 
 // One rendered glyph: a 1-bit image, one byte a pixel (0 or 1), placed with

@@ -5,24 +5,7 @@
 
 #include <cstring>
 
-int any_refused_w = 0, any_refused_h = 0;
-bool any_grey = false;
-
 namespace {
-
-// palette_bmp: the file begins as a BMP file that bmp_open takes or refuses
-// for reasons of its own, not for holding colours.
-bool palette_bmp(const char *name) {
-    int f = plat_open(name);
-    if (f < 0) return true; // bmp_open says it is missing
-    uint8_t h[30] = {};
-    long n = plat_read(f, h, long(sizeof h));
-    plat_close(f);
-    if (n < 2 || h[0] != 'B' || h[1] != 'M') return false;
-    uint32_t hs = uint32_t(h[14] | h[15] << 8 | h[16] << 16 | uint32_t(h[17]) << 24);
-    int bits = hs == 12 ? h[24] | h[25] << 8 : h[28] | h[29] << 8;
-    return bits != 16 && bits != 24 && bits != 32;
-}
 
 // fill: k as bmp_read leaves it (rows decoded), from w x h indices (top row first) and
 // colours; nothing of a BMP header to copy.
@@ -48,7 +31,7 @@ int read_any(const char *name, Picture *k, bool background) {
     k->file.reset(), k->own.reset();
     k->bytes_held = 0, k->rows = nullptr;
     any_grey = false;
-    if (palette_bmp(name)) return bmp_open(name, k);
+    if (bmp_palette_kind(name)) return bmp_open(name, k);
     Image im;
     int r = image_read(name, &im);
     if (r == IMAGE_TOO_BIG) any_refused_w = im.w, any_refused_h = im.h;

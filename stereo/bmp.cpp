@@ -7,6 +7,8 @@
 #include <cstring>
 
 int bmp_why = BMP_OK;
+int any_refused_w = 0, any_refused_h = 0;
+bool any_grey = false;
 
 const char *stereo_out = "stereo.bmp";
 
@@ -272,6 +274,18 @@ int bmp_open(const char *name, Picture *k) {
     plat_close(f);
     if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
     return bmp_why = r;
+}
+
+bool bmp_palette_kind(const char *name) {
+    int f = plat_open(name);
+    if (f < 0) return true;
+    uint8_t h[30] = {};
+    long n = plat_read(f, h, long(sizeof h));
+    plat_close(f);
+    if (n < 2 || h[0] != 'B' || h[1] != 'M') return false;
+    uint32_t hs = uint32_t(h[14] | h[15] << 8 | h[16] << 16 | uint32_t(h[17]) << 24);
+    int bits = hs == 12 ? h[24] | h[25] << 8 : h[28] | h[29] << 8;
+    return bits != 16 && bits != 24 && bits != 32;
 }
 
 int bmp_read(const char *name, Picture *k) {

@@ -101,5 +101,17 @@ void bmp_header(const Picture &k, int w, int h, uint8_t *zaglvk);
 // file beside it that replaces it only when all of it was written; 0, or 6
 // with an earlier file left as it was and bmp_why saying why.
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y));
+// bmp_palette_kind: the file begins as a BMP file that bmp_open takes or
+// refuses for reasons of its own, not for holding colours; also a file that
+// cannot be opened, which bmp_open reports as missing. Any other file is for
+// the readers of every kind.
+bool bmp_palette_kind(const char *name);
 // bmp_why: the reason of the last refusal or failed write, BMP_OK after none.
 extern int bmp_why;
+// What the batch tool's readers of every kind (anyread.h) said of the last
+// picture, for its messages; palette BMP files alone leave them as they are.
+// The sizes the last picture refused as too big announced.
+extern int any_refused_w, any_refused_h;
+// any_grey: the last picture read took its grey values or luminance as
+// indices (it was no palette BMP).
+extern bool any_grey;

@@ -1,11 +1,12 @@
 // tavrino-convert [-o OUTPUT] BACKGROUND DEPTH: the synthesis for batch use,
 // on the in-memory screen, writing "stereo.bmp" in the current folder or
-// OUTPUT. With --fine, the fine renderer instead (true colour, PNG).
+// OUTPUT. With --fine, the fine renderer instead (true colour, PNG). The
+// main of both tavrino-convert and tavrino-convert-full (convert_kinds.h).
 #include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "stereo/anyread.h"
 #include "stereo/bmp.h"
+#include "stereo/convert_kinds.h"
 #include "stereo/fine_convert.h"
 #include "stereo/report.h"
 #include "stereo/synth.h"
@@ -241,7 +242,7 @@ int main(int argc, char **argv) {
         if (output && !fine_output_kind(output))
             return wrong(N_("in the fine mode OUTPUT must end in .png or .bmp: "), output);
         job.output = output;
-        return fine_convert(job);
+        return convert_fine(job, argv);
     }
     if (nfiles < 2)
         return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");
@@ -254,9 +255,10 @@ int main(int argc, char **argv) {
         stereo_out = out.c_str();
     }
     initgraph(false);
-    picture_reader = picture_read_any; // every kind of picture, not palette BMP files alone
+    picture_reader = convert_reader; // palette BMP files alone, or every kind
     std::string bg = cp866_name(files[0]), depth = cp866_name(files[1]);
     int res = algoritm(bg.c_str(), depth.c_str());
+    if (res) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
     std::string said = res ? report_failure(res, files[0], files[1], output ? output : "stereo.bmp")
                            : report_flat(files[1]);

@@ -58,23 +58,6 @@ bool read(const char *name, bool background, Image *im) {
     return false;
 }
 
-bool ends_with(const std::string &s, const char *end) {
-    size_t n = std::char_traits<char>::length(end);
-    if (s.size() < n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != end[i]) return false;
-    return true;
-}
-
-} // namespace
-
-int fine_output_kind(const char *name) {
-    std::string s = name;
-    return ends_with(s, ".png") ? 1 : ends_with(s, ".bmp") ? 2 : 0;
-}
-
-namespace {
-
 int convert(const FineJob &job) {
     const char *out_name = job.output ? job.output : "stereo.png";
     Image depth_pic;

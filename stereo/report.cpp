@@ -2,7 +2,6 @@
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "stereo/anyread.h"
 #include "stereo/bmp.h"
 #include "stereo/image.h"
 #include "stereo/synth.h"

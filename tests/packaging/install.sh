@@ -38,6 +38,13 @@ if [ "$mode" = build ]; then
     said=$(cd "$work" && LC_ALL=C.UTF-8 LANGUAGE=ru "$prefix/bin/tavrino-convert" a.bmp b.bmp 2>&1)
     [ "$said" = "tavrino-convert: a.bmp (BACKGROUND): такого файла нет, или это не обычный файл, доступный для чтения" ] ||
         fail "the installed tavrino-convert said: $said"
+    # It hands a PNG and the fine mode to the full tool in the helper folder.
+    (cd "$work" && convert -size 128x16 plasma:fractal bg.png && convert -size 64x16 gradient: d.png) ||
+        fail "ImageMagick could not make the PNG files"
+    (cd "$work" && "$prefix/bin/tavrino-convert" bg.png d.png && [ -s stereo.bmp ]) ||
+        fail "the installed tavrino-convert did not convert PNG files"
+    (cd "$work" && "$prefix/bin/tavrino-convert" --fine bg.png d.png && [ -s stereo.png ]) ||
+        fail "the installed tavrino-convert did not run the fine mode"
     echo "ok: installed under $prefix"
     exit 0
 fi

@@ -46,10 +46,12 @@ const std::string &reachable_convert() {
     static const std::string path = [] {
         char tmpl[] = "/tmp/tavrino-bin-XXXXXX";
         if (!mkdtemp(tmpl) || chmod(tmpl, 0755) != 0) return std::string();
-        std::string dir = tmpl, to = dir + "/tavrino-convert";
-        std::error_code ec;
+        std::string dir = tmpl, to = dir + "/tavrino-convert", full = dir + "/tavrino-convert-full";
+        std::error_code ec, ec_full;
         std::filesystem::copy_file(TAVRINO_CONVERT, to, ec);
-        if (ec || chmod(to.c_str(), 0755) != 0) return std::string();
+        std::filesystem::copy_file(TAVRINO_CONVERT_FULL, full, ec_full);
+        if (ec || ec_full || chmod(to.c_str(), 0755) != 0 || chmod(full.c_str(), 0755) != 0)
+            return std::string();
         static const std::string gone = dir;
         std::atexit([] { std::filesystem::remove_all(gone); });
         return to;
@@ -57,13 +59,17 @@ const std::string &reachable_convert() {
     return path;
 }
 
+// convert_path: the program run: tavrino-convert, with tavrino-convert-full
+// beside it, or a copy of it alone.
+std::string convert_path = TAVRINO_CONVERT;
+
 // run: tavrino-convert with args in the current folder; a file size limit in
 // bytes when fsize is not 0, with SIGXFSZ ignored so writes fail instead; as
 // user uid (group gid) when uid is not 0; with the locale variables cleared
 // and then set from env. A run that hangs is killed at 30 s.
 Ran run(std::vector<std::string> args, rlim_t fsize = 0, uid_t uid = 0, gid_t gid = 0,
         const std::vector<std::string> &env = ENGLISH) {
-    const std::string exe = uid ? reachable_convert() : std::string(TAVRINO_CONVERT);
+    const std::string exe = uid ? reachable_convert() : convert_path;
     if (exe.empty()) return {};
     int p[2], e[2];
     if (pipe(p) != 0 || pipe(e) != 0) return {};
@@ -368,6 +374,53 @@ TEST_F(Convert, RefusalsSayWhy) {
          "pipe.bmp (карта глубины): такого файла нет, или это не обычный файл, доступный для "
          "чтения"},
     });
+}
+
+// The plain tool hands every picture but a palette BMP to the full one; where
+// that is missing, the palette BMP reader's refusals stand, and the fine mode
+// says what it lacks. Palette BMP files need no full tool.
+TEST_F(Convert, PlainToolAloneRefusesOtherKinds) {
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ImageMagick";
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    ASSERT_EQ(std::system("convert bg.bmp bg.png && convert d.bmp -type TrueColor BMP3:d24.bmp"),
+              0);
+    // Through the tool as built, beside the full one, both are read.
+    Ran both = run({"bg.png", "d24.bmp"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    std::filesystem::remove("stereo.bmp");
+    std::filesystem::create_directory("alone");
+    std::filesystem::copy_file(TAVRINO_CONVERT, "alone/tavrino-convert");
+    struct Restore {
+        ~Restore() { convert_path = TAVRINO_CONVERT; }
+    } restore;
+    convert_path = std::filesystem::absolute("alone/tavrino-convert");
+    expect_messages({
+        {"bg.png", "d.bmp", 5,
+         "bg.png (the BACKGROUND): not a BMP file (it does not begin with \"BM\")" +
+             MAKE_TEXTURE_EN,
+         "bg.png (BACKGROUND): это не BMP-файл (он начинается не с \"BM\")" + MAKE_TEXTURE_RU},
+        {"bg.bmp", "d24.bmp", 6,
+         "d24.bmp (the depth map): 24-bit colour BMP files are not supported; save it with 256 "
+         "colours (8 bits)" +
+             MAKE_DEPTH_EN,
+         "d24.bmp (карта глубины): 24-битные цветные BMP-файлы не поддерживаются; сохраните его с "
+         "256 цветами (8 бит)" +
+             MAKE_DEPTH_RU},
+    });
+    for (bool ru : {false, true}) {
+        Ran fine = run({"--fine", "bg.bmp", "d.bmp"}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
+        EXPECT_EQ(fine.status, 127);
+        EXPECT_EQ(fine.out, "");
+        EXPECT_EQ(fine.err, ru ? "tavrino-convert: для точного режима нужна программа "
+                                 "tavrino-convert-full, а она не установлена\n"
+                               : "tavrino-convert: the fine mode needs tavrino-convert-full, "
+                                 "which is not installed\n");
+    }
+    EXPECT_FALSE(exists("stereo.png"));
+    Ran plain = run({"bg.bmp", "d.bmp"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(exists("stereo.bmp"));
 }
 
 // Pictures of the other kinds that cannot be used: what they are and why,
@@ -801,7 +854,10 @@ TEST_F(Convert, KilledRunsLeaveNoTemporaryFile) {
         std::filesystem::copy_file(std::string(TAVRINO_DATA) + "/" + f, f);
     std::ofstream("script.txt") << "pass 1\ntype 2\npass 2\ntype bg.bmp\nkey 0x0F09\n"
                                    "type d.bmp\npass 20\nkey 0x1C0D\npass 40\nkey 0x1C0D\npass 2\n";
+    // A PNG BACKGROUND: the plain tool hands the job to the full one.
+    ASSERT_EQ(std::system("convert bg.bmp bg.png"), 0);
     const std::vector<std::string> convert = {TAVRINO_CONVERT, "bg.bmp", "d.bmp"},
+                                   handed = {TAVRINO_CONVERT, "bg.png", "d.bmp"},
                                    replay = {TAVRINO_REPLAY, "script.txt"};
     const Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
     struct {
@@ -811,7 +867,7 @@ TEST_F(Convert, KilledRunsLeaveNoTemporaryFile) {
     } cases[] = {
         {convert, "", SIGKILL},       {convert, "", SIGINT},         {convert, "", SIGTERM},
         {convert, "tmpfile", SIGINT}, {convert, "tmpfile", SIGTERM}, {convert, "link", SIGTERM},
-        {replay, "", SIGKILL},
+        {handed, "", SIGINT},         {handed, "", SIGTERM},         {replay, "", SIGKILL},
     };
     std::mt19937 random(15);
     for (auto &c : cases) {

@@ -1,0 +1,13 @@
+// tavrino-convert-full: every kind of picture, and the fine mode.
+#include "stereo/anyread.h"
+#include "stereo/convert_kinds.h"
+
+int convert_reader(const char *name, Picture *k, bool background) {
+    return picture_read_any(name, k, background);
+}
+
+void convert_refused(char **) {}
+
+int convert_fine(const FineJob &job, char **) {
+    return fine_convert(job);
+}

@@ -1,0 +1,20 @@
+// What tells the batch tool's two programs apart. tavrino-convert reads
+// palette BMP files alone and links no codec library, which would cost a
+// classic conversion a third of its time to load; it hands every other job
+// to tavrino-convert-full, which reads every kind of picture and runs the
+// fine mode. Both share convert_main.cpp; each defines these.
+#pragma once
+
+#include "stereo/bmp.h"
+#include "stereo/fine_convert.h"
+
+// convert_reader: how the classic mode reads its two pictures (picture_reader).
+int convert_reader(const char *name, Picture *k, bool background);
+// convert_refused: after a classic conversion failed, before anything was
+// written: when a picture was of a kind the reader left to the full tool,
+// the plain tool runs the full one in its place, with the same command line
+// argv. Returns when there is nothing to hand over or it could not be run.
+void convert_refused(char **argv);
+// convert_fine: runs the fine job (the plain tool: the full one in its
+// place, with argv); the exit status.
+int convert_fine(const FineJob &job, char **argv);

@@ -1,0 +1,33 @@
+// tavrino-convert: palette BMP files read here; every other job handed over.
+#include "platform/messages.h"
+#include "platform/platform.h"
+#include "stereo/convert_kinds.h"
+
+#include <cstdio>
+
+namespace {
+
+const char FULL_TOOL[] = "tavrino-convert-full";
+bool other_kind = false; // a picture was refused that the full tool may read
+
+} // namespace
+
+int convert_reader(const char *name, Picture *k, bool) {
+    int r = bmp_open(name, k);
+    // Only a refusal costs the second look at the file's first bytes.
+    if (r != BMP_OK && r != BMP_NOFILE && !bmp_palette_kind(name)) other_kind = true;
+    return r;
+}
+
+void convert_refused(char **argv) {
+    // Without the full tool the palette BMP reader's refusal stands.
+    if (other_kind) plat_exec_tool(FULL_TOOL, argv);
+}
+
+int convert_fine(const FineJob &, char **argv) {
+    plat_exec_tool(FULL_TOOL, argv);
+    std::fputs(plat_message(N_("tavrino-convert: the fine mode needs tavrino-convert-full, which "
+                               "is not installed\n")),
+               stderr);
+    return 127;
+}
