@@ -17,6 +17,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -268,20 +269,35 @@ void drop(const std::string &name) {
     pending[0] = 0;
 }
 
-// write_all: n bytes to h; errno tells why when it returns false.
-bool write_all(int h, const void *buf, long n) {
-    long done = 0;
-    while (done < n) {
-        ssize_t r = ::write(h, static_cast<const char *>(buf) + done, size_t(n - done));
+// write_parts: the count parts to h, in order, as few calls as the system
+// takes; errno tells why when it returns false.
+bool write_parts(int h, const PlatPart *parts, int count) {
+    constexpr int GATHER = 1024; // the pieces one call takes (IOV_MAX on Linux)
+    struct iovec v[GATHER];
+    int next = 0;  // the first part not yet written whole
+    long into = 0; // bytes of it already written
+    for (;;) {
+        while (next < count && parts[next].n - into <= 0) into = 0, ++next;
+        if (next == count) return true;
+        int k = 0;
+        for (int i = next; i < count && k < GATHER; ++i, ++k) {
+            long skip = i == next ? into : 0;
+            v[k].iov_base = const_cast<char *>(static_cast<const char *>(parts[i].p) + skip);
+            v[k].iov_len = size_t(parts[i].n - skip);
+        }
+        ssize_t r = ::writev(h, v, k);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
         if (r == 0) {
             errno = ENOSPC;
             return false;
         }
-        done += r;
+        // Past the parts written whole, into the one cut short.
+        long left = r;
+        while (next < count && left >= parts[next].n - into)
+            left -= parts[next].n - into, into = 0, ++next;
+        into += left;
     }
-    return true;
 }
 
 // ends_now: SIGINT and SIGTERM: the pending temporary file goes, then the
@@ -334,6 +350,11 @@ int target_check(const std::string &t, int h) {
 } // namespace
 
 int plat_replace(const char *target, const void *buf, long n) {
+    PlatPart whole{buf, n};
+    return plat_replace_parts(target, &whole, 1);
+}
+
+int plat_replace_parts(const char *target, const PlatPart *parts, int count) {
     last_errno = 0;
     std::string t = host_name(target);
     if (t.empty()) return -1; // a name CP866 cannot spell: no system error to give
@@ -343,7 +364,7 @@ int plat_replace(const char *target, const void *buf, long n) {
     std::string name; // the temporary file's name, once it has one
     int h = open_unnamed(dir);
     if (h >= 0) {
-        if (!write_all(h, buf, n)) {
+        if (!write_parts(h, parts, count)) {
             last_errno = errno;
             ::close(h); // nothing was ever named
             return -1;
@@ -364,7 +385,7 @@ int plat_replace(const char *target, const void *buf, long n) {
             last_errno = errno;
             return -1;
         }
-        if (!write_all(h, buf, n)) {
+        if (!write_parts(h, parts, count)) {
             last_errno = errno;
             ::close(h);
             drop(name);

@@ -24,10 +24,14 @@ void plat_prefault(void *p, long n) {
     // its bytes, so the pages the block shares with its neighbours may come too.
     // A block whose first page is there already (used before) is taken as
     // there whole: walking its pages again would cost more than it saves.
+    // The page asked about is the block's first whole one: the page it
+    // begins in may be there for a neighbour's sake.
     uintptr_t page = page_size(), a = uintptr_t(p);
     uintptr_t from = a & ~(page - 1), to = (a + uintptr_t(n) + page - 1) & ~(page - 1);
+    uintptr_t probe = (a + page - 1) & ~(page - 1);
     unsigned char there = 0;
-    if (n <= 0 || (::mincore(reinterpret_cast<void *>(from), page, &there) == 0 && (there & 1)))
+    if (n <= 0 || probe >= to ||
+        (::mincore(reinterpret_cast<void *>(probe), page, &there) == 0 && (there & 1)))
         return;
     ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
 #else

@@ -115,6 +115,14 @@ int plat_close(int h);
 // it is a folder, FIFO or device, or on another failure. On a failure target
 // is left as it was and no temporary file remains.
 int plat_replace(const char *target, const void *buf, long n);
+// PlatPart: n bytes at p, one piece of a file.
+struct PlatPart {
+    const void *p;
+    long n;
+};
+// plat_replace_parts: plat_replace of the count parts one after another, as
+// one file, gathered by the system without a copy of them all.
+int plat_replace_parts(const char *target, const PlatPart *parts, int count);
 // plat_error: the system's words for why the last plat_replace failed ("No
 // space left on device"), in the user's language where the system has it;
 // "" when no system error says (a name that cannot be spelled, a FIFO).

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 int bmp_why = BMP_OK;
 int any_refused_w = 0, any_refused_h = 0;
@@ -339,21 +341,23 @@ void bmp_header(const Picture &k, int w, int h, uint8_t *zaglvk) {
 }
 
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y)) {
-    size_t stride = size_t(w) + size_t(bmp_todiv(w)), size = ZAGLVK_SIZE + stride * size_t(h);
-    // The whole file in one block, for one write; fresh pages need no clearing.
-    std::unique_ptr<uint8_t[], Picture::Free> out(static_cast<uint8_t *>(std::malloc(size)));
-    if (!out) {
+    static const uint8_t mso[4] = {}; // mso: the zero bytes of the row padding
+    const long pad = bmp_todiv(w);
+    // The rows stay where they are, on the screen or in the synthesis's
+    // store: the system gathers the file from them, bottom row first.
+    std::vector<PlatPart> parts;
+    try {
+        parts.reserve(1 + size_t(h) * (pad ? 2 : 1));
+    } catch (const std::bad_alloc &) {
         bmp_why = BMP_MEMORY;
         return 6;
     }
-    plat_prefault(out.get(), long(size));
-    std::memcpy(out.get(), zaglvk, ZAGLVK_SIZE);
-    for (int y = 0; y < h; ++y) {
-        uint8_t *p = out.get() + ZAGLVK_SIZE + size_t(h - 1 - y) * stride;
-        std::memcpy(p, row(y), size_t(w));
-        std::memset(p + w, 0, stride - size_t(w)); // the row padding
+    parts.push_back({zaglvk, ZAGLVK_SIZE});
+    for (int y = h - 1; y >= 0; --y) {
+        parts.push_back({row(y), w});
+        if (pad) parts.push_back({mso, pad});
     }
-    int r = plat_replace(stereo_out, out.get(), long(size));
+    int r = plat_replace_parts(stereo_out, parts.data(), int(parts.size()));
     bmp_why = r == 0 ? BMP_OK : r == 2 ? BMP_PROTECTED : BMP_WRITE;
     return r == 0 ? 0 : 6;
 }

@@ -97,9 +97,10 @@ void bmp_palette(const Picture &k);
 // and the colour table are the BACKGROUND's.
 void bmp_header(const Picture &k, int w, int h, uint8_t *zaglvk);
 // bmp_write: writes stereo_out ("stereo.bmp") from the header and the rows
-// that row(y) gives (w bytes each, y = 0 the top row), through a temporary
-// file beside it that replaces it only when all of it was written; 0, or 6
-// with an earlier file left as it was and bmp_why saying why.
+// that row(y) gives (w bytes each, y = 0 the top row, each left as it is
+// until bmp_write returns: the file is gathered from them in place), through
+// a temporary file beside it that replaces it only when all of it was
+// written; 0, or 6 with an earlier file left as it was and bmp_why saying why.
 int bmp_write(const uint8_t *zaglvk, int w, int h, const uint8_t *(*row)(int y));
 // bmp_palette_kind: the file begins as a BMP file that bmp_open takes or
 // refuses for reasons of its own, not for holding colours; also a file that

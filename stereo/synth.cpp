@@ -6,18 +6,21 @@
 #include "ui/graph.h"
 
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace {
 
-constexpr int RIS_SIZE = 1024;   // one depth row
-constexpr int STOKA_SIZE = 1024; // one output row read back from the screen
+constexpr int RIS_SIZE = 1024; // one depth row
 
 uint8_t zaglvk[ZAGLVK_SIZE];                             // zaglvk: the output header
 uint8_t strip[STRIP_MARGIN + STRIP_SIZE + STRIP_MARGIN]; // the strip and its margins
 uint8_t *const bac =
-    strip + STRIP_MARGIN;  // bac: the strip, the BACKGROUND row repeated, then shifted
-uint8_t ris[RIS_SIZE];     // ris: the depth row of the current output row
-uint8_t stoka[STOKA_SIZE]; // stoka: an output row on its way to the file
+    strip + STRIP_MARGIN; // bac: the strip, the BACKGROUND row repeated, then shifted
+uint8_t ris[RIS_SIZE];    // ris: the depth row of the current output row
+// The rows of a depth map taller than the screen that lie off it, built for
+// the file: it is gathered from the screen and from here, rows in place.
+std::vector<uint8_t> off_screen;
 
 const Picture *bg_picture, *depth_picture; // the BACKGROUND and the depth map, whole
 int gor2, vert2;                           // BACKGROUND width and height
@@ -49,15 +52,16 @@ static bool on_screen(int y) {
     return y0 + y >= 0 && y0 + y < SCR_H;
 }
 
-// output_row: output row y as the file takes it: read back from the screen, or
-// built when it lies off the screen (depth maps taller than 768).
+// output_row: output row y as the file takes it: on the screen, read there in
+// place, or built into off_screen when it lies off the screen (depth maps
+// taller than 768), where it stays until the file is written.
 static const uint8_t *output_row(int y) {
-    if (!on_screen(y)) {
-        build_row(y);
-        return bac + h;
-    }
-    getrow(x0, y0 + y, stoka, wout);
-    return stoka;
+    if (on_screen(y)) return screen_row(x0, y0 + y, wout);
+    int slot = y + y0 < 0 ? y : y - SCR_H; // the rows above the screen, then those below
+    uint8_t *row = off_screen.data() + size_t(slot) * size_t(wout);
+    build_row(y);
+    std::memcpy(row, bac + h, size_t(wout));
+    return row;
 }
 
 int algoritm(const char *backgrnd, const char *ishod) {
@@ -102,5 +106,13 @@ int algoritm(const char *backgrnd, const char *ishod) {
     }
     found.max_depth = max_depth;
     bmp_header(b, wout, vert, zaglvk);
-    return bmp_write(zaglvk, wout, vert, output_row);
+    try {
+        off_screen.assign(vert > SCR_H ? size_t(vert - SCR_H) * size_t(wout) : 0, 0);
+    } catch (const std::bad_alloc &) {
+        bmp_why = BMP_MEMORY;
+        return 6;
+    }
+    int r = bmp_write(zaglvk, wout, vert, output_row);
+    std::vector<uint8_t>().swap(off_screen);
+    return r;
 }

@@ -146,6 +146,11 @@ void getrow(int x, int y, uint8_t *p, int n) {
     if (l < r) std::memcpy(p + (l - x), &screen[y][l], size_t(r - l));
 }
 
+const uint8_t *screen_row(int x, int y, int n) {
+    if (unsigned(y) >= unsigned(SCR_H) || x < 0 || n < 0 || x + n > SCR_W) return nullptr;
+    return &screen[y][x];
+}
+
 void rows_ahead(int y, int n) {
     if (y < 0) n += y, y = 0;
     if (y + n > SCR_H) n = SCR_H - y;

@@ -33,6 +33,10 @@ int getpixel(int x, int y);
 // calls would move them (same clipping, same dirty area), in one copy.
 void putrow(int x, int y, const uint8_t *p, int n);
 void getrow(int x, int y, uint8_t *p, int n);
+// screen_row: the n pixels getrow(x, y, ., n) would copy, where they lie on
+// the screen, to be read in place until the screen next changes; null when
+// any of them lies off it.
+const uint8_t *screen_row(int x, int y, int n);
 // rows_ahead: rows y .. y + n - 1 are about to be drawn whole: their memory
 // is made ready in one step (a hint; nothing on the screen changes).
 void rows_ahead(int y, int n);

@@ -61,6 +61,10 @@ void putrow(int x, int y, const uint8_t *p, int n) {
 void getrow(int x, int y, uint8_t *p, int n) {
     for (int i = 0; i < n; ++i) p[i] = uint8_t(getpixel(x + i, y));
 }
+const uint8_t *screen_row(int x, int y, int n) {
+    reads += n; // read in place, as many pixels as getrow would have read
+    return unsigned(y) < 768u && x >= 0 && x + n <= 1024 ? &fake_screen[y][x] : nullptr;
+}
 void rows_ahead(int, int) {}
 void asmpalette(int color, int r, int g, int b) {
     if (color != palette_writes % 256) palette_in_order = false;
