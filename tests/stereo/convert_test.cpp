@@ -226,12 +226,16 @@ TEST_F(Convert, PicturesCostWhatTheirHeadersName) {
         save("huge.bmp", h);
     }
     save("small.bmp", random_pic(128, 64, 3));
+    // Measured again here: a child's peak counts what this process holds
+    // when it forks, and a sanitizer keeps freed memory a while.
+    Ran again = run({"bg.bmp", "d.bmp"});
+    ASSERT_EQ(again.status, 0);
     for (auto args : {std::vector<std::string>{"huge.bmp", "small.bmp"},
                       std::vector<std::string>{"small.bmp", "huge.bmp"}}) {
         SCOPED_TRACE(args[0] + " " + args[1]);
         Ran r = run(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_LT(r.peak_kib, plain.peak_kib + 4096);
+        EXPECT_LT(r.peak_kib, again.peak_kib + 4096);
     }
 }
 
