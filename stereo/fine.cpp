@@ -81,6 +81,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     for (auto *v : {&sc.col, &sc.same, &sc.left, &sc.right, &sc.texel0, &sc.texel1})
         v->resize(size_t(wide));
     for (auto *v : {&sc.frac, &sc.z, &sc.reach}) v->resize(size_t(wide));
+    sc.half.resize(size_t(wide));
     sc.weight.resize(size_t(wide));
 
     // Where each sub-sample falls, the same in every row. The sub-sample X
@@ -158,12 +159,26 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         }
         // The two points each sub-sample links, half its separation to
         // either side.
-        const double scale = n * t, cross = opt.cross_eyed ? 1 : 0;
+        // Two plain loops the compiler can vectorize: the divisions, then the
+        // rounding, with floor done by truncation and a correction (the same
+        // whole numbers for the values here, which stay far inside int).
+        const double scale = n * t;
+        double *hf = sc.half.data();
+        if (opt.cross_eyed)
+            for (int X = 0; X < wide; ++X) {
+                const double zs = 1 - zz[X];
+                hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
+            }
+        else
+            for (int X = 0; X < wide; ++X) {
+                const double zs = zz[X];
+                hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
+            }
         for (int X = 0; X < wide; ++X) {
-            const double zs = cross ? 1 - zz[X] : zz[X];
-            const double half = scale * (1 - mu * zs) / (2 - mu * zs);
-            lf[X] = int(std::floor(X - half + 0.5));
-            rt[X] = int(std::floor(X + half + 0.5));
+            const double a = X - hf[X] + 0.5, b = X + hf[X] + 0.5;
+            const int ia = int(a), ib = int(b);
+            lf[X] = ia - (double(ia) > a);
+            rt[X] = ib - (double(ib) > b);
         }
 
         // A quick bound for the test below: with the slowest climb any ray

@@ -77,6 +77,7 @@ struct FineScratch {
     std::vector<int32_t> texel0, texel1; // texture bytes under each sub-sample
     std::vector<uint8_t> weight;         // weight of texel1, in 1 / 2n steps
     std::vector<float> z;                // depth at each sub-sample, 0..1
+    std::vector<double> half;            // half the separation at each sub-sample
     std::vector<int32_t> left, right;    // the two points each sub-sample links
     std::vector<int32_t> same;           // link forest over the sub-samples
     std::vector<float> reach;            // how high the surface rises over a ray to the right
