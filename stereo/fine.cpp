@@ -130,6 +130,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     int32_t *sm = sc.same.data(), *lf = sc.left.data(), *rt = sc.right.data();
     float *zz = sc.z.data(), *reach = sc.reach.data();
 
+    const uint16_t *last = nullptr; // the map row whose links sc.same holds
     for (int y = y0; y < y1; ++y) {
         uint8_t *row = out + size_t(y) * size_t(w) * 3;
         if (y < lay.strip) {
@@ -138,92 +139,96 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         }
         const int my = y - lay.strip;
         const uint16_t *mz = map.z + size_t(my) * size_t(map.width);
-        float zmax = 0;
-        for (int X = 0; X < wide; ++X) {
-            const int i = sc.col[size_t(X)];
-            float v = 0;
-            if (i >= 0) {
-                float f = sc.frac[size_t(X)];
-                int z0 = mz[i];
-                if (f > 0) {
-                    int jump = mz[i + 1] - z0;
-                    if (std::abs(jump) > step_max) f = f < 0.5f ? 0 : 1;
-                    v = (float(z0) + f * float(jump)) * inv_near;
-                } else {
-                    v = float(z0) * inv_near;
-                }
-            }
-            zz[X] = v;
-            zmax = std::max(zmax, v);
-            sm[X] = X;
-        }
-        // The two points each sub-sample links, half its separation to
-        // either side.
-        // Two plain loops the compiler can vectorize: the divisions, then the
-        // rounding, with floor done by truncation and a correction (the same
-        // whole numbers for the values here, which stay far inside int).
-        const double scale = n * t;
-        double *hf = sc.half.data();
-        if (opt.cross_eyed)
+        // A map row equal to the one before links the same sub-samples: the
+        // forest stays (the root look-ups below only shorten its paths).
+        if (!last || !std::equal(mz, mz + map.width, last)) {
+            last = mz;
+            float zmax = 0;
             for (int X = 0; X < wide; ++X) {
-                const double zs = 1 - zz[X];
-                hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
-            }
-        else
-            for (int X = 0; X < wide; ++X) {
-                const double zs = zz[X];
-                hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
-            }
-        for (int X = 0; X < wide; ++X) {
-            const double a = X - hf[X] + 0.5, b = X + hf[X] + 0.5;
-            const int ia = int(a), ib = int(b);
-            lf[X] = ia - (double(ia) > a);
-            rt[X] = ib - (double(ib) > b);
-        }
-
-        // A quick bound for the test below: with the slowest climb any ray
-        // can have, how high the surface reaches over a ray from X towards
-        // either side. Where that stays below the point, the point is seen.
-        const float slow = float((2 - mu) / (mu * t * n));
-        reach[wide - 1] = -1;
-        for (int X = wide - 2; X >= 0; --X) reach[X] = std::max(zz[X + 1], reach[X + 1]) - slow;
-        float reach_left = -1;
-        for (int X = 0; X < wide; ++X) {
-            if (X > 0) reach_left = std::max(zz[X - 1], reach_left) - slow;
-            const int left = lf[X], right = rt[X];
-            if (left < 0 || right >= wide) continue;
-            // Hidden-surface removal: follow the rays from the point towards
-            // both eyes; where the surface rises above either ray, one eye
-            // cannot see the point and it links nothing. The rays climb by
-            // (2 - mu z) / (mu t) depth a pixel; past the row's nearest
-            // point nothing can block them. A ray that only grazes a step
-            // (passes less than step_max below its top) still sees: the
-            // points it leaves linked keep the far side of a step whole up
-            // to the edge, which a decoder finds far more cleanly.
-            const double zx = zz[X];
-            if (reach_left >= zx + graze || reach[X] >= zx + graze) {
-                const double climb = (2 - mu * zx) / (mu * t * n);
-                bool visible = true;
-                for (int k = 1;; ++k) {
-                    const double zt = zx + k * climb + graze;
-                    if (zt > zmax) break;
-                    const int a = X - k, b = X + k;
-                    if ((a >= 0 && zz[a] >= zt) || (b < wide && zz[b] >= zt)) {
-                        visible = false;
-                        break;
+                const int i = sc.col[size_t(X)];
+                float v = 0;
+                if (i >= 0) {
+                    float f = sc.frac[size_t(X)];
+                    int z0 = mz[i];
+                    if (f > 0) {
+                        int jump = mz[i + 1] - z0;
+                        if (std::abs(jump) > step_max) f = f < 0.5f ? 0 : 1;
+                        v = (float(z0) + f * float(jump)) * inv_near;
+                    } else {
+                        v = float(z0) * inv_near;
                     }
-                    if (a < 0 && b >= wide) break;
                 }
-                if (!visible) continue;
+                zz[X] = v;
+                zmax = std::max(zmax, v);
+                sm[X] = X;
             }
-            int32_t ra = root(sm, left), rb = root(sm, right);
-            if (ra == rb) continue;
-            if (nearer(ra, rb))
-                sm[rb] = ra;
+            // The two points each sub-sample links, half its separation to
+            // either side.
+            // Two plain loops the compiler can vectorize: the divisions, then the
+            // rounding, with floor done by truncation and a correction (the same
+            // whole numbers for the values here, which stay far inside int).
+            const double scale = n * t;
+            double *hf = sc.half.data();
+            if (opt.cross_eyed)
+                for (int X = 0; X < wide; ++X) {
+                    const double zs = 1 - zz[X];
+                    hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
+                }
             else
-                sm[ra] = rb;
-        }
+                for (int X = 0; X < wide; ++X) {
+                    const double zs = zz[X];
+                    hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
+                }
+            for (int X = 0; X < wide; ++X) {
+                const double a = X - hf[X] + 0.5, b = X + hf[X] + 0.5;
+                const int ia = int(a), ib = int(b);
+                lf[X] = ia - (double(ia) > a);
+                rt[X] = ib - (double(ib) > b);
+            }
 
+            // A quick bound for the test below: with the slowest climb any ray
+            // can have, how high the surface reaches over a ray from X towards
+            // either side. Where that stays below the point, the point is seen.
+            const float slow = float((2 - mu) / (mu * t * n));
+            reach[wide - 1] = -1;
+            for (int X = wide - 2; X >= 0; --X) reach[X] = std::max(zz[X + 1], reach[X + 1]) - slow;
+            float reach_left = -1;
+            for (int X = 0; X < wide; ++X) {
+                if (X > 0) reach_left = std::max(zz[X - 1], reach_left) - slow;
+                const int left = lf[X], right = rt[X];
+                if (left < 0 || right >= wide) continue;
+                // Hidden-surface removal: follow the rays from the point towards
+                // both eyes; where the surface rises above either ray, one eye
+                // cannot see the point and it links nothing. The rays climb by
+                // (2 - mu z) / (mu t) depth a pixel; past the row's nearest
+                // point nothing can block them. A ray that only grazes a step
+                // (passes less than step_max below its top) still sees: the
+                // points it leaves linked keep the far side of a step whole up
+                // to the edge, which a decoder finds far more cleanly.
+                const double zx = zz[X];
+                if (reach_left >= zx + graze || reach[X] >= zx + graze) {
+                    const double climb = (2 - mu * zx) / (mu * t * n);
+                    bool visible = true;
+                    for (int k = 1;; ++k) {
+                        const double zt = zx + k * climb + graze;
+                        if (zt > zmax) break;
+                        const int a = X - k, b = X + k;
+                        if ((a >= 0 && zz[a] >= zt) || (b < wide && zz[b] >= zt)) {
+                            visible = false;
+                            break;
+                        }
+                        if (a < 0 && b >= wide) break;
+                    }
+                    if (!visible) continue;
+                }
+                int32_t ra = root(sm, left), rb = root(sm, right);
+                if (ra == rb) continue;
+                if (nearer(ra, rb))
+                    sm[rb] = ra;
+                else
+                    sm[ra] = rb;
+            }
+        }
         // A linked set that never reaches the middle period was cut off by a
         // part one eye cannot see. Texture from the same row would make it
         // repeat its neighbours at a false separation (an echo of the shape
