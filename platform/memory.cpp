@@ -1,9 +1,29 @@
 // Memory services: pages faulted in at once, and pages cleared by giving them
-// back, where the system offers both (Linux); plain writes elsewhere.
+// back, where the system offers both (Linux); plain writes elsewhere. And the
+// processors a process may use, for the workers it starts.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <thread>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
+
+int plat_cpus() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // The count of all cores ignores a pinning (taskset, a container's
+    // cpuset): threads beyond the allowed ones only take turns.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+#endif
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 #ifdef __linux__
 #include <sys/mman.h>

@@ -103,6 +103,9 @@ void plat_prefault(void *p, long n);
 // plat_zero: sets the n bytes at p, memory of the program's own (a static or
 // allocated block, never a mapped file), to 0, as cheaply as the system allows.
 void plat_zero(void *p, long n);
+// plat_cpus: how many processors this process may run on (its affinity where
+// the system has one, so a process pinned to two gets 2); at least 1.
+int plat_cpus();
 // plat_close: closes; 0, or -1 when the system reports a failure (a write
 // that did not reach the disk).
 int plat_close(int h);

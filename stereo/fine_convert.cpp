@@ -2,6 +2,7 @@
 
 #include "platform/cp866.h"
 #include "platform/messages.h"
+#include "platform/platform.h"
 #include "stereo/bmp.h"
 #include "stereo/fine_bands.h"
 #include "stereo/image.h"
@@ -81,7 +82,9 @@ int convert(const FineJob &job) {
     tex.rgb = tex_rgb.data();
 
     FinePicture pic;
-    switch (fine_render(map, tex, job.opt, &pic)) {
+    // One worker a processor the process may use, so that a pinned run
+    // starts no threads that would only wait for their turn.
+    switch (fine_render(map, tex, job.opt, &pic, plat_cpus())) {
     case FINE_OK:
         break;
     case FINE_TEXTURE_NARROW:
