@@ -8,7 +8,30 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 namespace {
+
+#ifdef __linux__
+// The workers follow the processors the process may run on: pinned to one or
+// two of them, it counts one or two, however many the machine has.
+TEST(Processors, CountFollowsTheAffinity) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(plat_cpus(), CPU_COUNT(&all));
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&some) < 2; ++cpu) {
+        if (!CPU_ISSET(cpu, &all)) continue;
+        CPU_SET(cpu, &some);
+        ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+        EXPECT_EQ(plat_cpus(), CPU_COUNT(&some));
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+}
+#endif
 
 class Graph : public ::testing::Test {
   protected:
