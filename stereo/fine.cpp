@@ -260,6 +260,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         // Colours: the texture at each sub-sample's representative, averaged
         // down to the output pixel.
         const uint32_t total = uint32_t(step * n);
+        // Division by total as a multiplication: exact for every sum up to
+        // 255 * total + total / 2 at each oversample 1..8 (checked for all).
+        const uint64_t inv_total = ((uint64_t(1) << 32) + total - 1) / total;
         for (int m = 0, X = 0; m < w; ++m) {
             uint32_t r = 0, g = 0, b = 0;
             for (int k = 0; k < n; ++k, ++X) {
@@ -271,9 +274,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 g += p0[1] * e + p1[1] * f;
                 b += p0[2] * e + p1[2] * f;
             }
-            row[m * 3] = uint8_t((r + total / 2) / total);
-            row[m * 3 + 1] = uint8_t((g + total / 2) / total);
-            row[m * 3 + 2] = uint8_t((b + total / 2) / total);
+            row[m * 3] = uint8_t((uint64_t(r + total / 2) * inv_total) >> 32);
+            row[m * 3 + 1] = uint8_t((uint64_t(g + total / 2) * inv_total) >> 32);
+            row[m * 3 + 2] = uint8_t((uint64_t(b + total / 2) * inv_total) >> 32);
         }
     }
 }
