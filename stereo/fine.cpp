@@ -110,8 +110,11 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     for (int X = 0; X < wide; ++X) {
         const int64_t a = 2 * int64_t(X) + 1 - n + int64_t(step) * (w / 2); // w >= 2: a >= 0
         const int i0 = int((a / step) % t);
-        sc.texel0[size_t(X)] = i0 * 3;
-        sc.texel1[size_t(X)] = (i0 + 1 == t ? 0 : i0 + 1) * 3;
+        // A sub-sample whose set's representative lies outside the middle
+        // period reads the other texture row, which follows the own one.
+        const int row = std::abs(2 * X + 1 - wide) > n * t ? t * 3 : 0;
+        sc.texel0[size_t(X)] = row + i0 * 3;
+        sc.texel1[size_t(X)] = row + (i0 + 1 == t ? 0 : i0 + 1) * 3;
         sc.weight[size_t(X)] = uint8_t(a % step);
     }
 
@@ -256,7 +259,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                     dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 2 * b[k] + c[k] + 2) / 4);
             }
         }
-        const uint8_t *own = soft.data(), *other = soft.data() + size_t(t) * 3;
+        const uint8_t *own = soft.data(); // and the other row after it
         // Colours: the texture at each sub-sample's representative, averaged
         // down to the output pixel.
         const uint32_t total = uint32_t(step * n);
@@ -267,8 +270,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             uint32_t r = 0, g = 0, b = 0;
             for (int k = 0; k < n; ++k, ++X) {
                 const int at = root(sm, X);
-                const uint8_t *tr = std::abs(2 * at + 1 - wide) > n * t ? other : own;
-                const uint8_t *p0 = tr + sc.texel0[size_t(at)], *p1 = tr + sc.texel1[size_t(at)];
+                const uint8_t *p0 = own + sc.texel0[size_t(at)], *p1 = own + sc.texel1[size_t(at)];
                 const uint32_t f = sc.weight[size_t(at)], e = uint32_t(step) - f;
                 r += p0[0] * e + p1[0] * f;
                 g += p0[1] * e + p1[1] * f;

@@ -74,7 +74,7 @@ double fine_separation(double z, int t, double mu);
 struct FineScratch {
     std::vector<int32_t> col;            // map column left of each sub-sample, -1 outside
     std::vector<float> frac;             // and how far towards the next one
-    std::vector<int32_t> texel0, texel1; // texture bytes under each sub-sample
+    std::vector<int32_t> texel0, texel1; // texture bytes under each sub-sample, either row
     std::vector<uint8_t> weight;         // weight of texel1, in 1 / 2n steps
     std::vector<float> z;                // depth at each sub-sample, 0..1
     std::vector<double> half;            // half the separation at each sub-sample
