@@ -185,8 +185,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             for (int X = 0; X < wide; ++X) {
                 const double a = X - hf[X] + 0.5, b = X + hf[X] + 0.5;
                 const int ia = int(a), ib = int(b);
-                lf[X] = ia - (double(ia) > a);
-                rt[X] = ib - (double(ib) > b);
+                lf[X] = a < double(ia) ? ia - 1 : ia;
+                rt[X] = b < double(ib) ? ib - 1 : ib;
             }
 
             // A quick bound for the test below: with the slowest climb any ray
