@@ -78,11 +78,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const int t = lay.separation;
     const double mu = opt.depth;
     FineScratch &sc = *scratch;
-    for (auto *v : {&sc.col, &sc.same, &sc.left, &sc.right, &sc.texel0, &sc.texel1})
-        v->resize(size_t(wide));
+    for (auto *v : {&sc.col, &sc.same, &sc.left, &sc.right}) v->resize(size_t(wide));
     for (auto *v : {&sc.frac, &sc.z, &sc.reach}) v->resize(size_t(wide));
     sc.half.resize(size_t(wide));
-    sc.weight.resize(size_t(wide));
+    sc.texel.resize(size_t(wide));
 
     // Where each sub-sample falls, the same in every row. The sub-sample X
     // stands at output column (X + 0.5) / n - 0.5, and at map column that
@@ -112,10 +111,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         const int i0 = int((a / step) % t);
         // A sub-sample whose set's representative lies outside the middle
         // period reads the other texture row, which follows the own one.
-        const int row = std::abs(2 * X + 1 - wide) > n * t ? t * 3 : 0;
-        sc.texel0[size_t(X)] = row + i0 * 3;
-        sc.texel1[size_t(X)] = row + (i0 + 1 == t ? 0 : i0 + 1) * 3;
-        sc.weight[size_t(X)] = uint8_t(a % step);
+        // Each softened row holds its first texel again at its end, so the
+        // second neighbour is always the next one.
+        const int row = std::abs(2 * X + 1 - wide) > n * t ? (t + 1) * 3 : 0;
+        sc.texel[size_t(X)] = uint32_t(row + i0 * 3) << 4 | uint32_t(a % step);
     }
 
     // Neighbouring samples further apart than this are two surfaces, not one
@@ -238,10 +237,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         // beside it), so it takes another row, half a period along.
         const int rows[2] = {my % tex.height, (my + tex.height / 2) % tex.height};
         std::vector<uint8_t> &soft = sc.soft;
-        soft.resize(size_t(t) * 6);
+        soft.resize(size_t(t + 1) * 6);
         for (int which = 0; which < 2; ++which) {
             const uint8_t *src = tex.rgb + size_t(rows[which]) * size_t(tex.width) * 3;
-            uint8_t *dst = soft.data() + size_t(which) * size_t(t) * 3;
+            uint8_t *dst = soft.data() + size_t(which) * size_t(t + 1) * 3;
             const int shift = which ? t / 2 : 0;
             for (int i = 0; i < t; ++i) {
                 const int j = (i + shift) % t;
@@ -258,8 +257,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 for (int k = 0; k < 3; ++k)
                     dst[size_t(i) * 3 + size_t(k)] = uint8_t((a[k] + 2 * b[k] + c[k] + 2) / 4);
             }
+            std::copy(dst, dst + 3, dst + size_t(t) * 3);
         }
         const uint8_t *own = soft.data(); // and the other row after it
+        const uint32_t *tx = sc.texel.data();
         // Colours: the texture at each sub-sample's representative, averaged
         // down to the output pixel.
         const uint32_t total = uint32_t(step * n);
@@ -270,11 +271,12 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             uint32_t r = 0, g = 0, b = 0;
             for (int k = 0; k < n; ++k, ++X) {
                 const int at = root(sm, X);
-                const uint8_t *p0 = own + sc.texel0[size_t(at)], *p1 = own + sc.texel1[size_t(at)];
-                const uint32_t f = sc.weight[size_t(at)], e = uint32_t(step) - f;
-                r += p0[0] * e + p1[0] * f;
-                g += p0[1] * e + p1[1] * f;
-                b += p0[2] * e + p1[2] * f;
+                const uint32_t code = tx[at];
+                const uint8_t *p = own + (code >> 4);
+                const uint32_t f = code & 15, e = uint32_t(step) - f;
+                r += p[0] * e + p[3] * f;
+                g += p[1] * e + p[4] * f;
+                b += p[2] * e + p[5] * f;
             }
             row[m * 3] = uint8_t((uint64_t(r + total / 2) * inv_total) >> 32);
             row[m * 3 + 1] = uint8_t((uint64_t(g + total / 2) * inv_total) >> 32);

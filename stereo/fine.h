@@ -72,16 +72,16 @@ double fine_separation(double z, int t, double mu);
 
 // FineScratch: one worker's row buffers, grown on first use and kept.
 struct FineScratch {
-    std::vector<int32_t> col;            // map column left of each sub-sample, -1 outside
-    std::vector<float> frac;             // and how far towards the next one
-    std::vector<int32_t> texel0, texel1; // texture bytes under each sub-sample, either row
-    std::vector<uint8_t> weight;         // weight of texel1, in 1 / 2n steps
-    std::vector<float> z;                // depth at each sub-sample, 0..1
-    std::vector<double> half;            // half the separation at each sub-sample
-    std::vector<int32_t> left, right;    // the two points each sub-sample links
-    std::vector<int32_t> same;           // link forest over the sub-samples
-    std::vector<float> reach;            // how high the surface rises over a ray to the right
-    std::vector<uint8_t> soft;           // two texture rows, softened for sub-pixel shifts
+    std::vector<int32_t> col;         // map column left of each sub-sample, -1 outside
+    std::vector<float> frac;          // and how far towards the next one
+    std::vector<uint32_t> texel;      // texture byte under each sub-sample, shifted left 4, and
+                                      // the weight of the next texel, in 1 / 2n steps
+    std::vector<float> z;             // depth at each sub-sample, 0..1
+    std::vector<double> half;         // half the separation at each sub-sample
+    std::vector<int32_t> left, right; // the two points each sub-sample links
+    std::vector<int32_t> same;        // link forest over the sub-samples
+    std::vector<float> reach;         // how high the surface rises over a ray to the right
+    std::vector<uint8_t> soft;        // two texture rows, softened for sub-pixel shifts
 };
 
 // fine_rows: output rows y0 .. y1 - 1 (strip rows included) into out, which
