@@ -82,6 +82,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     for (auto *v : {&sc.frac, &sc.z, &sc.reach}) v->resize(size_t(wide));
     sc.half.resize(size_t(wide));
     sc.texel.resize(size_t(wide));
+    sc.shows.resize(size_t(wide));
 
     // Where each sub-sample falls, the same in every row. The sub-sample X
     // stands at output column (X + 0.5) / n - 0.5, and at map column that
@@ -131,6 +132,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     };
     int32_t *sm = sc.same.data(), *lf = sc.left.data(), *rt = sc.right.data();
     float *zz = sc.z.data(), *reach = sc.reach.data();
+    const uint32_t *tx = sc.texel.data();
+    uint32_t *cx = sc.shows.data();
 
     const uint16_t *last = nullptr; // the map row whose links sc.same holds
     for (int y = y0; y < y1; ++y) {
@@ -230,6 +233,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 else
                     sm[ra] = rb;
             }
+            // What each sub-sample shows: the texel of its set's
+            // representative, the same for every row these links serve.
+            for (int X = 0; X < wide; ++X) cx[X] = tx[root(sm, X)];
         }
         // A linked set that never reaches the middle period was cut off by a
         // part one eye cannot see. Texture from the same row would make it
@@ -260,7 +266,6 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             std::copy(dst, dst + 3, dst + size_t(t) * 3);
         }
         const uint8_t *own = soft.data(); // and the other row after it
-        const uint32_t *tx = sc.texel.data();
         // Colours: the texture at each sub-sample's representative, averaged
         // down to the output pixel.
         const uint32_t total = uint32_t(step * n);
@@ -270,8 +275,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         for (int m = 0, X = 0; m < w; ++m) {
             uint32_t r = 0, g = 0, b = 0;
             for (int k = 0; k < n; ++k, ++X) {
-                const int at = root(sm, X);
-                const uint32_t code = tx[at];
+                const uint32_t code = cx[X];
                 const uint8_t *p = own + (code >> 4);
                 const uint32_t f = code & 15, e = uint32_t(step) - f;
                 r += p[0] * e + p[3] * f;
