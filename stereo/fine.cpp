@@ -69,6 +69,31 @@ inline int32_t root(int32_t *same, int32_t x) {
     return x;
 }
 
+// average_down: output row of w pixels from the texel words its n * w
+// sub-samples show, each word a byte offset into the softened rows at own
+// (shifted left 4) and the weight of the next texel; N fixed, so that the
+// loop over a pixel's sub-samples unrolls.
+template <int N> void average_down(const uint32_t *shows, const uint8_t *own, int w, uint8_t *row) {
+    constexpr uint32_t step = 2 * N, total = step * N;
+    // Division by total as a multiplication: exact for every sum up to
+    // 255 * total + total / 2 at each oversample 1..8 (checked for all).
+    constexpr uint64_t inv_total = ((uint64_t(1) << 32) + total - 1) / total;
+    for (int m = 0; m < w; ++m, shows += N) {
+        uint32_t r = 0, g = 0, b = 0;
+        for (int k = 0; k < N; ++k) {
+            const uint32_t code = shows[k];
+            const uint8_t *p = own + (code >> 4);
+            const uint32_t f = code & 15, e = step - f;
+            r += p[0] * e + p[3] * f;
+            g += p[1] * e + p[4] * f;
+            b += p[2] * e + p[5] * f;
+        }
+        row[m * 3] = uint8_t((uint64_t(r + total / 2) * inv_total) >> 32);
+        row[m * 3 + 1] = uint8_t((uint64_t(g + total / 2) * inv_total) >> 32);
+        row[m * 3 + 2] = uint8_t((uint64_t(b + total / 2) * inv_total) >> 32);
+    }
+}
+
 } // namespace
 
 void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
@@ -268,23 +293,31 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         const uint8_t *own = soft.data(); // and the other row after it
         // Colours: the texture at each sub-sample's representative, averaged
         // down to the output pixel.
-        const uint32_t total = uint32_t(step * n);
-        // Division by total as a multiplication: exact for every sum up to
-        // 255 * total + total / 2 at each oversample 1..8 (checked for all).
-        const uint64_t inv_total = ((uint64_t(1) << 32) + total - 1) / total;
-        for (int m = 0, X = 0; m < w; ++m) {
-            uint32_t r = 0, g = 0, b = 0;
-            for (int k = 0; k < n; ++k, ++X) {
-                const uint32_t code = cx[X];
-                const uint8_t *p = own + (code >> 4);
-                const uint32_t f = code & 15, e = uint32_t(step) - f;
-                r += p[0] * e + p[3] * f;
-                g += p[1] * e + p[4] * f;
-                b += p[2] * e + p[5] * f;
-            }
-            row[m * 3] = uint8_t((uint64_t(r + total / 2) * inv_total) >> 32);
-            row[m * 3 + 1] = uint8_t((uint64_t(g + total / 2) * inv_total) >> 32);
-            row[m * 3 + 2] = uint8_t((uint64_t(b + total / 2) * inv_total) >> 32);
+        switch (n) {
+        case 1:
+            average_down<1>(cx, own, w, row);
+            break;
+        case 2:
+            average_down<2>(cx, own, w, row);
+            break;
+        case 3:
+            average_down<3>(cx, own, w, row);
+            break;
+        case 4:
+            average_down<4>(cx, own, w, row);
+            break;
+        case 5:
+            average_down<5>(cx, own, w, row);
+            break;
+        case 6:
+            average_down<6>(cx, own, w, row);
+            break;
+        case 7:
+            average_down<7>(cx, own, w, row);
+            break;
+        default:
+            average_down<8>(cx, own, w, row);
+            break;
         }
     }
 }
