@@ -128,6 +128,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         sc.col[size_t(X)] = i;
         sc.frac[size_t(X)] = float(f);
     }
+    // The sub-samples over the map, the others far.
+    int inside_from = 0, inside_to = wide;
+    while (inside_from < wide && sc.col[size_t(inside_from)] < 0) ++inside_from;
+    while (inside_to > inside_from && sc.col[size_t(inside_to - 1)] < 0) --inside_to;
     // The texel under each sub-sample, as two neighbours and the weight of
     // the second in 1 / 2n steps, so that the sums stay whole numbers; the
     // far plane shows texture column (m + w / 2) mod t at output column m.
@@ -174,23 +178,19 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         if (!last || !std::equal(mz, mz + map.width, last)) {
             last = mz;
             float zmax = 0;
-            for (int X = 0; X < wide; ++X) {
-                const int i = sc.col[size_t(X)];
-                float v = 0;
-                if (i >= 0) {
-                    float f = sc.frac[size_t(X)];
-                    int z0 = mz[i];
-                    if (f > 0) {
-                        int jump = mz[i + 1] - z0;
-                        if (std::abs(jump) > step_max) f = f < 0.5f ? 0 : 1;
-                        v = (float(z0) + f * float(jump)) * inv_near;
-                    } else {
-                        v = float(z0) * inv_near;
-                    }
-                }
+            for (int X = 0; X < wide; ++X) sm[X] = X;
+            std::fill(zz, zz + inside_from, 0.0f);
+            std::fill(zz + inside_to, zz + wide, 0.0f);
+            // Without branches: where f is 0 the second sample adds exactly
+            // nothing, so it may be any sample of the row.
+            for (int X = inside_from; X < inside_to; ++X) {
+                const int i = sc.col[size_t(X)], j = std::min(i + 1, map.width - 1);
+                const float f0 = sc.frac[size_t(X)];
+                const int z0 = mz[i], jump = mz[j] - z0;
+                const float f = std::abs(jump) > step_max ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
+                const float v = (float(z0) + f * float(jump)) * inv_near;
                 zz[X] = v;
                 zmax = std::max(zmax, v);
-                sm[X] = X;
             }
             // The two points each sub-sample links, half its separation to
             // either side.
