@@ -221,10 +221,24 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             // either side. Where that stays below the point, the point is seen.
             const float slow = float((2 - mu) / (mu * t * n));
             reach[wide - 1] = -1;
-            for (int X = wide - 2; X >= 0; --X) reach[X] = std::max(zz[X + 1], reach[X + 1]) - slow;
+            // Written as branches, which break the chain from one sub-sample
+            // to the next wherever the surface itself sets the reach
+            // (std::max would take the depth too when both are equal).
+            for (int X = wide - 2; X >= 0; --X) {
+                const float r = reach[X + 1], at = zz[X + 1];
+                if (at < r) [[unlikely]]
+                    reach[X] = r - slow;
+                else
+                    reach[X] = at - slow;
+            }
             float reach_left = -1;
             for (int X = 0; X < wide; ++X) {
-                if (X > 0) reach_left = std::max(zz[X - 1], reach_left) - slow;
+                if (X > 0) {
+                    if (zz[X - 1] < reach_left) [[unlikely]]
+                        reach_left = reach_left - slow;
+                    else
+                        reach_left = zz[X - 1] - slow;
+                }
                 const int left = lf[X], right = rt[X];
                 if (left < 0 || right >= wide) continue;
                 // Hidden-surface removal: follow the rays from the point towards
