@@ -343,7 +343,8 @@ int bmp_palette_decode(Bytes b, Image *im) {
     im->ncolours = 256;
     for (int i = 0; i < 256; ++i)
         im->pal[i][0] = k.pal[i][2], im->pal[i][1] = k.pal[i][1], im->pal[i][2] = k.pal[i][0];
-    for (int y = 0; y < k.vert; ++y) {
+    // A picture with no columns (the reader takes it) has no row to copy.
+    for (int y = 0; y < k.vert && k.gor > 0; ++y) {
         const uint8_t *row = bmp_row(k, y);
         size_t o = size_t(y) * size_t(k.gor);
         std::memcpy(im->index.data() + o, row, size_t(k.gor));
