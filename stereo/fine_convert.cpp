@@ -9,7 +9,6 @@
 #include "stereo/report.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -26,18 +25,6 @@ const char *const T_FINE_TALL =
        "more than the 16384 it may be tall");
 const char *const T_FINE_FLAT = N_("warning: the depth map %s is black all over, so the "
                                    "stereogram is flat: white is near, black far");
-
-std::string format(const char *f, ...) {
-    va_list a, b;
-    va_start(a, f);
-    va_copy(b, a);
-    int n = std::vsnprintf(nullptr, 0, f, a);
-    va_end(a);
-    std::string s(n > 0 ? size_t(n) : 0, '\0');
-    if (n > 0) std::vsnprintf(s.data(), s.size() + 1, f, b);
-    va_end(b);
-    return s;
-}
 
 void say(const std::string &line) {
     std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
@@ -89,16 +76,17 @@ int convert(const FineJob &job) {
         break;
     case FINE_TEXTURE_NARROW:
     case FINE_TEXTURE_WIDE:
-        say(format(plat_message(T_TEX_WIDTH), job.background, tex.width));
+        say(report_format(plat_message(T_TEX_WIDTH), job.background, tex.width));
         return tex.width < FINE_TEXTURE_MIN ? 4 : 3;
     case FINE_TOO_WIDE:
-        say(format(plat_message(T_FINE_WIDE), job.depth, map.width, tex.width,
-                   map.width + tex.width, map.width + tex.width - FINE_SIZE_MAX));
+        say(report_format(plat_message(T_FINE_WIDE), job.depth, map.width, tex.width,
+                          map.width + tex.width, map.width + tex.width - FINE_SIZE_MAX));
         return 1;
     case FINE_TOO_TALL: {
         FineLayout lay; // the strip's height, from a map one row tall
         fine_layout(FineDepth{map.width, 1, map.z}, tex, job.opt, &lay);
-        say(format(plat_message(T_FINE_TALL), job.depth, map.height, map.height + lay.strip));
+        say(report_format(plat_message(T_FINE_TALL), job.depth, map.height,
+                          map.height + lay.strip));
         return 2;
     }
     default: // the options were checked on the command line
@@ -136,7 +124,7 @@ int convert(const FineJob &job) {
             flat = false;
             break;
         }
-    if (flat) say(format(plat_message(T_FINE_FLAT), job.depth));
+    if (flat) say(report_format(plat_message(T_FINE_FLAT), job.depth));
     return 0;
 }
 

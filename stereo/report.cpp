@@ -58,9 +58,9 @@ const char *const T_JPEG_CMYK =
 const char *const T_PNM_KIND = N_("%s: only PBM, PGM, PPM and PAM files of 1 to 4 channels and a "
                                   "maxval of 1 to 65535 are supported");
 
-// format: printf into a string; the translations may take the arguments in
-// another order ("%2$d").
-std::string format(const char *f, ...) {
+} // namespace
+
+std::string report_format(const char *f, ...) {
     va_list a, b;
     va_start(a, f);
     va_copy(b, a);
@@ -71,6 +71,8 @@ std::string format(const char *f, ...) {
     va_end(b);
     return s;
 }
+
+namespace {
 
 // colourful: a refusal of a file that is no palette BMP at all, or one the
 // reader cannot take, which a tool can save again as one it takes.
@@ -124,11 +126,12 @@ const char *image_text(int why) {
 // and why in plain words; for a file of a kind this tool cannot read, the
 // command that makes one it reads from any picture.
 std::string refused(const char *role, const char *name, int why, int w, int h) {
-    std::string who = format(plat_message(role), name);
+    std::string who = report_format(plat_message(role), name);
     if (why == IMAGE_TOO_BIG)
-        return format(plat_message(T_TOO_BIG), who.c_str(), w, h, IMAGE_SIZE_MAX, IMAGE_SIZE_MAX);
+        return report_format(plat_message(T_TOO_BIG), who.c_str(), w, h, IMAGE_SIZE_MAX,
+                             IMAGE_SIZE_MAX);
     const char *text = image_text(why);
-    std::string said = format(plat_message(text ? text : T_NO_FILE), who.c_str());
+    std::string said = report_format(plat_message(text ? text : T_NO_FILE), who.c_str());
     if (!colourful(why)) return said;
     bool texture = role == T_BG;
     return said + "\n" + plat_message(texture ? T_MAKE_TEXTURE : T_MAKE_DEPTH) + "  " +
@@ -149,13 +152,13 @@ std::string report_failure(int res, const char *bg, const char *depth, const cha
     const Found &n = found;
     switch (res) {
     case 1:
-        return format(plat_message(T_WIDE), bg, n.gor2, depth, n.gor, n.gor + n.gor2,
-                      n.gor + n.gor2 - 1024);
+        return report_format(plat_message(T_WIDE), bg, n.gor2, depth, n.gor, n.gor + n.gor2,
+                             n.gor + n.gor2 - 1024);
     case 2:
-        return format(plat_message(T_TALL), depth, n.gor, n.vert, bg, n.gor2, n.vert2);
+        return report_format(plat_message(T_TALL), depth, n.gor, n.vert, bg, n.gor2, n.vert2);
     case 3:
     case 4:
-        return format(plat_message(T_BG_WIDTH), bg, n.gor2);
+        return report_format(plat_message(T_BG_WIDTH), bg, n.gor2);
     case 5:
         return refused(T_BG, bg, bmp_why, any_refused_w, any_refused_h);
     default: // 6: the depth map, or the output once rows were drawn
@@ -170,16 +173,16 @@ std::string report_picture(bool background, const char *name, int why, int w, in
 
 std::string report_write(const char *out, int why) {
     if (why != BMP_NOFILE && why != BMP_WRITE)
-        if (const char *text = image_text(why)) return format(plat_message(text), out);
+        if (const char *text = image_text(why)) return report_format(plat_message(text), out);
     // The system's own words: a full disk, a folder that is missing or closed.
-    if (*plat_error()) return format(plat_message(T_WRITE_WHY), out, plat_error());
-    return format(plat_message(T_WRITE), out);
+    if (*plat_error()) return report_format(plat_message(T_WRITE_WHY), out, plat_error());
+    return report_format(plat_message(T_WRITE), out);
 }
 
 std::string report_flat(const char *depth) {
     if (found.max_depth < 0 || found.max_depth >= SHIFT) return "";
-    if (any_grey) return format(plat_message(T_FLAT_GREY), depth, found.max_depth);
-    return format(plat_message(T_FLAT), depth, found.max_depth) + "  " + RAMP_COMMAND + "\n";
+    if (any_grey) return report_format(plat_message(T_FLAT_GREY), depth, found.max_depth);
+    return report_format(plat_message(T_FLAT), depth, found.max_depth) + "  " + RAMP_COMMAND + "\n";
 }
 
 const char *refusal_text(int why) {

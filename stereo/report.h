@@ -30,3 +30,6 @@ extern const char RAMP_COMMAND[];
 // TEXTURE_COMMAND: an ImageMagick command that saves in.png, cut to at most
 // 256 pixels across, as a palette BMP of at most 256 colours: a BACKGROUND.
 extern const char TEXTURE_COMMAND[];
+// report_format: printf into a string; the translations may take the
+// arguments in another order ("%2$d").
+std::string report_format(const char *f, ...);
