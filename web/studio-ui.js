@@ -134,18 +134,25 @@ function changed(what) {
   render();
 }
 
-async function setDepth(name, bytes) {
+// readable: the picture decoded, or null with the reason said.
+async function readable(name, bytes) {
   let pic;
   try {
     pic = await decode(name, bytes);
   } catch (e) {
     say(words.unreadable(name));
-    return;
+    return null;
   }
   if (!pic.rgba) {
     say(words.tooBig(name, pic.w, pic.h));
-    return;
+    return null;
   }
+  return pic;
+}
+
+async function setDepth(name, bytes) {
+  const pic = await readable(name, bytes);
+  if (!pic) return;
   depthPic = pic;
   $('studio-depth-name').textContent = `${name}, ${depthPic.w} x ${depthPic.h}`;
   changedAt = performance.now();
@@ -155,17 +162,8 @@ async function setDepth(name, bytes) {
 }
 
 async function setTexture(name, bytes) {
-  let pic;
-  try {
-    pic = await decode(name, bytes);
-  } catch (e) {
-    say(words.unreadable(name));
-    return;
-  }
-  if (!pic.rgba) {
-    say(words.tooBig(name, pic.w, pic.h));
-    return;
-  }
+  const pic = await readable(name, bytes);
+  if (!pic) return;
   texturePic = pic;
   $('studio-texture-name').textContent = `${name}, ${texturePic.w} x ${texturePic.h}`;
   $('studio-dots').checked = false;
