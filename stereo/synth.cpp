@@ -1,8 +1,9 @@
 #include "stereo/synth.h"
 
 #include "platform/platform.h"
-#include "stereo/bmp.h"
+#include "pictures/bmp.h"
 #include "stereo/strip.h"
+#include "stereo/viewer.h"
 #include "ui/graph.h"
 
 #include <cstring>

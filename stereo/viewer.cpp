@@ -1,6 +1,6 @@
 #include "stereo/viewer.h"
 
-#include "stereo/bmp.h"
+#include "pictures/bmp.h"
 #include "ui/graph.h"
 
 int showbmp(const char *name, int op) {
@@ -20,4 +20,9 @@ int showbmp(const char *name, int op) {
     }
     if (op == 1) bmp_palette(k);
     return 0;
+}
+
+void bmp_palette(const Picture &k) {
+    for (int i = 0; i < 256; ++i)
+        asmpalette(i, k.pal[i][2] >> 2, k.pal[i][1] >> 2, k.pal[i][0] >> 2);
 }

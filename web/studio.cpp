@@ -1,9 +1,9 @@
-// The Studio's renderer: the fine renderer (stereo/fine.cpp) compiled for the
+// The Studio's renderer: the fine renderer (fine/fine.cpp) compiled for the
 // page, with the few steps of tavrino-convert --fine that lie between the
 // decoded pictures and the renderer: the depth as tavrino-convert takes it
 // from a picture, the random dots, and rows into one picture buffer. Each of
 // the page's workers holds one instance and renders the rows it is given.
-#include "stereo/fine.h"
+#include "fine/fine.h"
 
 #include <emscripten.h>
 

@@ -4,8 +4,8 @@
 // classic mode's reader from a file, as a BACKGROUND and as a depth map. The
 // corpus holds small files of each kind written by ImageMagick, netpbm and
 // Pillow.
-#include "stereo/anyread.h"
-#include "stereo/image.h"
+#include "pictures/anyread.h"
+#include "pictures/image.h"
 #include "ui/graph.h"
 
 #include <cstdint>

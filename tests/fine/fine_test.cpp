@@ -1,7 +1,7 @@
 // The fine renderer on pictures made in memory: what a viewer's eyes need
 // from it, checked on the pixels, and with a small decoder of separations.
-#include "stereo/fine.h"
-#include "stereo/fine_bands.h"
+#include "fine/fine.h"
+#include "fine/fine_bands.h"
 
 #include <gtest/gtest.h>
 

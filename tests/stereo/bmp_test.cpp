@@ -3,7 +3,8 @@
 #include "pictures.h"
 
 #include "platform/platform.h"
-#include "stereo/bmp.h"
+#include "pictures/bmp.h"
+#include "stereo/viewer.h"
 #include "ui/graph.h"
 
 #include <cstring>

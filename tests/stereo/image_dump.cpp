@@ -8,7 +8,7 @@
 // PNG or BMP file by its ending; --write8 the same reduced to 256 colours;
 // --remap OUT FILE PALETTED: FILE mapped to PALETTED's colours. Prints the
 // writer's result.
-#include "stereo/image.h"
+#include "pictures/image.h"
 
 #include <cstdio>
 #include <cstring>

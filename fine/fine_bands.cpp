@@ -1,4 +1,4 @@
-#include "stereo/fine_bands.h"
+#include "fine/fine_bands.h"
 
 #include <algorithm>
 #include <atomic>

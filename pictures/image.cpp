@@ -1,7 +1,7 @@
-#include "stereo/image.h"
+#include "pictures/image.h"
 
 #include "platform/platform.h"
-#include "stereo/bmp.h"
+#include "pictures/bmp.h"
 
 #include <cstdlib>
 #include <cstring>

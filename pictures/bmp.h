@@ -90,8 +90,6 @@ inline const uint8_t *bmp_row(const Picture &k, int y) {
 }
 // bmp_todiv: row padding of a width, 0 to 3.
 int bmp_todiv(int gor);
-// bmp_palette: loads the picture's 256 entries into the DAC, >> 2.
-void bmp_palette(const Picture &k);
 // bmp_header: the output header for w x h pixels over BACKGROUND k: the
 // fields say what the file is; reserved words, resolutions, important colours
 // and the colour table are the BACKGROUND's.

@@ -1,12 +1,12 @@
-#include "stereo/fine_convert.h"
+#include "convert/fine_convert.h"
 
 #include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "stereo/bmp.h"
-#include "stereo/fine_bands.h"
-#include "stereo/image.h"
-#include "stereo/report.h"
+#include "pictures/bmp.h"
+#include "fine/fine_bands.h"
+#include "pictures/image.h"
+#include "convert/report.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "stereo/fine.h"
+#include "fine/fine.h"
 
 #include <algorithm>
 #include <cmath>

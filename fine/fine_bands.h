@@ -2,7 +2,7 @@
 // A front end without threads calls fine_rows itself instead.
 #pragma once
 
-#include "stereo/fine.h"
+#include "fine/fine.h"
 
 // FinePicture: a true-colour picture, rows top first, red, green, blue.
 struct FinePicture {

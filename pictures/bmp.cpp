@@ -1,7 +1,6 @@
-#include "stereo/bmp.h"
+#include "pictures/bmp.h"
 
 #include "platform/platform.h"
-#include "ui/graph.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -305,11 +304,6 @@ int bmp_decode(Picture *k) {
     if (r == BMP_OK) r = bmp_rows(k);
     if (r != BMP_OK) k->own.reset(), k->rows = nullptr;
     return bmp_why = r;
-}
-
-void bmp_palette(const Picture &k) {
-    for (int i = 0; i < 256; ++i)
-        asmpalette(i, k.pal[i][2] >> 2, k.pal[i][1] >> 2, k.pal[i][0] >> 2);
 }
 
 // put16 / put32: little-endian fields of the header.

@@ -2,7 +2,7 @@
 // true-colour BMP files brought into the window program's layout.
 #pragma once
 
-#include "stereo/bmp.h"
+#include "pictures/bmp.h"
 
 // picture_read_any: reads name into k as bmp_read does, and sets bmp_why.
 // A palette BMP goes to bmp_read itself. Any other picture: a BACKGROUND

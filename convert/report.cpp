@@ -1,9 +1,9 @@
-#include "stereo/report.h"
+#include "convert/report.h"
 
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "stereo/bmp.h"
-#include "stereo/image.h"
+#include "pictures/bmp.h"
+#include "pictures/image.h"
 #include "stereo/synth.h"
 
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "stereo/fine_convert.h"
+#include "convert/fine_convert.h"
 
 #include <cctype>
 #include <cstring>

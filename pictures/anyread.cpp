@@ -1,7 +1,7 @@
-#include "stereo/anyread.h"
+#include "pictures/anyread.h"
 
 #include "platform/platform.h"
-#include "stereo/image.h"
+#include "pictures/image.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // batch tool's messages and exit codes.
 #pragma once
 
-#include "stereo/fine.h"
+#include "fine/fine.h"
 
 #include <cstdint>
 

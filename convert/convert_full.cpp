@@ -1,6 +1,6 @@
 // tavrino-convert-full: every kind of picture, and the fine mode.
-#include "stereo/anyread.h"
-#include "stereo/convert_kinds.h"
+#include "pictures/anyread.h"
+#include "convert/convert_kinds.h"
 
 int convert_reader(const char *name, Picture *k, bool background) {
     return picture_read_any(name, k, background);
