@@ -9,28 +9,37 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 WEB ?= build-web
 
-.PHONY: deps build run test sanitize fuzz deb install web serve clean
+.PHONY: deps test-deps build run test sanitize fuzz deb install web serve clean
 
+# Each job installs what it uses: running the program needs no test tools,
+# browser or packaging tools.
 deps:
-	@bash scripts/deps.sh
+	@bash scripts/deps.sh run
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTAVRINO_TESTS=OFF -DTAVRINO_BENCH=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	bash scripts/prepare-run.sh $(BUILD) run
 	cd run && ../$(BUILD)/shell/tavrino
 
-test: build
+# The tests cover the page and the package too, so they need their tools.
+test-deps:
+	@bash scripts/deps.sh run test web page deb
+
+test: test-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DTAVRINO_TESTS=ON -DTAVRINO_BENCH=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	bash scripts/ctest.sh $(BUILD) $(JOBS)
 
-sanitize: deps
+sanitize: test-deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTAVRINO_SANITIZE=ON -DTAVRINO_BENCH=OFF
 	cmake --build build-asan -j $(JOBS)
 	bash scripts/ctest.sh build-asan $(JOBS)
 
-deb: deps
+deb:
+	@bash scripts/deps.sh run deb
 	bash packaging/deb.sh build-deb
 
 PREFIX ?= /usr/local
@@ -40,10 +49,12 @@ install: deps
 	cmake --build build-install -j $(JOBS)
 	DESTDIR=$(DESTDIR) cmake --install build-install
 
-fuzz: deps
+fuzz:
+	@bash scripts/deps.sh run fuzz
 	bash fuzz/run.sh 60
 
-web: deps
+web:
+	@bash scripts/deps.sh run web
 	emcmake cmake -S web -B $(WEB) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WEB) -j $(JOBS)
 	@echo "The page is in $(WEB)/site; any static web server can serve it."
