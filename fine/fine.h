@@ -79,7 +79,7 @@ struct FineScratch {
     std::vector<float> z;             // depth at each sub-sample, 0..1
     std::vector<double> half;         // half the separation at each sub-sample
     std::vector<int32_t> left, right; // the two points each sub-sample links
-    std::vector<int32_t> same;        // link forest over the sub-samples
+    std::vector<int32_t> same;        // union-find parents of the sub-samples, with path halving
     std::vector<uint32_t> shows;      // the texel word each sub-sample shows
     std::vector<float> reach;         // how high the surface rises over a ray to the right
     std::vector<uint8_t> soft;        // two texture rows, softened for sub-pixel shifts

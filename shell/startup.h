@@ -15,7 +15,7 @@ int puthelp(const char *name);
 void getnamebmp();
 // rebuild: draws the title screen anew (also after View OK and Convert OK).
 void rebuild();
-// fatal: leaves graphics mode, prints msg with no line end, ends with status 1.
+// fatal: leaves graphics mode, prints msg and a line end, ends with status 1.
 [[noreturn]] void fatal(const char *msg);
 // finish: leaves graphics mode and ends normally.
 [[noreturn]] void finish();

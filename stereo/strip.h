@@ -4,12 +4,13 @@
 //
 // The plain loop runs six copies to the right and seven to the left for every
 // depth sample and tests each against the strip's ends. Here, in a pass where
-// many samples have step 0 (their copies move nothing), those are left out by
-// a selection without a branch; and the end tests are made only in the narrow
-// band of samples where a copy can fail them: every other copy is sure to
-// pass, or sure to fail. The copies still run in the plain loop's order (sample by
-// sample, each sample's repeats in turn), which matters: the repeats of
-// neighbouring samples overlap in the strip.
+// many samples have step 0 (their copies move nothing), a branch-free
+// compaction lists the other samples and only theirs are copied; and the end
+// tests are made only in the narrow band of samples where a copy can fail
+// them: every other copy is sure to pass, or sure to fail. The copies still
+// run in the plain loop's order (sample by sample, each sample's repeats in
+// turn), which matters: the repeats of neighbouring samples overlap in the
+// strip.
 #pragma once
 
 #include <cstdint>
@@ -78,7 +79,8 @@ inline constexpr const Run (&LEFT_RUNS)[2][7] = LEFT<0, 1, 2, 3, 4, 5, 6>;
 
 // mostly_moving: so few of samples from .. to - 1 have step 0 (half at
 // most) that running their copies too (a byte copied onto itself) costs less
-// than selecting the others. The count alone runs on whole vectors of samples.
+// than compacting the others. The count has no branch, so the compiler
+// vectorises it.
 inline bool mostly_moving(const uint8_t *ris, int from, int to) {
     int moving = 0;
     for (int j = from; j < to; ++j) moving += ris[j] >= 6;

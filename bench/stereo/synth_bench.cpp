@@ -4,6 +4,7 @@
 #include "stereo/strip.h"
 #include "stereo/synth.h"
 #include "stereo/viewer.h"
+#include "tests/support/plain_shift.h"
 #include "tools/bmp8.h"
 #include "ui/graph.h"
 #include "ui/widgets.h"
@@ -59,25 +60,6 @@ void depth_row(uint8_t *ris, int y, bool noise, std::mt19937 &g) {
     for (int j = 0; j < 768; ++j) {
         double dx = (j - 384) / 307.0, dy = (y - 384) / 307.0, r = dx * dx + dy * dy;
         ris[j] = noise ? uint8_t(g()) : r < 1 ? uint8_t(255 * std::sqrt(1 - r)) : 0;
-    }
-}
-
-// plain_shift: the row's copies one at a time, each with its end test.
-void plain_shift(uint8_t *bac, const uint8_t *ris, int gor, int gor2) {
-    int w = gor + gor2, h = w / 2;
-    for (int j = gor / 2; j < gor; ++j) {
-        int op = ris[j] / 6;
-        for (int r = 0; r <= 5; ++r) {
-            int t = h + j + (r + 1) * gor2 - op / 2;
-            if (t + op < w + 2 * h) bac[t] = bac[t + op];
-        }
-    }
-    for (int j = gor / 2; j >= 0; --j) {
-        int op = ris[j] / 6;
-        for (int r = 6; r >= 0; --r) {
-            int t = h + j - r * gor2 + op / 2;
-            if (t - op > 0) bac[t] = bac[t - op];
-        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "stereo/strip.h"
 #include "stereo/synth.h"
+#include "tests/support/plain_shift.h"
 #include "ui/graph.h"
 
 #include <cstring>
@@ -110,26 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
         return "bg" + std::to_string(c.bgw) + "x" + std::to_string(c.bgh) + "_depth" +
                std::to_string(c.dw) + "x" + std::to_string(c.dh);
     });
-
-// plain_shift: the row's copies as the old program made them, on the
-// 2048-byte strip with both end tests, one copy at a time.
-void plain_shift(uint8_t *bac, const uint8_t *ris, int gor, int gor2) {
-    int w = gor + gor2, h = w / 2;
-    for (int j = gor / 2; j <= gor - 1; ++j) {
-        int op = ris[j] / 6;
-        for (int r = 0; r <= 5; ++r) {
-            int t = h + j + (r + 1) * gor2 - op / 2;
-            if (t + op < w + 2 * h) bac[t] = bac[t + op];
-        }
-    }
-    for (int j = gor / 2; j >= 0; --j) {
-        int op = ris[j] / 6;
-        for (int r = 6; r >= 0; --r) {
-            int t = h + j - r * gor2 + op / 2;
-            if (t - op > 0) bac[t] = bac[t - op];
-        }
-    }
-}
 
 // The tuned copies leave every byte of the strip as the plain ones do, over
 // random rows of every kind: all texture widths, depth widths from 0 to the

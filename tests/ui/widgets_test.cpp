@@ -31,32 +31,9 @@ class Widgets : public ::testing::Test {
     }
 };
 
-TEST_F(Widgets, PanelEdgesAndCorners) {
-    windoors(100, 100, 200, 150, 64);
-    struct Case {
-        int x, y, c;
-    } cases[] = {
-        {100, 100, 31},  {199, 100, 31},  {100, 149, 31},  // outer top and left
-        {200, 100, 32},  {100, 150, 32},  {200, 150, 32},  // outer bottom and right
-        {101, 101, 7},   {198, 101, 7},   {101, 148, 7},   // inner top and left
-        {199, 101, 185}, {101, 149, 185}, {199, 149, 185}, // inner bottom and right
-        {102, 102, 64},  {198, 148, 64},                   // the fill
-        {99, 100, 0},    {201, 150, 0},                    // nothing outside
-    };
-    for (const Case &c : cases) EXPECT_EQ(screen[c.y][c.x], c.c) << c.x << "," << c.y;
-}
-
-TEST_F(Widgets, WellEdgesAndCorners) {
-    winput(100, 100, 200, 150, 0);
-    struct Case {
-        int x, y, c;
-    } cases[] = {
-        {100, 100, 32},  {200, 100, 32},  {100, 150, 32}, // outer top and left, corners kept
-        {101, 101, 185}, {199, 101, 185}, {101, 149, 185}, {102, 149, 31}, {199, 149, 31},
-        {199, 102, 31},  {101, 150, 7},   {200, 101, 7},   {200, 150, 7},  {102, 102, 0},
-    };
-    for (const Case &c : cases) EXPECT_EQ(screen[c.y][c.x], c.c) << c.x << "," << c.y;
-}
+// The panels and wells, the raised buttons, the menu bar and the caret in its
+// bright phase are drawn in the goldens (tests/golden), pixel for pixel; the
+// tests here hold what no golden shows.
 
 TEST_F(Widgets, ShadowedTextDoublesEveryStrokeToTheLeft) {
     settextstyle(userfont, 0, 8);
@@ -68,12 +45,10 @@ TEST_F(Widgets, ShadowedTextDoublesEveryStrokeToTheLeft) {
     EXPECT_EQ(cur_color, 24);
 }
 
+// No golden holds a button pressed.
 TEST_F(Widgets, ButtonDownMovesTheCaptionAndSwapsItsColours) {
     knp(100, 100, 230, 130, "Convert", 0);
     Pixels face_up = of(65, 101, 101, 229, 129);
-    EXPECT_EQ(screen[100][100], 83);
-    EXPECT_EQ(screen[130][230], 120);
-    EXPECT_EQ(screen[115][102], 154);
     EXPECT_EQ(cur_color, 65);
     EXPECT_EQ(text_size, 8);
     EXPECT_EQ(fill_color, 154);
@@ -120,10 +95,12 @@ TEST_F(Widgets, MenuButtonsAndOthersDrawNothing) {
     }
 }
 
+// The bright phase, 1, is in the view and convert goldens; every other phase
+// draws the caret in black.
 TEST_F(Widgets, CaretColourFollowsTheBlinkPhase) {
     struct Case {
         int phase, colour;
-    } cases[] = {{1, 31}, {0, 0}, {2, 0}, {-1, 0}};
+    } cases[] = {{0, 0}, {2, 0}, {-1, 0}};
     for (const Case &c : cases) {
         setfillstyle(1, 5);
         bar(0, 0, 50, 50);

@@ -295,6 +295,17 @@ def wait_js(cdp, cond, value="true", timeout=10):
                   f" setTimeout(t, 1); t(); }})", timeout=timeout)
 
 
+def downloaded(path, timeout=10):
+    """Waits for the browser's download to land at path; path then, or None
+    when it has not come in timeout seconds. A short pause after it appears
+    leaves the browser time to finish with the file."""
+    end = time.time() + timeout
+    while not os.path.exists(path) and time.time() < end:
+        time.sleep(0.05)
+    time.sleep(0.3)
+    return path if os.path.exists(path) else None
+
+
 def presents(page, cdp):
     """A pointer moving all the time is presented at most 60 times a second."""
     p0, t0 = cdp.js("[window.__presents, performance.now()]")
@@ -520,12 +531,8 @@ def page_files(page, cdp, work, stereo):
     os.makedirs(downloads)
     cdp("Page.setDownloadBehavior", behavior="allow", downloadPath=downloads)
     page.click_element("get-stereo")
-    got = os.path.join(downloads, "stereo.bmp")
-    end = time.time() + 10
-    while not os.path.exists(got) and time.time() < end:
-        time.sleep(0.05)
-    time.sleep(0.2)
-    if os.path.exists(got) and open(got, "rb").read() == stereo:
+    got = downloaded(os.path.join(downloads, "stereo.bmp"))
+    if got and open(got, "rb").read() == stereo:
         ok("the page downloads stereo.bmp as the program wrote it")
     else:
         fail(f"no download of stereo.bmp: {os.listdir(downloads)}")
@@ -534,13 +541,8 @@ def page_files(page, cdp, work, stereo):
     cdp.js("(() => { const s = document.getElementById('files'); s.focus();"
            " s.value = 'tx.bmp'; })()")
     page.click_element("get-file")
-    got = os.path.join(downloads, "tx.bmp")
-    end = time.time() + 10
-    while not os.path.exists(got) and time.time() < end:
-        time.sleep(0.05)
-    time.sleep(0.2)
-    if os.path.exists(got) and open(got, "rb").read() == open(os.path.join(work, "tx.bmp"),
-                                                               "rb").read():
+    got = downloaded(os.path.join(downloads, "tx.bmp"))
+    if got and open(got, "rb").read() == open(os.path.join(work, "tx.bmp"), "rb").read():
         ok("the page downloads any file of the folder")
     else:
         fail(f"no download of tx.bmp: {os.listdir(downloads)}")
@@ -952,12 +954,7 @@ def studio_png(page, cdp, folder):
     os.makedirs(folder)
     cdp("Page.setDownloadBehavior", behavior="allow", downloadPath=folder)
     page.click_element("studio-png")
-    got = os.path.join(folder, "stereo.png")
-    end = time.time() + 20
-    while not os.path.exists(got) and time.time() < end:
-        time.sleep(0.05)
-    time.sleep(0.3)
-    return got if os.path.exists(got) else None
+    return downloaded(os.path.join(folder, "stereo.png"), timeout=20)
 
 
 def set_control(id, value):
