@@ -12,7 +12,6 @@ the file is not in IndexedDB, leaving asks first until the file is downloaded,
 and the notice is in Russian when the browser is. Exits 77 (skipped) when the
 build or chromium is missing. Shares page_test.py's driver of the page.
 """
-import base64
 import io
 import json
 import os
@@ -153,7 +152,7 @@ def full_storage(page, cdp, work):
     return huge
 
 
-def russian_reload(page, cdp, work, huge):
+def russian_reload(page, cdp, work):
     """A reload finds what was kept and not what the storage refused, as the
     notice said; in Russian the notice is in Russian."""
     agent = cdp("Browser.getVersion")["userAgent"]
@@ -210,9 +209,8 @@ def main():
         wait_js(cdp, "window.tavrino", timeout=30)
         cdp.js("tavrino.ready", timeout=60)
         uploads_keep_both(page, cdp, work)
-        huge = full_storage(page, cdp, work)
-        if huge:
-            russian_reload(page, cdp, work, huge)
+        if full_storage(page, cdp, work):
+            russian_reload(page, cdp, work)
     finally:
         if proc:
             proc.kill()
