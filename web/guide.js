@@ -116,6 +116,17 @@ const WORDS = {
     scaleDepth: (w, h) => `Scale to ${w} x ${h} (depth map)`,
     cropped: 'cropped, its colours kept',
     scaled: 'scaled down, its colours kept',
+    keptBeside: (bits, had) => `${bits}-bit BMP, kept as it is under a new name: the` +
+                               ` folder's ${had} stays as it was`,
+    megabytes: (n) => `${n} MB`,
+    storageFull: (name, size, used) =>
+      `${name} (${size}) was not kept: the browser's storage for this page is full, and a` +
+      ` reload would lose it.${used ? ` The page keeps ${used} there now.` : ''} Download` +
+      ' the files you need, then make room: "Clear my files" removes all the files kept,' +
+      ' or free space on the device. Leaving the page asks first while a file is not kept.',
+    notKept: (name, why) =>
+      `${name} was not kept in the browser's storage (${why}), and a reload would lose it.` +
+      ' Download it to keep it. Leaving the page asks first while a file is not kept.',
     studio: 'Studio',
     toProgram: '← The program',
     studioPng: 'Download PNG',
@@ -164,6 +175,19 @@ const WORDS = {
     scaleDepth: (w, h) => `Уменьшить до ${w} x ${h} (карта глубины)`,
     cropped: 'обрезан, цвета прежние',
     scaled: 'уменьшен, цвета прежние',
+    keptBeside: (bits, had) => `${bits}-битный BMP, без изменений, под новым именем:` +
+                               ` ${had} в папке остался прежним`,
+    megabytes: (n) => `${n.replace('.', ',')} МБ`,
+    storageFull: (name, size, used) =>
+      `${name} (${size}) не сохранен: хранилище браузера для этой страницы заполнено, и` +
+      ` после перезагрузки файл пропадет.${used ? ` Сейчас страница хранит там ${used}.` : ''}` +
+      ' Скачайте нужные файлы и освободите место: "Удалить мои файлы" удаляет все' +
+      ' сохраненные файлы; или освободите место на устройстве. Пока какой-то файл не' +
+      ' сохранен, страница спросит, прежде чем закрыться.',
+    notKept: (name, why) =>
+      `${name} не сохранен в хранилище браузера (${why}), и после перезагрузки он пропадет.` +
+      ' Скачайте его, чтобы не потерять. Пока какой-то файл не сохранен, страница спросит,' +
+      ' прежде чем закрыться.',
     studio: 'Студия',
     toProgram: '← Программа',
     studioPng: 'Скачать PNG',

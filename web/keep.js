@@ -37,20 +37,44 @@ export async function load() {
   }
 }
 
-// save: true once the file is kept.
+// finished: resolves once a transaction has written everything to disk, and
+// rejects when it aborts. A request's success is not enough: a full storage
+// aborts the transaction after its put has succeeded (QuotaExceededError).
+function finished(tx) {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onabort = () => reject(tx.error || new DOMException('aborted', 'AbortError'));
+  });
+}
+
+// save: null once the file is kept, else why it is not: an Error whose name
+// is QuotaExceededError when the browser's storage is full.
 export async function save(name, bytes) {
   try {
     const s = await store('readwrite');
-    await done(s.put(bytes.slice(), name));
-    return true;
+    s.put(bytes.slice(), name);
+    await finished(s.transaction);
+    return null;
   } catch (e) {
-    return false;
+    return e instanceof Error || e instanceof DOMException ? e : new Error(String(e));
+  }
+}
+
+// used: the bytes this page keeps in the browser, as the browser counts
+// them, or null when it does not say.
+export async function used() {
+  try {
+    const e = await navigator.storage.estimate();
+    return typeof e.usage === 'number' ? e.usage : null;
+  } catch (e) {
+    return null;
   }
 }
 
 export async function clear() {
   try {
     const s = await store('readwrite');
-    await done(s.clear());
+    s.clear();
+    await finished(s.transaction);
   } catch (e) { /* nothing was kept */ }
 }

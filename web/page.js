@@ -12,9 +12,10 @@ const $ = (id) => document.getElementById(id);
 const canvas = $('screen'), stage = $('stage');
 const endedBox = $('ended'), consoleText = $('console');
 let run = null;        // the program running, or ended, on the page
-let downloaded = null; // stereo.bmp as last downloaded
-let keptStereo = null; // stereo.bmp as last kept in the browser's storage
 let saving = Promise.resolve(); // the files being kept, in order
+// The files written that are not in the browser's storage (being kept, or
+// refused by it), name to bytes; and each file's bytes as last downloaded.
+const unkept = new Map(), downloaded = new Map();
 
 // The bar in the page's language.
 $('add').textContent = words.add;
@@ -79,13 +80,41 @@ function list() {
 
 const folder = { put, get, list };
 
-// keepFile: the file goes to the browser's storage, after those before it.
+// keepFile: the file goes to the browser's storage, after those before it;
+// until it is there, leaving asks first.
 function keepFile(name, bytes) {
   if (run) run.stamps.set(name, stamp(name));
   const copy = bytes.slice();
+  unkept.set(name, copy);
   saving = saving.then(async () => {
-    if ((await keep.save(name, copy)) && name === 'stereo.bmp') keptStereo = copy;
+    const failed = await keep.save(name, copy);
+    if (!failed) {
+      if (unkept.get(name) === copy) unkept.delete(name);
+    } else {
+      await tellNotKept(name, copy.length, failed);
+    }
   });
+}
+
+// megabytes: a size for people, in the page's language.
+function megabytes(n) {
+  return words.megabytes((n / 1e6).toFixed(1));
+}
+
+// tellNotKept: the notice of a file the browser's storage refused: how much
+// the page keeps there, and how to make room. One such notice at a time.
+let notKeptBox = null;
+async function tellNotKept(name, size, why) {
+  let text;
+  if (why.name === 'QuotaExceededError') {
+    const used = await keep.used();
+    text = words.storageFull(name, megabytes(size), used === null ? null : megabytes(used));
+  } else {
+    text = words.notKept(name, why.name || String(why));
+  }
+  if (notKeptBox) notKeptBox.remove();
+  notKeptBox = showNotice({ text });
+  notKeptBox.classList.add('not-kept');
 }
 
 // keepChanged: keeps what the program wrote since the last look.
@@ -107,7 +136,7 @@ function same(a, b) {
 function download(name) {
   const bytes = get(name);
   if (!bytes) return;
-  if (name === 'stereo.bmp') downloaded = bytes;
+  downloaded.set(name, bytes);
   const a = document.createElement('a');
   a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   a.download = name;
@@ -153,6 +182,7 @@ function showNotice(n) {
   const list = $('notices');
   list.prepend(box);
   while (list.children.length > NOTICES_MAX) list.lastChild.remove();
+  return box;
 }
 
 // addFiles: each file in turn, converted when the program cannot read it.
@@ -171,9 +201,8 @@ function addFiles(files) {
   return adding;
 }
 
-// start: a fresh program; kept holds the files of the folder to put back,
-// stored when they come from the browser's storage.
-function start(kept, stored = false) {
+// start: a fresh program; kept holds the files of the folder to put back.
+function start(kept) {
   const r = { fs: null, status: null, ready: null, module: null, stamps: new Map() };
   let titled, failed;
   r.ready = new Promise((res, rej) => { titled = res; failed = rej; });
@@ -191,7 +220,6 @@ function start(kept, stored = false) {
       for (const [n, b] of kept || []) {
         if (!plainName(n)) continue;
         r.fs.writeFile(path(n), b);
-        if (n === 'stereo.bmp' && stored) keptStereo = b;
       }
       // What is there now is either the page's own or kept already.
       for (const n of list()) r.stamps.set(n, stamp(n));
@@ -282,18 +310,22 @@ $('to-studio').onclick = () => { location.hash = '#studio'; };
 $('to-program').onclick = () => { history.replaceState(null, '', location.pathname); showView(); };
 window.tavrinoStudio = studio;
 
-// Leaving asks first when stereo.bmp holds a picture neither downloaded nor
+// Leaving asks first while a file of the folder is neither downloaded nor
 // kept in the browser's storage.
 window.addEventListener('beforeunload', (e) => {
   keepChanged();
-  const now = get('stereo.bmp');
-  if (now && !clearing && !same(now, downloaded) && !same(now, keptStereo)) {
-    e.preventDefault();
-    e.returnValue = '';
+  if (clearing) return;
+  for (const n of unkept.keys()) {
+    const now = get(n);
+    if (now && !same(now, downloaded.get(n))) {
+      e.preventDefault();
+      e.returnValue = '';
+      return;
+    }
   }
 });
 
-start(await keep.load(), true);
+start(await keep.load());
 run.ready.then(showView, () => {});
 window.tavrino = {
   get ready() { return run.ready; },
@@ -301,9 +333,10 @@ window.tavrino = {
   get,
   list,
   get exitStatus() { return run.status; },
-  // kept: resolves once every file added so far is in the browser's storage.
+  // kept: resolves once every file added so far has gone to the browser's
+  // storage, with the names of those it refused (none when all are kept).
   kept() {
     keepChanged();
-    return adding.then(() => saving);
+    return adding.then(() => saving).then(() => [...unkept.keys()].sort());
   },
 };

@@ -226,15 +226,15 @@ function same(a, b) {
   return true;
 }
 
-// freeName: stem.BMP, unless another file of the folder has that name in
-// any case; then STEM~1.BMP, STEM~2.BMP ... A file with the same bytes
-// keeps its name.
-function freeName(stem, bytes, folder) {
+// freeName: first (stem.BMP unless given), unless another file of the
+// folder has that name in any case; then STEM~1.BMP, STEM~2.BMP ... A file
+// with the same bytes keeps its name.
+function freeName(stem, bytes, folder, first = stem + '.BMP') {
   const taken = new Map(folder.list().map((n) => [n.toUpperCase(), n]));
   for (let k = 0; ; ++k) {
-    const tail = k === 0 ? '' : '~' + k;
-    const name = stem.slice(0, 8 - tail.length) + tail + '.BMP';
-    const had = taken.get(name);
+    const tail = '~' + k;
+    const name = k === 0 ? first : stem.slice(0, 8 - tail.length) + tail + '.BMP';
+    const had = taken.get(name.toUpperCase());
     if (had === undefined || same(folder.get(had), bytes)) return had || name;
   }
 }
@@ -269,9 +269,12 @@ function notice(from, name, what, w, h, fits = true) {
 export async function take(fileName, bytes, folder) {
   const info = bmpInfo(bytes);
   if (info && info.palette && info.w > 0) {
-    const name = is83(fileName) ? fileName : freeName(stem83(fileName), bytes, folder);
+    const first = is83(fileName) ? fileName : stem83(fileName) + '.BMP';
+    const had = folder.list().find((n) => n.toUpperCase() === first.toUpperCase());
+    const name = freeName(stem83(fileName), bytes, folder, first);
     if (!folder.put(name, bytes)) return { text: words.unreadable(fileName) };
-    return notice(fileName, name, words.kept(info.bits), info.w, info.h, info.compression === 0);
+    const what = name === had || !had ? words.kept(info.bits) : words.keptBeside(info.bits, had);
+    return notice(fileName, name, what, info.w, info.h, info.compression === 0);
   }
   const pic = await decode(bytes);
   if (!pic) return { text: words.unreadable(fileName) };

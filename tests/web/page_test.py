@@ -1106,6 +1106,9 @@ NAMES = [  # (name added, names already in the folder with other bytes, name sto
     ("photo.png.bmp", [], "PHOTOPNG.BMP"),
     ("!!!.bmp", [], "PICTURE.BMP"),
     ("a b.BMP", [], "AB.BMP"),
+    ("sphere.bmp", ["sphere.bmp"], "SPHERE~1.BMP"),
+    ("Sphere.BMP", ["SPHERE.BMP", "sphere~1.bmp"], "SPHERE~2.BMP"),
+    ("stereo.bmp", ["STEREO.bmp"], "STEREO~1.BMP"),
 ]
 
 
