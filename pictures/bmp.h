@@ -5,8 +5,8 @@
 // from a header and rows in a few large writes.
 #pragma once
 
-#include "pictures/refusal.h"
 #include "platform/bmpfile.h"
+#include "pictures/refusal.h"
 
 #include <cstdint>
 #include <cstdlib>

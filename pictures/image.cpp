@@ -1,7 +1,7 @@
 #include "pictures/image.h"
 
-#include "pictures/bmp.h"
 #include "platform/platform.h"
+#include "pictures/bmp.h"
 
 #include <cstdlib>
 #include <cstring>

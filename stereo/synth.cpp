@@ -1,7 +1,7 @@
 #include "stereo/synth.h"
 
-#include "pictures/bmp.h"
 #include "platform/platform.h"
+#include "pictures/bmp.h"
 #include "stereo/strip.h"
 #include "stereo/viewer.h"
 #include "ui/graph.h"
@@ -85,7 +85,8 @@ SynthResult synth(const SynthJob &job) {
     depth_picture = &d;
     gor = d.gor, vert = d.vert;
     found.gor = gor, found.vert = vert;
-    if (gor + gor2 > 1024) return fail(EXIT_TOO_WIDE, res.why); // int: no 16-bit wrap
+    // int: no 16-bit wrap lets a long row through
+    if (gor + gor2 > 1024) return fail(EXIT_TOO_WIDE, res.why);
     if (vert > vert2) return fail(EXIT_TOO_TALL, res.why);
     if (gor2 > 256) return fail(EXIT_BG_WIDE, res.why);
     if (gor2 < 128) return fail(EXIT_BG_NARROW, res.why);
