@@ -5,7 +5,6 @@
 #include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "pictures/bmp.h"
 #include "convert/convert_kinds.h"
 #include "convert/fine_convert.h"
 #include "convert/report.h"
@@ -119,7 +118,7 @@ static std::string cp866_name(const char *utf8) {
 static int wrong(const char *why, const char *what) {
     std::fprintf(stderr, "tavrino-convert: %s%s\n%s", plat_message(why), what, usage);
     std::fputs(plat_message(N_("Try 'tavrino-convert --help' for more information.\n")), stderr);
-    return 2;
+    return EXIT_USAGE;
 }
 
 // value: the argument of option name, as --name=VALUE or as the next word;
@@ -247,24 +246,27 @@ int main(int argc, char **argv) {
     if (nfiles < 2)
         return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");
 
+    SynthJob classic;
     std::string out;
     if (output) {
         // A name CP866 cannot spell, or an empty one, cannot be created.
         out = cp866_name(output);
         if (out.size() >= size_t(STEREO_OUT_MAX)) out.clear();
-        stereo_out = out.c_str();
+        classic.output = out.c_str();
     }
     initgraph(false);
-    picture_reader = convert_reader; // palette BMP files alone, or every kind
+    classic.reader = convert_reader; // palette BMP files alone, or every kind
     std::string bg = cp866_name(files[0]), depth = cp866_name(files[1]);
-    int res = algoritm(bg.c_str(), depth.c_str());
-    if (res) convert_refused(argv);
+    classic.background = bg.c_str(), classic.depth = depth.c_str();
+    SynthResult res = synth(classic);
+    if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
-    std::string said = res ? report_failure(res, files[0], files[1], output ? output : "stereo.bmp")
-                           : report_flat(files[1]);
+    std::string said = res.code != EXIT_WRITTEN
+                           ? report_failure(res, files[0], files[1], output ? output : "stereo.bmp")
+                           : report_flat(res, files[1]);
     if (!said.empty()) {
         if (said.back() != '\n') said += '\n';
         std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
     }
-    return res;
+    return res.code;
 }

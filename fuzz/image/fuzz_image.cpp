@@ -36,18 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Image im;
     int r = image_decode(data, size, &im);
     // A refused picture holds nothing; a read one all its samples.
-    if (r != IMAGE_OK && (!im.px.empty() || !im.index.empty())) std::abort();
-    if (r == IMAGE_OK &&
+    if (r != PICTURE_OK && (!im.px.empty() || !im.index.empty())) std::abort();
+    if (r == PICTURE_OK &&
         im.px.size() != size_t(im.w) * size_t(im.h) * size_t(im.channels) * size_t(im.bits / 8))
         std::abort();
     // The whole-picture steps only for pictures of modest size, so that
     // each input stays quick.
-    if (r != IMAGE_OK || size_t(im.w) * size_t(im.h) > (size_t(1) << 18)) return 0;
+    if (r != PICTURE_OK || size_t(im.w) * size_t(im.h) > (size_t(1) << 18)) return 0;
     std::vector<uint16_t> d = image_depth(im);
     std::vector<uint8_t> rgb = image_rgb(im), index;
     uint8_t pal[256][3];
     int n = 0;
-    if (image_quantize(rgb.data(), im.w, im.h, &index, pal, &n) == IMAGE_OK) {
+    if (image_quantize(rgb.data(), im.w, im.h, &index, pal, &n) == PICTURE_OK) {
         for (uint8_t i : index)
             if (i >= n) std::abort();
         std::vector<uint8_t> back;
