@@ -116,10 +116,7 @@ int bmp_todiv(int gor) {
 }
 
 void BmpRelease::operator()(const uint8_t *p) const {
-    if (mapped)
-        plat_unmap(p, n);
-    else
-        std::free(const_cast<uint8_t *>(p));
+    std::free(const_cast<uint8_t *>(p));
 }
 
 namespace {
@@ -238,25 +235,21 @@ int bmp_open(const char *name, Picture *k) {
     if (f < 0) return bmp_why = BMP_NOFILE;
     long n = plat_length(f);
     k->length = n > 0 ? n : 0;
-    if (const uint8_t *m = plat_map(f, k->length)) {
-        // Mapped, the rest of a long file costs nothing until it is touched.
-        k->file = {m, {k->length, true}};
-        k->bytes_held = k->length;
-    } else {
-        // Where mapping is refused: the headers first, then what they name.
-        long want = k->length < HEAD ? k->length : HEAD;
-        auto *b = static_cast<uint8_t *>(std::malloc(size_t(want > 0 ? want : 1)));
-        if (!b) {
-            plat_close(f);
-            return bmp_why = BMP_MEMORY;
-        }
-        k->file = {b, {}};
-        long got = want > 0 ? plat_read(f, b, want) : 0;
-        k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
+    // Read, not mapped: a file cut short while it is read (an editor saving
+    // over it) then reads short, instead of faulting on a page that is gone.
+    // The headers first, then what they name.
+    long first = k->length < HEAD ? k->length : HEAD;
+    auto *head = static_cast<uint8_t *>(std::malloc(size_t(first > 0 ? first : 1)));
+    if (!head) {
+        plat_close(f);
+        return bmp_why = BMP_MEMORY;
     }
+    k->file = {head, {}};
+    long got = first > 0 ? plat_read(f, head, first) : 0;
+    k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
     use(*k);
     int r = headers(k);
-    if (r == BMP_OK && !k->file.get_deleter().mapped) {
+    if (r == BMP_OK) {
         size_t want = needed(*k);
         if (want > size_t(k->length)) want = size_t(k->length);
         if (want > size_t(k->bytes_held)) {
@@ -267,6 +260,8 @@ int bmp_open(const char *name, Picture *k) {
             else {
                 k->file.release();
                 k->file = {b, {}};
+                // One call readies the pages the read fills, instead of a fault each.
+                plat_prefault(b + k->bytes_held, long(want) - k->bytes_held);
                 long more = plat_read(f, b + k->bytes_held, long(want) - k->bytes_held);
                 if (more > 0) k->bytes_held += more;
             }

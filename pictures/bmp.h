@@ -39,10 +39,8 @@ enum BmpRefusal {
     BMP_WRITE,       // the output could not be written
 };
 
-// BmpRelease: gives back a file's bytes, mapped or read.
+// BmpRelease: gives back the bytes read of a file.
 struct BmpRelease {
-    long n = 0;
-    bool mapped = false;
     void operator()(const uint8_t *p) const;
 };
 
@@ -60,7 +58,7 @@ struct Picture {
         void operator()(uint8_t *p) const { std::free(p); }
     };
     std::unique_ptr<const uint8_t, BmpRelease>
-        file;                             // the file's bytes: all mapped, or the part read
+        file;                             // the part of the file's bytes read
     long bytes_held = 0;                  // how many of them can be used
     long length = 0;                      // the file's length
     std::unique_ptr<uint8_t[], Free> own; // rows decoded when they could not stay in file

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -154,16 +153,6 @@ long plat_length(int h) {
     struct stat st;
     if (fstat(h, &st) != 0) return -1;
     return long(st.st_size);
-}
-
-const uint8_t *plat_map(int h, long n) {
-    if (n <= 0) return nullptr;
-    void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, h, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(p);
-}
-
-void plat_unmap(const uint8_t *p, long n) {
-    if (p && n > 0) ::munmap(const_cast<uint8_t *>(p), size_t(n));
 }
 
 int plat_close(int h) {

@@ -90,13 +90,6 @@ long plat_read(int h, void *buf, long n);
 long plat_write(int h, const void *buf, long n);
 // plat_length: length of the open file, or -1.
 long plat_length(int h);
-// plat_map: the first n bytes of open file h, mapped for reading: a page is
-// read from the disk only when it is touched, so a long file costs only what
-// is used of it; null when the system cannot map it. The mapping outlives
-// the handle.
-const uint8_t *plat_map(int h, long n);
-// plat_unmap: releases what plat_map gave.
-void plat_unmap(const uint8_t *p, long n);
 // plat_prefault: makes the n bytes at p ready to be written at once, instead
 // of one page fault a page on their first write; a hint, nothing fails.
 void plat_prefault(void *p, long n);
