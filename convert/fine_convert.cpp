@@ -89,6 +89,9 @@ int convert(const FineJob &job) {
                           map.height + lay.strip));
         return 2;
     }
+    case FINE_NO_MEMORY:
+        say(report_write(out_name, BMP_MEMORY));
+        return 6;
     default: // the options were checked on the command line
         return 2;
     }

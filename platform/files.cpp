@@ -422,6 +422,16 @@ void plat_end_on_signals() {
     sigemptyset(&a.sa_mask);
     sigaction(SIGINT, &a, nullptr);
     sigaction(SIGTERM, &a, nullptr);
+    // A file size limit (ulimit -f) then fails the write with EFBIG, which is
+    // reported like a full disk, instead of ending the process without a word.
+    signal(SIGXFSZ, SIG_IGN);
+    // A tool that handed its job over held the two back across the exec, so
+    // that one sent meanwhile waits for these handlers: it comes now.
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGINT);
+    sigaddset(&s, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
 }
 
 int plat_remove(const char *name) {

@@ -125,7 +125,9 @@ int plat_replace_parts(const char *target, const PlatPart *parts, int count);
 const char *plat_error();
 // plat_end_on_signals: from now on SIGINT and SIGTERM end the process at
 // once with status 130 and 143, removing first a temporary file of
-// plat_replace that already has a name (the batch tool's way to end).
+// plat_replace that already has a name (the batch tool's way to end); one
+// held back across plat_exec_tool comes then. SIGXFSZ is ignored, so that a
+// file size limit fails the write (EFBIG) instead of ending the process.
 void plat_end_on_signals();
 // plat_remove: deletes a file; 0 on success.
 int plat_remove(const char *name);
@@ -139,8 +141,9 @@ void plat_scan_bmp(int (*take)(const char *cp866, void *ctx), void *ctx);
 
 // plat_exec_tool: replaces the process by the program's own tool name, run
 // with argv: the one in the folder of this executable, else, in an installed
-// build, the one in the installed helper folder. Returns only when neither
-// could be started.
+// build, the one in the installed helper folder. SIGINT and SIGTERM are held
+// back across the exec, for the tool's plat_end_on_signals. Returns only
+// when neither could be started.
 void plat_exec_tool(const char *name, char **argv);
 
 // ---- font (shared) -------------------------------------------------------------------
