@@ -493,6 +493,10 @@ int image_decode(const uint8_t *data, size_t n, Image *out) {
     return r;
 }
 
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
+    return announced(Bytes{data, n}, w, h);
+}
+
 int image_read(const char *cp866_name, Image *out) {
     *out = Image();
     int f = plat_open(cp866_name);
