@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -117,6 +118,7 @@ int bmp_todiv(int gor) {
 
 void BmpRelease::operator()(const uint8_t *p) const {
     std::free(const_cast<uint8_t *>(p));
+    if (fd >= 0) plat_close(fd);
 }
 
 namespace {
@@ -208,6 +210,22 @@ size_t needed(const Picture &k) {
 } // namespace
 
 int bmp_rows(Picture *k) {
+    if (int f = k->file.get_deleter().fd; f >= 0) {
+        k->file.get_deleter().fd = -1;
+        size_t want = std::min(needed(*k), size_t(k->length));
+        auto *b = static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
+        if (!b) {
+            plat_close(f);
+            return bmp_why = BMP_MEMORY;
+        }
+        k->file.release();
+        k->file = {b, {}};
+        // One call readies the pages the read fills, instead of a fault each.
+        plat_prefault(b + k->bytes_held, long(want) - k->bytes_held);
+        long more = plat_read(f, b + k->bytes_held, long(want) - k->bytes_held);
+        if (more > 0) k->bytes_held += more; // a file that shrank meanwhile is short
+        plat_close(f);
+    }
     use(*k);
     size_t w = size_t(k->gor), h = size_t(k->vert);
     size_t stride = w + size_t(k->todiv), all = stride * h;
@@ -249,25 +267,12 @@ int bmp_open(const char *name, Picture *k) {
     k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
     use(*k);
     int r = headers(k);
-    if (r == BMP_OK) {
-        size_t want = needed(*k);
-        if (want > size_t(k->length)) want = size_t(k->length);
-        if (want > size_t(k->bytes_held)) {
-            auto *b =
-                static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
-            if (!b)
-                r = BMP_MEMORY;
-            else {
-                k->file.release();
-                k->file = {b, {}};
-                // One call readies the pages the read fills, instead of a fault each.
-                plat_prefault(b + k->bytes_held, long(want) - k->bytes_held);
-                long more = plat_read(f, b + k->bytes_held, long(want) - k->bytes_held);
-                if (more > 0) k->bytes_held += more;
-            }
-        }
-    }
-    plat_close(f);
+    // The rest of what the headers name is read with the rows, so that a
+    // picture refused for its sizes costs only its headers.
+    if (r == BMP_OK && size_t(k->bytes_held) < std::min(needed(*k), size_t(k->length)))
+        k->file.get_deleter().fd = f;
+    else
+        plat_close(f);
     if (r != BMP_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
     return bmp_why = r;
 }

@@ -39,8 +39,10 @@ enum BmpRefusal {
     BMP_WRITE,       // the output could not be written
 };
 
-// BmpRelease: gives back the bytes read of a file.
+// BmpRelease: gives back the bytes read of a file, and closes the file
+// while its rows are still to be read (fd, -1 when they are all in).
 struct BmpRelease {
+    int fd = -1;
     void operator()(const uint8_t *p) const;
 };
 
