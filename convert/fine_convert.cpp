@@ -81,6 +81,9 @@ ExitCode convert(const FineJob &job) {
                           map.height + lay.strip));
         return EXIT_TOO_TALL;
     }
+    case FINE_NO_MEMORY:
+        say(report_write(out_name, PICTURE_MEMORY));
+        return EXIT_DEPTH;
     default: // the options were checked on the command line
         return EXIT_USAGE;
     }

@@ -471,6 +471,10 @@ Refusal image_decode(const uint8_t *data, size_t n, Image *out) {
     return r;
 }
 
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
+    return announced(ByteReader{data, n}, w, h);
+}
+
 Refusal image_read(const char *cp866_name, Image *out) {
     *out = Image();
     int f = plat_open(cp866_name);

@@ -42,6 +42,10 @@ struct Image {
 Refusal image_read(const char *cp866_name, Image *out);
 // image_decode: the same from bytes in memory.
 Refusal image_decode(const uint8_t *data, size_t n, Image *out);
+// image_announced: the width and height the header at data gives, read from
+// its first bytes without decoding; false when they are not there (a kind
+// not read here, or a JPEG whose frame header comes late).
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h);
 
 // image_depth: 0 (far) to 65535 (near) a pixel, top row first: the grey
 // value, or the luminance of a colour (0.299 R + 0.587 G + 0.114 B); alpha is
