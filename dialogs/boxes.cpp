@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int EXIT_MS = 200; // Exit's OK stays pressed this long before the end
+
 constexpr Cp866 t_abo1{u8"Tavrino, версия 2.5 (25 марта 1999)"};
 constexpr Cp866 t_abo2{u8"Вопросы и пожелания: в задачах проекта Tavrino"};
 constexpr Cp866 t_abo3{u8"Исходные тексты: в хранилище проекта Tavrino"};
@@ -85,7 +87,7 @@ void exit_ok() {
     show_pointer();
     dela[SLOT_EXIT] = 0;
     happend[SLOT_EXIT] = ACT_NONE;
-    plat_delay(200);
+    plat_delay(EXIT_MS);
     errpis[SLOT_EXIT] = 0;
     finish();
 }

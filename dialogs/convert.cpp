@@ -24,7 +24,7 @@ char *const FIELD_BUF[2] = {bcgr, ishd};
 // close_fields: both names emptied, the dialog closed, BACKGROUND active again.
 void close_fields() {
     sbros(SLOT_CONVERT, bcgr, 0);
-    sbros(128, ishd, 1);
+    sbros(NO_SLOT, ishd, 1);
     mirkle = 0;
     happend[SLOT_CONVERT] = ACT_NONE;
 }
@@ -82,7 +82,7 @@ void make_active(int f) {
         setcolor(0);
         line(o.x + rast, o.y, o.x + rast, o.y + CARET_H);
     }
-    sbros(128, FIELD_BUF[f], 1);
+    sbros(NO_SLOT, FIELD_BUF[f], 1);
     show_pointer();
 }
 

@@ -10,6 +10,8 @@
 constexpr int LAST_PAGE = 6;    // pages 0 to 6 can be shown
 constexpr char END_PAGE = 0x0B; // end of a page in the help text
 constexpr char END_LINE = 0x0C; // end of a line
+constexpr int LINE_H = 20;      // distance between the lines of a page
+constexpr int TURN_MS = 50;     // the turning button stays pressed this long
 
 const HelpPlaces HELP_PLACES = {
     .text = {20, 20},
@@ -45,7 +47,7 @@ void readik(int x, int y) {
             continue;
         }
         word[0] = c;
-        textik(x + offset, y + 20 * line_no, word);
+        textik(x + offset, y + LINE_H * line_no, word);
         offset += textwidth(word);
     }
 }
@@ -66,7 +68,7 @@ static void turn(const Place &b, const char *caption) {
     setfillstyle(1, PANEL_COLOUR);
     bar(page.x, page.y, page.x2, page.y2);
     readik(text.x, text.y);
-    plat_delay(50);
+    plat_delay(TURN_MS);
     button(r, caption, 0);
     show_pointer();
 }

@@ -28,7 +28,7 @@ void put_char(char *kindmas, int x, int y, char c) {
     kindmas[imach] = c;
     std::snprintf(word, sizeof word, "%c", c);
     setcolor(FIELD_COLOUR);
-    outtextxy(x + rast + 2, y, word);
+    outtextxy(x + rast + TEXT_GAP, y, word);
     setcolor(0);
     line(x + rast, y, x + rast, y + CARET_H);
     rast = int16_t(rast + textwidth(word));
@@ -104,7 +104,7 @@ void sbros(int t, char *kindmas, int op) {
 void nametoname(char *kindmas, int x, int y, int op) {
     setfillstyle(1, 0);
     if (op >= FIELD_VIEW && op <= FIELD_SOURCE) {
-        sbros(128, kindmas, 1);
+        sbros(NO_SLOT, kindmas, 1);
         const Place w = inset(well_of(op), WELL_RIM);
         bar(w.x, w.y, w.x2, w.y2);
     }

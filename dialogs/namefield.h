@@ -8,8 +8,10 @@ struct FieldPlaces {
     Place well;   // its well; the interior, 2 pixels in, is blanked when it is refilled
     Point origin; // the text's origin, where the caret starts
 };
-constexpr int WELL_RIM = 2; // the rim of a well, inside its outline
-constexpr int CARET_H = 30; // a character slot and the caret are 30 pixels high
+constexpr int WELL_RIM = 2;  // the rim of a well, inside its outline
+constexpr int CARET_H = 30;  // a character slot and the caret are 30 pixels high
+constexpr int TEXT_GAP = 2;  // the first character stands this far right of the origin
+constexpr int NO_SLOT = 128; // sbros's dialog when op 1 leaves every dialog as it is
 
 // nametoname's selectors: which field a name from the list goes into.
 enum FieldSelector : int {
