@@ -23,11 +23,6 @@ constexpr int NORMAL = 31;    // colour of a row
 constexpr int HIGHLIGHT = 22; // colour of the highlighted row
 constexpr int STEP_MS = 200;  // pause after a list step or Done
 
-// list_of: the places of the file list of dialog inst.
-const ListPlaces &list_of(int inst) {
-    return inst == SLOT_VIEW ? VIEW_PLACES.list : CONVERT_PLACES.list;
-}
-
 // row: draws row r of list inst with entry e in colour c; nodin keeps the name.
 void row(int inst, int r, int e, int c) {
     if (e >= 0 && e < NAMES_MAX)
@@ -35,31 +30,35 @@ void row(int inst, int r, int e, int c) {
     else
         std::memset(nodin, 0, NAME_MAX);
     nodin[NAME_MAX] = 0;
-    const Point t = on_screen(inst, list_of(inst).rows);
+    const Point t = on_screen(inst, list_places(inst).rows);
     setcolor(c);
     outtextxy(t.x, t.y + ROW_H * r, nodin);
     outtextxy(t.x + 1, t.y + ROW_H * r, nodin);
 }
 
 void up_button(int inst, int op) {
-    button(on_screen(inst, list_of(inst).up), stre, op);
+    button(on_screen(inst, list_places(inst).up), stre, op);
 }
 
 void down_button(int inst, int op) {
-    button(on_screen(inst, list_of(inst).down), stre2, op);
+    button(on_screen(inst, list_places(inst).down), stre2, op);
 }
 
 void done_button(int inst, int op) {
-    button(on_screen(inst, list_of(inst).done), "Done", op);
+    button(on_screen(inst, list_places(inst).done), "Done", op);
 }
 
 void clear(int inst) {
-    const Place w = inset(on_screen(inst, list_of(inst).well), WELL_RIM);
+    const Place w = inset(on_screen(inst, list_places(inst).well), WELL_RIM);
     setfillstyle(1, 0);
     bar(w.x, w.y, w.x2, w.y2);
 }
 
 } // namespace
+
+const ListPlaces &list_places(int inst) {
+    return inst == SLOT_VIEW ? VIEW_PLACES.list : CONVERT_PLACES.list;
+}
 
 void list_initial(int inst) {
     for (int r = 1; r < ROWS; ++r) row(inst, r, r, NORMAL);

@@ -15,6 +15,8 @@ struct ListPlaces {
 extern const char *stre;  // stre: caption of the list up button (an up arrow)
 extern const char *stre2; // stre2: caption of the list down button (a down arrow)
 
+// list_places: the places of the file list of dialog inst.
+const ListPlaces &list_places(int inst);
 // list_initial: rows 1 to 5 in colour 31, then row 0 highlighted.
 void list_initial(int inst);
 // list_up / list_down / list_done: the handlers of ACT_UP, ACT_DOWN and ACT_DONE.

@@ -10,7 +10,7 @@ struct FieldPlaces {
 };
 constexpr int WELL_RIM = 2;  // the rim of a well, inside its outline
 constexpr int CARET_H = 30;  // a character slot and the caret are 30 pixels high
-constexpr int TEXT_GAP = 2;  // the first character stands this far right of the origin
+constexpr int TEXT_GAP = 2;  // the text stands this far right of the origin
 constexpr int NO_SLOT = 128; // sbros's dialog when op 1 leaves every dialog as it is
 
 // nametoname's selectors: which field a name from the list goes into.

@@ -54,11 +54,11 @@ constexpr int LIST_DIALOGS[] = {SLOT_VIEW, SLOT_CONVERT}; // the dialogs with a 
 // A file list's wheel area: its well and its scroll buttons, where a wheel
 // notch steps the list as its up and down buttons do.
 Place wheel_area(int dialog) {
-    const ListPlaces &l = dialog == SLOT_VIEW ? VIEW_PLACES.list : CONVERT_PLACES.list;
+    const ListPlaces &l = list_places(dialog);
     return on_screen(dialog, span(l.well, span(l.up, l.down)));
 }
 
-// A dialog key: the dialog that must be open (5 the error box), the whole
+// A dialog key: the dialog that must be open (SLOT_ERROR the error box), the whole
 // key code, and the action code it sets.
 struct DialogKey {
     int dialog;
