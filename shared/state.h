@@ -13,6 +13,7 @@ constexpr int HELP_SIZE = 6300;    // the help text's buffer
 
 extern int16_t k[NDIALOG];    // k: menu button i armed, waiting for the left button up
 extern int16_t dela[NDIALOG]; // dela: dialog i open
+
 // The dialog slots: the index of a dialog in k, dela, happend, errpis and PLACE.
 enum Slot : int {
     SLOT_VIEW = 0,    // View: show a BMP file
