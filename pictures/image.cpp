@@ -528,9 +528,10 @@ std::vector<uint16_t> image_depth(const Image &im) {
         size_t p = i * size_t(c);
         if (c <= 2)
             d[i] = uint16_t(at(p));
-        else // Rec. 601 luma weights, in sixteenths of a thousandth (sum 65536)
-            d[i] =
-                uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
+        else
+            d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
+                             at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
+                            16);
     }
     return d;
 }
