@@ -2,7 +2,7 @@
 #include "pictures/anyread.h"
 #include "convert/convert_kinds.h"
 
-int convert_reader(const char *name, Picture *k, bool background) {
+PictureRead convert_reader(const char *name, Picture *k, bool background) {
     return picture_read_any(name, k, background);
 }
 

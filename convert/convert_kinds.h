@@ -8,8 +8,8 @@
 #include "pictures/bmp.h"
 #include "convert/fine_convert.h"
 
-// convert_reader: how the classic mode reads its two pictures (picture_reader).
-int convert_reader(const char *name, Picture *k, bool background);
+// convert_reader: how the classic mode reads its two pictures (SynthJob::reader).
+PictureRead convert_reader(const char *name, Picture *k, bool background);
 // convert_refused: after a classic conversion failed, before anything was
 // written: when a picture was of a kind the reader left to the full tool,
 // the plain tool runs the full one in its place, with the same command line

@@ -12,11 +12,11 @@ bool other_kind = false; // a picture was refused that the full tool may read
 
 } // namespace
 
-int convert_reader(const char *name, Picture *k, bool) {
-    int r = bmp_open(name, k);
+PictureRead convert_reader(const char *name, Picture *k, bool) {
+    Refusal r = bmp_open(name, k);
     // Only a refusal costs the second look at the file's first bytes.
-    if (r != BMP_OK && r != BMP_NOFILE && !bmp_palette_kind(name)) other_kind = true;
-    return r;
+    if (r != PICTURE_OK && r != PICTURE_NOFILE && !bmp_palette_kind(name)) other_kind = true;
+    return {r};
 }
 
 void convert_refused(char **argv) {

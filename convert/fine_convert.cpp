@@ -1,12 +1,12 @@
 #include "convert/fine_convert.h"
 
-#include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "pictures/bmp.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
+#include "convert/names.h"
 #include "convert/report.h"
+#include "stereo/synth.h"
 
 #include <cctype>
 #include <cstdio>
@@ -30,34 +30,26 @@ void say(const std::string &line) {
     std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
 }
 
-// cp866: the program's form of a command-line name; one CP866 cannot spell
-// becomes empty, which no file has.
-std::string cp866(const char *utf8) {
-    std::string s;
-    if (!utf8_to_cp866(utf8, &s)) s.clear();
-    return s;
-}
-
 // read: a picture named on the command line, or the line that says why not.
 bool read(const char *name, bool background, Image *im) {
-    int why = image_read(cp866(name).c_str(), im);
-    if (why == IMAGE_OK) return true;
-    say(report_picture(background, name, why, im->w, im->h));
+    Refusal why = image_read(cp866_name(name).c_str(), im);
+    if (why == PICTURE_OK) return true;
+    say(report_picture(background, name, PictureRead{why, im->w, im->h}));
     return false;
 }
 
-int convert(const FineJob &job) {
+ExitCode convert(const FineJob &job) {
     const char *out_name = job.output ? job.output : "stereo.png";
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
     if (!job.dots) {
         Image bg;
-        if (!read(job.background, true, &bg)) return 5;
+        if (!read(job.background, true, &bg)) return EXIT_BACKGROUND;
         tex_rgb = image_rgb(bg);
         tex.width = bg.w, tex.height = bg.h;
     }
-    if (!read(job.depth, false, &depth_pic)) return 6;
+    if (!read(job.depth, false, &depth_pic)) return EXIT_DEPTH;
     std::vector<uint16_t> z = image_depth(depth_pic);
     depth_pic.px = std::vector<uint8_t>();
     FineDepth map{depth_pic.w, depth_pic.h, z.data()};
@@ -77,25 +69,28 @@ int convert(const FineJob &job) {
     case FINE_TEXTURE_NARROW:
     case FINE_TEXTURE_WIDE:
         say(report_format(plat_message(T_TEX_WIDTH), job.background, tex.width));
-        return tex.width < FINE_TEXTURE_MIN ? 4 : 3;
+        return tex.width < FINE_TEXTURE_MIN ? EXIT_BG_NARROW : EXIT_BG_WIDE;
     case FINE_TOO_WIDE:
         say(report_format(plat_message(T_FINE_WIDE), job.depth, map.width, tex.width,
                           map.width + tex.width, map.width + tex.width - FINE_SIZE_MAX));
-        return 1;
+        return EXIT_TOO_WIDE;
     case FINE_TOO_TALL: {
         FineLayout lay; // the strip's height, from a map one row tall
         fine_layout(FineDepth{map.width, 1, map.z}, tex, job.opt, &lay);
         say(report_format(plat_message(T_FINE_TALL), job.depth, map.height,
                           map.height + lay.strip));
-        return 2;
+        return EXIT_TOO_TALL;
     }
+    case FINE_NO_MEMORY:
+        say(report_write(out_name, PICTURE_MEMORY));
+        return EXIT_DEPTH;
     default: // the options were checked on the command line
-        return 2;
+        return EXIT_USAGE;
     }
 
-    std::string name = cp866(out_name);
+    std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
-    int res;
+    Refusal res;
     if (job.palette) {
         // The texture's own colours, at most 256 of them, and each pixel the
         // nearest of them.
@@ -103,9 +98,9 @@ int convert(const FineJob &job) {
         uint8_t pal[256][3];
         int ncolours = 0;
         res = image_quantize(tex.rgb, tex.width, tex.height, &tex_index, pal, &ncolours);
-        if (res == IMAGE_OK)
+        if (res == PICTURE_OK)
             res = image_remap(pic.rgb.data(), pic.width, pic.height, pal, ncolours, &index);
-        if (res == IMAGE_OK)
+        if (res == PICTURE_OK)
             res = kind == 2 ? image_write_bmp8(name.c_str(), pic.width, pic.height, index.data(),
                                                pal, ncolours)
                             : image_write_png8(name.c_str(), pic.width, pic.height, index.data(),
@@ -114,9 +109,9 @@ int convert(const FineJob &job) {
         res = kind == 2 ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data())
                         : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
     }
-    if (res != IMAGE_OK) {
+    if (res != PICTURE_OK) {
         say(report_write(out_name, res));
-        return 6;
+        return EXIT_DEPTH;
     }
     bool flat = true;
     for (uint16_t v : z)
@@ -125,7 +120,7 @@ int convert(const FineJob &job) {
             break;
         }
     if (flat) say(report_format(plat_message(T_FINE_FLAT), job.depth));
-    return 0;
+    return EXIT_WRITTEN;
 }
 
 } // namespace
@@ -134,7 +129,7 @@ int fine_convert(const FineJob &job) {
     try {
         return convert(job);
     } catch (const std::bad_alloc &) {
-        say(report_write(job.output ? job.output : "stereo.png", BMP_MEMORY));
-        return 6;
+        say(report_write(job.output ? job.output : "stereo.png", PICTURE_MEMORY));
+        return EXIT_DEPTH;
     }
 }

@@ -23,7 +23,8 @@ struct FineJob {
 // that ends in neither.
 int fine_output_kind(const char *name);
 
-// fine_convert: runs the job, says on stderr what failed; the exit status:
+// fine_convert: runs the job, says on stderr what failed; the exit status
+// (ExitCode, stereo/synth.h):
 // 0 written, 1 too wide, 2 too tall, 3 texture too wide, 4 texture too
 // narrow, 5 BACKGROUND unreadable, 6 DEPTH unreadable or output not written.
 int fine_convert(const FineJob &job);

@@ -2,28 +2,28 @@
 // and a warning for a map that gives no shape, in the user's language.
 #pragma once
 
+#include "pictures/refusal.h"
+
 #include <string>
 
-// report_failure: algoritm's failure res (1 to 6) as one line without its end
-// (for a file of the wrong kind, followed by a command that makes a right one);
-// bg, depth and out are the BACKGROUND, the depth map and the output as the
-// user named them. Uses what algoritm found (the global found).
-std::string report_failure(int res, const char *bg, const char *depth, const char *out);
-// report_picture: a picture that image_read or bmp_read refused (why), named
-// as the user gave it with the part it plays (the BACKGROUND when background,
-// else the depth map); w x h are the sizes a picture refused as too big
-// announced. One line without its end.
-std::string report_picture(bool background, const char *name, int why, int w, int h);
-// report_write: the output out could not be written (why: BMP_WRITE,
-// BMP_PROTECTED or BMP_MEMORY). One line without its end.
-std::string report_write(const char *out, int why);
-// report_flat: after a stereogram was made, a warning of several lines when no
-// depth of the map reached 6, so the picture is flat; empty otherwise.
-std::string report_flat(const char *depth);
-// refusal_text: the English sentence saying why a file was refused, a printf
-// format whose one %s is the file name; null for a reason that has none (a
-// missing file, a failed write). Translated where it is used.
-const char *refusal_text(int why);
+struct SynthResult;
+
+// report_failure: a synthesis's failure r (codes 1 to 6) as one line without
+// its end (for a file of the wrong kind, followed by a command that makes a
+// right one); bg, depth and out are the BACKGROUND, the depth map and the
+// output as the user named them.
+std::string report_failure(const SynthResult &r, const char *bg, const char *depth,
+                           const char *out);
+// report_picture: a picture that a reader refused (r), named as the user gave
+// it with the part it plays (the BACKGROUND when background, else the depth
+// map). One line without its end.
+std::string report_picture(bool background, const char *name, const PictureRead &r);
+// report_write: the output out could not be written (why: PICTURE_WRITE,
+// PICTURE_PROTECTED or PICTURE_MEMORY). One line without its end.
+std::string report_write(const char *out, Refusal why);
+// report_flat: after a stereogram r was made, a warning of several lines when
+// no depth of the map reached 6, so the picture is flat; empty otherwise.
+std::string report_flat(const SynthResult &r, const char *depth);
 // RAMP_COMMAND: an ImageMagick command that saves in.png as an 8-bit BMP with
 // a full 256-entry grey ramp, so that a pixel's index is its grey: a depth map.
 extern const char RAMP_COMMAND[];

@@ -4,9 +4,9 @@
 
 #include "pictures/bmp.h"
 
-// picture_read_any: reads name into k as bmp_read does, and sets bmp_why.
-// A palette BMP goes to bmp_read itself. Any other picture: a BACKGROUND
-// keeps its palette, or its grey values as indices over a grey ramp, or is
-// reduced to 256 colours; a depth map's grey value (or a colour's luminance)
-// becomes its index. Sets any_refused_w / _h and any_grey (bmp.h).
-int picture_read_any(const char *name, Picture *k, bool background);
+// picture_read_any: reads name into k as bmp_read does. A palette BMP goes to
+// bmp_open itself (its rows are decoded later, by bmp_rows). Any other
+// picture: a BACKGROUND keeps its palette, or its grey values as indices over
+// a grey ramp, or is reduced to 256 colours; a depth map's grey value (or a
+// colour's luminance) becomes its index, and the result says so (grey).
+PictureRead picture_read_any(const char *name, Picture *k, bool background);

@@ -23,18 +23,6 @@ bool too_big(long w, long h) {
     return w > IMAGE_SIZE_MAX || h > IMAGE_SIZE_MAX;
 }
 
-// Bytes: a file in memory; a byte past its end reads 0.
-struct Bytes {
-    const uint8_t *p;
-    size_t n;
-    uint32_t u8(size_t o) const { return o < n ? p[o] : 0; }
-    uint32_t le16(size_t o) const { return u8(o) | u8(o + 1) << 8; }
-    uint32_t le32(size_t o) const { return le16(o) | le16(o + 2) << 16; }
-    uint32_t be32(size_t o) const {
-        return u8(o) << 24 | u8(o + 1) << 16 | u8(o + 2) << 8 | u8(o + 3);
-    }
-};
-
 bool is_png(const uint8_t *p, size_t n) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return n >= 8 && !std::memcmp(p, sig, 8);
@@ -69,34 +57,34 @@ struct Spng {
     ~Spng() { spng_ctx_free(c); }
 };
 
-int png_decode(Bytes b, Image *im) {
+Refusal png_decode(ByteReader b, Image *im) {
     im->kind = "PNG";
     Spng s(0);
-    if (!s.c) return BMP_MEMORY;
+    if (!s.c) return PICTURE_MEMORY;
     spng_set_chunk_limits(s.c, PNG_CHUNK_MAX, PNG_CACHE_MAX);
-    spng_set_png_buffer(s.c, b.p, b.n);
+    spng_set_png_buffer(s.c, b.data, b.size);
     spng_ihdr ih;
-    if (spng_get_ihdr(s.c, &ih)) return IMAGE_PNG_DAMAGED;
+    if (spng_get_ihdr(s.c, &ih)) return PNG_DAMAGED;
     im->w = int(ih.width > 1u << 30 ? 1u << 30 : ih.width);
     im->h = int(ih.height > 1u << 30 ? 1u << 30 : ih.height);
-    if (too_big(im->w, im->h)) return IMAGE_TOO_BIG;
+    if (too_big(im->w, im->h)) return PICTURE_TOO_BIG;
     int type = ih.color_type, depth = ih.bit_depth;
     size_t npx = size_t(im->w) * size_t(im->h);
     if (type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte;
-        if (spng_get_plte(s.c, &plte)) return IMAGE_PNG_DAMAGED;
+        if (spng_get_plte(s.c, &plte)) return PNG_DAMAGED;
         // The rows as in the file, packed when under 8 bits.
         size_t len;
-        if (spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return IMAGE_PNG_DAMAGED;
+        if (spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return PNG_DAMAGED;
         std::vector<uint8_t> packed;
         try {
             packed.resize(len);
             im->index.resize(npx);
         } catch (const std::bad_alloc &) {
-            return BMP_MEMORY;
+            return PICTURE_MEMORY;
         }
-        if (spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0)) return IMAGE_PNG_DAMAGED;
-        if (!alloc(im, 3, 8)) return BMP_MEMORY;
+        if (spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0)) return PNG_DAMAGED;
+        if (!alloc(im, 3, 8)) return PICTURE_MEMORY;
         im->indexed = true;
         im->ncolours = int(plte.n_entries);
         for (int i = 0; i < im->ncolours; ++i)
@@ -115,7 +103,7 @@ int png_decode(Bytes b, Image *im) {
         uint8_t *px = im->px.data();
         for (size_t i = 0; i < npx; ++i)
             if (im->index[i] < im->ncolours) std::memcpy(px + 3 * i, im->pal[im->index[i]], 3);
-        return IMAGE_OK;
+        return PICTURE_OK;
     }
     int channels = type == SPNG_COLOR_TYPE_GRAYSCALE         ? 1
                    : type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
@@ -125,59 +113,59 @@ int png_decode(Bytes b, Image *im) {
     // 1-, 2- and 4-bit grey scaled to 8 bits.
     int bits = depth == 16 ? 16 : 8;
     int fmt = channels == 1 && depth < 8 ? SPNG_FMT_G8 : SPNG_FMT_PNG;
-    if (!alloc(im, channels, bits)) return BMP_MEMORY;
+    if (!alloc(im, channels, bits)) return PICTURE_MEMORY;
     size_t len;
-    if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return IMAGE_PNG_DAMAGED;
+    if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return PNG_DAMAGED;
     if (spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
         im->px.clear();
-        return IMAGE_PNG_DAMAGED;
+        return PNG_DAMAGED;
     }
-    return IMAGE_OK;
+    return PICTURE_OK;
 }
 
 // ---- JPEG --------------------------------------------------------------------
 
-int jpeg_decode(Bytes b, Image *im) {
+Refusal jpeg_decode(ByteReader b, Image *im) {
     im->kind = "JPEG";
     tjhandle t = tjInitDecompress();
-    if (!t) return BMP_MEMORY;
+    if (!t) return PICTURE_MEMORY;
     struct Closer {
         tjhandle t;
         ~Closer() { tjDestroy(t); }
     } closer{t};
     // A header cut short may "succeed" without saying the sizes.
     int w = 0, h = 0, sub = 0, space = 0;
-    auto *buf = const_cast<unsigned char *>(b.p);
-    unsigned long n = b.n;
-    if (tjDecompressHeader3(t, buf, n, &w, &h, &sub, &space)) return IMAGE_JPEG_DAMAGED;
-    if (w <= 0 || h <= 0) return IMAGE_JPEG_DAMAGED;
+    auto *buf = const_cast<unsigned char *>(b.data);
+    unsigned long n = b.size;
+    if (tjDecompressHeader3(t, buf, n, &w, &h, &sub, &space)) return JPEG_DAMAGED;
+    if (w <= 0 || h <= 0) return JPEG_DAMAGED;
     im->w = w, im->h = h;
-    if (too_big(w, h)) return IMAGE_TOO_BIG;
-    if (space == TJCS_CMYK || space == TJCS_YCCK) return IMAGE_JPEG_CMYK;
+    if (too_big(w, h)) return PICTURE_TOO_BIG;
+    if (space == TJCS_CMYK || space == TJCS_YCCK) return JPEG_CMYK;
     bool grey = space == TJCS_GRAY;
-    if (!alloc(im, grey ? 1 : 3, 8)) return BMP_MEMORY;
+    if (!alloc(im, grey ? 1 : 3, 8)) return PICTURE_MEMORY;
     if (tjDecompress2(t, buf, n, im->px.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB, 0)) {
         // A warning leaves a whole picture, unless the data ended early.
         const char *why = tjGetErrorStr2(t);
         if (tjGetErrorCode(t) != TJERR_WARNING || (why && std::strstr(why, "Premature end"))) {
             im->px.clear();
-            return IMAGE_JPEG_DAMAGED;
+            return JPEG_DAMAGED;
         }
     }
-    return IMAGE_OK;
+    return PICTURE_OK;
 }
 
 // ---- PBM, PGM, PPM, PAM ------------------------------------------------------
 
 struct Pnm {
-    Bytes b;
+    ByteReader b;
     size_t pos = 2;
     // space: skips white space and comments.
     void space() {
-        while (pos < b.n) {
-            uint8_t c = b.p[pos];
+        while (pos < b.size) {
+            uint8_t c = b.data[pos];
             if (c == '#') {
-                while (pos < b.n && b.p[pos] != '\n' && b.p[pos] != '\r') ++pos;
+                while (pos < b.size && b.data[pos] != '\n' && b.data[pos] != '\r') ++pos;
             } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
                 ++pos;
             } else {
@@ -189,10 +177,10 @@ struct Pnm {
     // clamped at 2^31 - 1.
     long number() {
         space();
-        if (pos >= b.n || b.p[pos] < '0' || b.p[pos] > '9') return -1;
+        if (pos >= b.size || b.data[pos] < '0' || b.data[pos] > '9') return -1;
         long v = 0;
-        while (pos < b.n && b.p[pos] >= '0' && b.p[pos] <= '9') {
-            v = v * 10 + (b.p[pos++] - '0');
+        while (pos < b.size && b.data[pos] >= '0' && b.data[pos] <= '9') {
+            v = v * 10 + (b.data[pos++] - '0');
             if (v > 0x7fffffff) v = 0x7fffffff;
         }
         return v;
@@ -201,21 +189,21 @@ struct Pnm {
     std::string word() {
         space();
         std::string s;
-        while (pos < b.n && b.p[pos] > ' ' && s.size() < 64) s += char(b.p[pos++]);
+        while (pos < b.size && b.data[pos] > ' ' && s.size() < 64) s += char(b.data[pos++]);
         return s;
     }
 };
 
-int pnm_decode(Bytes b, Image *im) {
+Refusal pnm_decode(ByteReader b, Image *im) {
     im->kind = "PNM";
     Pnm r{b};
-    int kind = b.p[1] - '0';
+    int kind = b.data[1] - '0';
     long w, h, maxval = 1, depth;
     if (kind == 7) {
         w = h = depth = maxval = -1;
         for (;;) {
             std::string k = r.word();
-            if (k.empty()) return IMAGE_PNM_DAMAGED;
+            if (k.empty()) return PNM_DAMAGED;
             if (k == "ENDHDR") break;
             if (k == "WIDTH")
                 w = r.number();
@@ -228,10 +216,10 @@ int pnm_decode(Bytes b, Image *im) {
             else if (k == "TUPLTYPE")
                 r.word(); // the depth says what the channels are
             else
-                return IMAGE_PNM_DAMAGED;
+                return PNM_DAMAGED;
         }
         // ENDHDR ends its line; the samples follow it.
-        while (r.pos < b.n && b.p[r.pos] != '\n') ++r.pos;
+        while (r.pos < b.size && b.data[r.pos] != '\n') ++r.pos;
         ++r.pos;
     } else {
         w = r.number(), h = r.number();
@@ -240,11 +228,11 @@ int pnm_decode(Bytes b, Image *im) {
         // One white-space byte ends the header of a binary file.
         if (kind >= 4) ++r.pos;
     }
-    if (w < 0 || h < 0 || depth < 0 || maxval < 0) return IMAGE_PNM_DAMAGED;
+    if (w < 0 || h < 0 || depth < 0 || maxval < 0) return PNM_DAMAGED;
     im->w = int(w), im->h = int(h);
-    if (too_big(w, h)) return IMAGE_TOO_BIG;
-    if (w == 0 || h == 0) return IMAGE_PNM_DAMAGED;
-    if (depth < 1 || depth > 4 || maxval < 1 || maxval > 65535) return IMAGE_PNM_KIND;
+    if (too_big(w, h)) return PICTURE_TOO_BIG;
+    if (w == 0 || h == 0) return PNM_DAMAGED;
+    if (depth < 1 || depth > 4 || maxval < 1 || maxval > 65535) return PNM_KIND;
     int bits = maxval > 255 ? 16 : 8;
     unsigned top = bits == 16 ? 65535 : 255;
     size_t n = size_t(w) * size_t(h) * size_t(depth);
@@ -253,11 +241,11 @@ int pnm_decode(Bytes b, Image *im) {
     bool bitmap = kind == 1 || kind == 4;
     if (!plain) {
         size_t need = kind == 4 ? size_t((w + 7) / 8) * size_t(h) : n * size_t(bits / 8);
-        if (r.pos > b.n || b.n - r.pos < need) return IMAGE_PNM_DAMAGED;
-    } else if (b.n - (r.pos < b.n ? r.pos : b.n) < n) { // at least a byte a sample
-        return IMAGE_PNM_DAMAGED;
+        if (r.pos > b.size || b.size - r.pos < need) return PNM_DAMAGED;
+    } else if (b.size - (r.pos < b.size ? r.pos : b.size) < n) { // at least a byte a sample
+        return PNM_DAMAGED;
     }
-    if (!alloc(im, int(depth), bits)) return BMP_MEMORY;
+    if (!alloc(im, int(depth), bits)) return PICTURE_MEMORY;
     auto put = [&](size_t i, unsigned v) {
         if (v > unsigned(maxval)) v = unsigned(maxval); // out of range: the brightest
         if (unsigned(maxval) != top) v = (v * top + unsigned(maxval) / 2) / unsigned(maxval);
@@ -272,31 +260,31 @@ int pnm_decode(Bytes b, Image *im) {
                 size_t i = size_t(y) * size_t(w) + size_t(x);
                 unsigned bit;
                 if (kind == 4) {
-                    bit = b.p[r.pos + size_t(y) * size_t((w + 7) / 8) + size_t(x / 8)] >>
+                    bit = b.data[r.pos + size_t(y) * size_t((w + 7) / 8) + size_t(x / 8)] >>
                               (7 - x % 8) &
                           1;
                 } else {
                     r.space();
-                    if (r.pos >= b.n || (b.p[r.pos] != '0' && b.p[r.pos] != '1'))
-                        return IMAGE_PNM_DAMAGED;
-                    bit = b.p[r.pos++] - '0';
+                    if (r.pos >= b.size || (b.data[r.pos] != '0' && b.data[r.pos] != '1'))
+                        return PNM_DAMAGED;
+                    bit = b.data[r.pos++] - '0';
                 }
                 im->px[i] = bit ? 0 : 255;
             }
-        return IMAGE_OK;
+        return PICTURE_OK;
     }
     for (size_t i = 0; i < n; ++i) {
         if (plain) {
             long v = r.number();
-            if (v < 0) return IMAGE_PNM_DAMAGED;
+            if (v < 0) return PNM_DAMAGED;
             put(i, unsigned(v > 65535 ? 65535 : v));
         } else if (bits == 16) {
-            put(i, unsigned(b.p[r.pos + 2 * i] << 8 | b.p[r.pos + 2 * i + 1]));
+            put(i, unsigned(b.data[r.pos + 2 * i] << 8 | b.data[r.pos + 2 * i + 1]));
         } else {
-            put(i, b.p[r.pos + i]);
+            put(i, b.data[r.pos + i]);
         }
     }
-    return IMAGE_OK;
+    return PICTURE_OK;
 }
 
 // ---- BMP ---------------------------------------------------------------------
@@ -322,23 +310,23 @@ struct Mask {
 
 // bmp_palette_decode: 1-, 4- and 8-bit files through the window program's
 // own reader, so that they read as it reads them.
-int bmp_palette_decode(Bytes b, Image *im) {
+Refusal bmp_palette_decode(ByteReader b, Image *im) {
     Picture k;
-    auto *copy = static_cast<uint8_t *>(std::malloc(b.n ? b.n : 1));
-    if (!copy) return BMP_MEMORY;
-    std::memcpy(copy, b.p, b.n);
+    auto *copy = static_cast<uint8_t *>(std::malloc(b.size ? b.size : 1));
+    if (!copy) return PICTURE_MEMORY;
+    std::memcpy(copy, b.data, b.size);
     k.file.reset(copy);
-    k.bytes_held = long(b.n);
-    int r = bmp_decode(&k);
-    if (r != BMP_OK) return r;
+    k.bytes_held = long(b.size);
+    Refusal r = bmp_decode(&k);
+    if (r != PICTURE_OK) return r;
     im->w = k.gor, im->h = k.vert;
-    if (too_big(im->w, im->h)) return IMAGE_TOO_BIG;
+    if (too_big(im->w, im->h)) return PICTURE_TOO_BIG;
     try {
         im->index.resize(size_t(k.gor) * size_t(k.vert));
     } catch (const std::bad_alloc &) {
-        return BMP_MEMORY;
+        return PICTURE_MEMORY;
     }
-    if (!alloc(im, 3, 8)) return BMP_MEMORY;
+    if (!alloc(im, 3, 8)) return PICTURE_MEMORY;
     im->indexed = true;
     im->ncolours = 256;
     for (int i = 0; i < 256; ++i)
@@ -351,39 +339,32 @@ int bmp_palette_decode(Bytes b, Image *im) {
         for (int x = 0; x < k.gor; ++x)
             std::memcpy(&im->px[3 * (o + size_t(x))], im->pal[row[x]], 3);
     }
-    return IMAGE_OK;
+    return PICTURE_OK;
 }
 
-int bmp_any_decode(Bytes b, Image *im) {
+Refusal bmp_any_decode(ByteReader b, Image *im) {
     im->kind = "BMP";
-    uint32_t hs = b.le32(14);
-    bool os2old = hs == 12;
-    int64_t w, h;
-    int bits;
-    uint32_t comp = 0;
-    if (os2old) {
-        w = b.le16(18), h = b.le16(20), bits = int(b.le16(24));
-    } else {
-        w = int32_t(b.le32(18)), h = int32_t(b.le32(22)), bits = int(b.le16(28));
-        comp = hs >= 20 ? b.le32(30) : 0;
-    }
+    BmpHeader f = bmp_parse(b);
+    int64_t w = f.w, h = f.h;
+    int bits = f.bits;
+    uint32_t comp = f.comp;
     if (bits != 16 && bits != 24 && bits != 32) return bmp_palette_decode(b, im);
-    bool windows = hs == 40 || hs == 52 || hs == 56 || hs == 108 || hs == 124;
-    if (!os2old && !windows && !(hs >= 16 && hs <= 64)) return BMP_HEADER;
+    if (f.version == BMP_UNKNOWN) return BMP_HEADER;
+    bool windows = f.version == BMP_WINDOWS;
     if (!windows) comp = 0; // OS/2 2.x codes mean other things; true colour there is plain
     bool topdown = h < 0;
     if (topdown) h = -h;
     if (w <= 0) return BMP_WIDTH;
     im->w = int(w > 1 << 30 ? 1 << 30 : w), im->h = int(h > 1 << 30 ? 1 << 30 : h);
-    if (too_big(w, h)) return IMAGE_TOO_BIG;
-    if (h == 0) return IMAGE_BMP_DAMAGED;
+    if (too_big(w, h)) return PICTURE_TOO_BIG;
+    if (h == 0) return BMP_DAMAGED;
     if (comp == 4) return BMP_JPEG;
     if (comp == 5) return BMP_PNG;
     Mask r, g, a, bl;
     if (comp == 3 || comp == 6) { // bit fields: after a 40-byte header, else inside it
         if (bits == 24) return BMP_COMPRESSION;
-        r = Mask(b.le32(54)), g = Mask(b.le32(58)), bl = Mask(b.le32(62));
-        if (comp == 6 || hs >= 56) a = Mask(b.le32(66));
+        r = Mask(f.masks[0]), g = Mask(f.masks[1]), bl = Mask(f.masks[2]);
+        if (comp == 6 || f.info >= 56) a = Mask(f.masks[3]);
     } else if (comp != 0) {
         return BMP_COMPRESSION;
     } else if (bits == 16) {
@@ -393,10 +374,10 @@ int bmp_any_decode(Bytes b, Image *im) {
     }
     // Every row must be there (the last one may lack its padding): unlike a
     // palette file's, a colour file's missing rows have no colour to stand for.
-    size_t data = b.le32(10), stride = (size_t(w) * size_t(bits) + 31) / 32 * 4;
+    size_t data = f.data, stride = bmp_stride(int(w), bits);
     size_t need = stride * size_t(h - 1) + size_t(w) * size_t(bits / 8);
-    if (data < 14 + size_t(hs) || data > b.n || b.n - data < need) return IMAGE_BMP_DAMAGED;
-    if (!alloc(im, a.mask ? 4 : 3, 8)) return BMP_MEMORY;
+    if (data < f.table || data > b.size || b.size - data < need) return BMP_DAMAGED;
+    if (!alloc(im, a.mask ? 4 : 3, 8)) return PICTURE_MEMORY;
     int bytes = bits / 8;
     for (int64_t y = 0; y < h; ++y) {
         size_t row = data + size_t(topdown ? y : h - 1 - y) * stride;
@@ -404,38 +385,35 @@ int bmp_any_decode(Bytes b, Image *im) {
         for (int64_t x = 0; x < w; ++x, o += im->channels) {
             size_t p = row + size_t(x) * size_t(bytes);
             if (bits == 24) {
-                o[0] = uint8_t(b.u8(p + 2)), o[1] = uint8_t(b.u8(p + 1)), o[2] = uint8_t(b.u8(p));
+                o[0] = uint8_t(b.u8at(p + 2)), o[1] = uint8_t(b.u8at(p + 1)),
+                o[2] = uint8_t(b.u8at(p));
                 continue;
             }
-            uint32_t v = bits == 16 ? b.le16(p) : b.le32(p);
+            uint32_t v = bits == 16 ? b.le16at(p) : b.le32at(p);
             o[0] = uint8_t(r.get(v)), o[1] = uint8_t(g.get(v)), o[2] = uint8_t(bl.get(v));
             if (a.mask) o[3] = uint8_t(a.get(v));
         }
     }
-    return IMAGE_OK;
+    return PICTURE_OK;
 }
 
 // ---- reading the file ----------------------------------------------------------
 
 // announced: the sizes a file's header gives, from its first bytes; false
 // when they are not there (the decoder then finds them).
-bool announced(Bytes b, long *w, long *h) {
-    if (is_png(b.p, b.n) && b.n >= 24) {
-        *w = long(b.be32(16)), *h = long(b.be32(20));
+bool announced(ByteReader b, long *w, long *h) {
+    if (is_png(b.data, b.size) && b.size >= 24) {
+        *w = long(b.be32at(16)), *h = long(b.be32at(20));
         return true;
     }
-    if (is_bmp(b.p, b.n) && b.n >= 26) {
-        if (b.le32(14) == 12) {
-            *w = b.le16(18), *h = b.le16(20);
-        } else {
-            *w = int32_t(b.le32(18)), *h = int32_t(b.le32(22));
-            if (*h < 0) *h = -*h;
-        }
+    if (is_bmp(b.data, b.size) && b.size >= 26) {
+        BmpHeader f = bmp_parse(b);
+        *w = long(f.w), *h = long(f.h < 0 ? -f.h : f.h);
         return true;
     }
-    if (is_pnm(b.p, b.n)) {
+    if (is_pnm(b.data, b.size)) {
         Pnm r{b};
-        if (b.p[1] != '7') {
+        if (b.data[1] != '7') {
             *w = r.number(), *h = r.number();
             return *w >= 0 && *h >= 0;
         }
@@ -444,10 +422,10 @@ bool announced(Bytes b, long *w, long *h) {
             if (k == "WIDTH" || k == "HEIGHT") (k == "WIDTH" ? *w : *h) = r.number();
         return *w >= 0 && *h >= 0;
     }
-    if (is_jpeg(b.p, b.n)) { // the frame header, past the segments before it
+    if (is_jpeg(b.data, b.size)) { // the frame header, past the segments before it
         size_t p = 2;
-        while (p + 4 <= b.n && b.p[p] == 0xff) {
-            uint8_t m = b.p[p + 1];
+        while (p + 4 <= b.size && b.data[p] == 0xff) {
+            uint8_t m = b.data[p + 1];
             if (m == 0xff) { // a fill byte
                 ++p;
                 continue;
@@ -458,12 +436,12 @@ bool announced(Bytes b, long *w, long *h) {
             }
             if (m == 0xd9 || m == 0xda) return false; // the end, or data, before any frame
             if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
-                if (p + 9 > b.n) return false;
-                *h = long(b.u8(p + 5) << 8 | b.u8(p + 6)),
-                *w = long(b.u8(p + 7) << 8 | b.u8(p + 8));
+                if (p + 9 > b.size) return false;
+                *h = long(b.u8at(p + 5) << 8 | b.u8at(p + 6)),
+                *w = long(b.u8at(p + 7) << 8 | b.u8at(p + 8));
                 return true;
             }
-            p += 2 + (b.u8(p + 2) << 8 | b.u8(p + 3));
+            p += 2 + (b.u8at(p + 2) << 8 | b.u8at(p + 3));
         }
     }
     return false;
@@ -471,10 +449,10 @@ bool announced(Bytes b, long *w, long *h) {
 
 } // namespace
 
-int image_decode(const uint8_t *data, size_t n, Image *out) {
+Refusal image_decode(const uint8_t *data, size_t n, Image *out) {
     *out = Image();
-    Bytes b{data, n};
-    int r = IMAGE_KIND;
+    ByteReader b{data, n};
+    Refusal r = PICTURE_KIND;
     try {
         if (is_png(data, n))
             r = png_decode(b, out);
@@ -485,48 +463,52 @@ int image_decode(const uint8_t *data, size_t n, Image *out) {
         else if (is_bmp(data, n))
             r = bmp_any_decode(b, out);
     } catch (const std::bad_alloc &) {
-        r = BMP_MEMORY;
+        r = PICTURE_MEMORY;
     }
     // A picture refused half way keeps none of its memory.
-    if (r != IMAGE_OK)
+    if (r != PICTURE_OK)
         std::vector<uint8_t>().swap(out->px), std::vector<uint8_t>().swap(out->index);
     return r;
 }
 
-int image_read(const char *cp866_name, Image *out) {
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
+    return announced(ByteReader{data, n}, w, h);
+}
+
+Refusal image_read(const char *cp866_name, Image *out) {
     *out = Image();
     int f = plat_open(cp866_name);
-    if (f < 0) return BMP_NOFILE;
+    if (f < 0) return PICTURE_NOFILE;
     struct Closer {
         int f;
         ~Closer() { plat_close(f); }
     } closer{f};
     long n = plat_length(f);
-    if (n < 0) return IMAGE_UNREADABLE;
+    if (n < 0) return PICTURE_UNREADABLE;
     // The header first: a picture refused for its sizes, or a file of no
     // known kind, is not read further.
     size_t first = size_t(n) < PREFIX ? size_t(n) : PREFIX;
     std::unique_ptr<uint8_t[], Picture::Free> buf(
         static_cast<uint8_t *>(std::malloc(first ? first : 1)));
-    if (!buf) return BMP_MEMORY;
+    if (!buf) return PICTURE_MEMORY;
     long got = first ? plat_read(f, buf.get(), long(first)) : 0;
-    if (got < 0) return IMAGE_UNREADABLE;
-    Bytes head{buf.get(), size_t(got)};
-    if (!is_png(head.p, head.n) && !is_jpeg(head.p, head.n) && !is_pnm(head.p, head.n) &&
-        !is_bmp(head.p, head.n))
-        return IMAGE_KIND;
+    if (got < 0) return PICTURE_UNREADABLE;
+    ByteReader head{buf.get(), size_t(got)};
+    if (!is_png(head.data, head.size) && !is_jpeg(head.data, head.size) &&
+        !is_pnm(head.data, head.size) && !is_bmp(head.data, head.size))
+        return PICTURE_KIND;
     long w, h;
     if (announced(head, &w, &h) && too_big(w, h)) {
         out->w = int(w > 1 << 30 ? 1 << 30 : w), out->h = int(h > 1 << 30 ? 1 << 30 : h);
-        return IMAGE_TOO_BIG;
+        return PICTURE_TOO_BIG;
     }
     size_t all = size_t(got);
     if (size_t(got) == first && size_t(n) > first) {
         auto *more = static_cast<uint8_t *>(std::realloc(buf.get(), size_t(n)));
-        if (!more) return BMP_MEMORY;
+        if (!more) return PICTURE_MEMORY;
         buf.release(), buf.reset(more);
         long rest = plat_read(f, more + first, n - long(first));
-        if (rest < 0) return IMAGE_UNREADABLE;
+        if (rest < 0) return PICTURE_UNREADABLE;
         all += size_t(rest); // a file that shrank meanwhile is short
     }
     return image_decode(buf.get(), all, out);
@@ -546,9 +528,10 @@ std::vector<uint16_t> image_depth(const Image &im) {
         size_t p = i * size_t(c);
         if (c <= 2)
             d[i] = uint16_t(at(p));
-        else // Rec. 601 luma weights, in sixteenths of a thousandth (sum 65536)
-            d[i] =
-                uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
+        else
+            d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
+                             at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
+                            16);
     }
     return d;
 }
@@ -610,8 +593,8 @@ struct Liq {
 
 } // namespace
 
-int image_quantize(const uint8_t *rgb, int w, int h, std::vector<uint8_t> *index,
-                   uint8_t pal[256][3], int *ncolours) {
+Refusal image_quantize(const uint8_t *rgb, int w, int h, std::vector<uint8_t> *index,
+                       uint8_t pal[256][3], int *ncolours) {
     size_t n = size_t(w) * size_t(h);
     try {
         index->assign(n, 0);
@@ -631,31 +614,31 @@ int image_quantize(const uint8_t *rgb, int w, int h, std::vector<uint8_t> *index
         }
         if (i == n) {
             *ncolours = int(seen.size());
-            return IMAGE_OK;
+            return PICTURE_OK;
         }
         Liq q;
-        if (!q.load(rgb, w, h)) return BMP_MEMORY;
+        if (!q.load(rgb, w, h)) return PICTURE_MEMORY;
         liq_set_max_colors(q.attr, 256);
-        if (liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return BMP_MEMORY;
+        if (liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return PICTURE_MEMORY;
         liq_set_dithering_level(q.result, 1.0f);
         if (liq_write_remapped_image(q.result, q.image, index->data(), n) != LIQ_OK)
-            return BMP_MEMORY;
+            return PICTURE_MEMORY;
         const liq_palette *p = liq_get_palette(q.result);
         *ncolours = int(p->count);
         for (unsigned k = 0; k < p->count; ++k)
             pal[k][0] = p->entries[k].r, pal[k][1] = p->entries[k].g, pal[k][2] = p->entries[k].b;
     } catch (const std::bad_alloc &) {
-        return BMP_MEMORY;
+        return PICTURE_MEMORY;
     }
-    return IMAGE_OK;
+    return PICTURE_OK;
 }
 
-int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int ncolours,
-                std::vector<uint8_t> *index) {
+Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int ncolours,
+                    std::vector<uint8_t> *index) {
     size_t n = size_t(w) * size_t(h);
     try {
         index->assign(n, 0);
-        if (ncolours <= 1) return IMAGE_OK;
+        if (ncolours <= 1) return PICTURE_OK;
         // The palette's distinct colours, each with its first index.
         std::unordered_map<uint32_t, int> at;
         std::vector<int> first;
@@ -668,22 +651,22 @@ int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int nc
             if (it == at.end()) break;
             (*index)[i] = uint8_t(it->second);
         }
-        if (i == n) return IMAGE_OK;
+        if (i == n) return PICTURE_OK;
         if (first.size() == 1) {
             index->assign(n, uint8_t(first[0]));
-            return IMAGE_OK;
+            return PICTURE_OK;
         }
         // Others through libimagequant, with the palette fixed: as many
         // colours as it has, so that none is added.
         Liq q;
-        if (!q.load(rgb, w, h)) return BMP_MEMORY;
+        if (!q.load(rgb, w, h)) return PICTURE_MEMORY;
         for (int k : first)
             liq_image_add_fixed_color(q.image, liq_color{pal[k][0], pal[k][1], pal[k][2], 255});
         liq_set_max_colors(q.attr, int(first.size()));
-        if (liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return BMP_MEMORY;
+        if (liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return PICTURE_MEMORY;
         liq_set_dithering_level(q.result, 0.0f);
         if (liq_write_remapped_image(q.result, q.image, index->data(), n) != LIQ_OK)
-            return BMP_MEMORY;
+            return PICTURE_MEMORY;
         // Its palette may be in another order: back to the given one's indices.
         const liq_palette *p = liq_get_palette(q.result);
         uint8_t back[256] = {};
@@ -701,78 +684,63 @@ int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int nc
         }
         for (size_t j = 0; j < n; ++j) (*index)[j] = back[(*index)[j]];
     } catch (const std::bad_alloc &) {
-        return BMP_MEMORY;
+        return PICTURE_MEMORY;
     }
-    return IMAGE_OK;
+    return PICTURE_OK;
 }
 
 // ---- writing ---------------------------------------------------------------------------
 
-int image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
+Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
     int r = plat_replace(cp866_name, data, long(n));
-    return r == 0 ? int(IMAGE_OK) : r == 2 ? BMP_PROTECTED : BMP_WRITE;
+    return r == 0 ? PICTURE_OK : r == 2 ? PICTURE_PROTECTED : PICTURE_WRITE;
 }
 
 namespace {
 
-int png_write(const char *name, int w, int h, const uint8_t *px, int type, const uint8_t pal[][3],
-              int ncolours) {
+Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
+                  const uint8_t pal[][3], int ncolours) {
     Spng s(SPNG_CTX_ENCODER);
-    if (!s.c) return BMP_MEMORY;
+    if (!s.c) return PICTURE_MEMORY;
     spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ih{uint32_t(w), uint32_t(h), 8, uint8_t(type), 0, 0, 0};
-    if (spng_set_ihdr(s.c, &ih)) return BMP_WRITE;
+    if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
     if (type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
         plte.n_entries = uint32_t(ncolours < 1 ? 1 : ncolours);
         for (int i = 0; i < ncolours; ++i)
             plte.entries[i].red = pal[i][0], plte.entries[i].green = pal[i][1],
             plte.entries[i].blue = pal[i][2];
-        if (spng_set_plte(s.c, &plte)) return BMP_WRITE;
+        if (spng_set_plte(s.c, &plte)) return PICTURE_WRITE;
     }
     size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
-    if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return BMP_MEMORY;
+    if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return PICTURE_MEMORY;
     size_t n;
     int err;
     void *out = spng_get_png_buffer(s.c, &n, &err);
-    if (!out) return BMP_MEMORY;
-    int r = image_replace(name, static_cast<const uint8_t *>(out), n);
+    if (!out) return PICTURE_MEMORY;
+    Refusal r = image_replace(name, static_cast<const uint8_t *>(out), n);
     std::free(out);
     return r;
 }
 
-void put16(uint8_t *p, uint32_t v) {
-    p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
-}
-void put32(uint8_t *p, uint32_t v) {
-    put16(p, v), put16(p + 2, v >> 16);
-}
-
 // bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.
-int bmp_file(const char *name, int w, int h, const uint8_t *px, int bits, const uint8_t pal[][3],
-             int ncolours) {
-    size_t stride = (size_t(w) * size_t(bits) / 8 + 3) / 4 * 4;
-    size_t head = bits == 8 ? 54 + 1024 : 54, size = head + stride * size_t(h);
+Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
+                 const uint8_t pal[][3], int ncolours) {
+    size_t stride = bmp_stride(w, bits);
+    size_t head = bits == 8 ? BMP_HEAD_8 : BMP_HEADERS, size = head + stride * size_t(h);
     std::vector<uint8_t> f;
     try {
         f.assign(size, 0);
     } catch (const std::bad_alloc &) {
-        return BMP_MEMORY;
+        return PICTURE_MEMORY;
     }
     uint8_t *p = f.data();
-    p[0] = 'B', p[1] = 'M';
-    put32(p + 2, uint32_t(size));
-    put32(p + 10, uint32_t(head));
-    put32(p + 14, 40);
-    put32(p + 18, uint32_t(w));
-    put32(p + 22, uint32_t(h));
-    put16(p + 26, 1);
-    put16(p + 28, uint32_t(bits));
-    put32(p + 34, uint32_t(stride * size_t(h)));
+    bmp_put_headers(p, BmpOut{w, h, bits});
     if (bits == 8) {
-        put32(p + 46, 256);
         for (int i = 0; i < ncolours && i < 256; ++i)
-            p[54 + 4 * i] = pal[i][2], p[55 + 4 * i] = pal[i][1], p[56 + 4 * i] = pal[i][0];
+            p[BMP_HEADERS + 4 * i] = pal[i][2], p[BMP_HEADERS + 1 + 4 * i] = pal[i][1],
+                                p[BMP_HEADERS + 2 + 4 * i] = pal[i][0];
     }
     for (int y = 0; y < h; ++y) {
         uint8_t *o = p + head + size_t(h - 1 - y) * stride;
@@ -788,17 +756,17 @@ int bmp_file(const char *name, int w, int h, const uint8_t *px, int bits, const 
 
 } // namespace
 
-int image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
+Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
     return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0);
 }
-int image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
-                     const uint8_t pal[][3], int ncolours) {
+Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
+                         const uint8_t pal[][3], int ncolours) {
     return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours);
 }
-int image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb) {
+Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb) {
     return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0);
 }
-int image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
-                     const uint8_t pal[][3], int ncolours) {
+Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
+                         const uint8_t pal[][3], int ncolours) {
     return bmp_file(cp866_name, w, h, index, 8, pal, ncolours);
 }

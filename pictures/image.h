@@ -5,6 +5,8 @@
 // window program reads palette BMP files alone, with bmp_read.
 #pragma once
 
+#include "pictures/refusal.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,29 +14,12 @@
 // The largest picture read or written, across and down.
 constexpr int IMAGE_SIZE_MAX = 16384;
 
-// Why a picture was not read or written. The results share one set of
-// numbers with bmp_read's (BmpRefusal): BMP_NOFILE, BMP_MEMORY, BMP_WRITE,
-// BMP_PROTECTED and a palette BMP's own refusals (BMP_HEADER,
-// BMP_COMPRESSION ...) keep theirs; these follow them.
-enum ImageRefusal {
-    IMAGE_OK = 0,
-    IMAGE_UNREADABLE = 40, // the file could be opened but not read to its end
-    IMAGE_KIND,            // none of the kinds read here
-    IMAGE_TOO_BIG,         // wider or taller than IMAGE_SIZE_MAX, or no pixels
-    IMAGE_PNG_DAMAGED,     // a PNG file whose data is broken or cut short
-    IMAGE_JPEG_DAMAGED,    // the same for JPEG
-    IMAGE_PNM_DAMAGED,     // the same for PGM, PPM, PBM and PAM
-    IMAGE_BMP_DAMAGED,     // a true-colour BMP file cut short or with wrong fields
-    IMAGE_JPEG_CMYK,       // a CMYK or YCCK JPEG file
-    IMAGE_PNM_KIND,        // a PAM file of more than 4 channels, or a maxval of 0 or over 65535
-};
-
 // Image: a decoded picture. Samples are stored top row first, w * channels a
 // row, no padding; 16-bit samples as native uint16_t (two bytes of px each).
 // A palette picture (palette PNG, 1-, 4- or 8-bit BMP) also keeps its
 // indices and colours; its px then holds the colours, 8-bit RGB.
 struct Image {
-    int w = 0, h = 0;           // after IMAGE_TOO_BIG: the sizes the file announced
+    int w = 0, h = 0;           // after PICTURE_TOO_BIG: the sizes the file announced
     int channels = 0;           // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
     int bits = 8;               // 8 or 16 a sample
     std::vector<uint8_t> px;    // the samples
@@ -52,15 +37,24 @@ struct Image {
     }
 };
 
-// image_read: reads the CP866-named file into out; IMAGE_OK, or why not
+// image_read: reads the CP866-named file into out; PICTURE_OK, or why not
 // (a refused picture allocates nothing for its pixels).
-int image_read(const char *cp866_name, Image *out);
+Refusal image_read(const char *cp866_name, Image *out);
 // image_decode: the same from bytes in memory.
-int image_decode(const uint8_t *data, size_t n, Image *out);
+Refusal image_decode(const uint8_t *data, size_t n, Image *out);
+// image_announced: the width and height the header at data gives, read from
+// its first bytes without decoding; false when they are not there (a kind
+// not read here, or a JPEG whose frame header comes late).
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h);
+
+// The luma weights of red, green and blue (Rec. 601: 0.299, 0.587, 0.114) in
+// 65536ths, summing to 65536: a colour's depth. The page's Studio is built
+// with these same numbers, read from this line by web/CMakeLists.txt.
+constexpr uint32_t IMAGE_LUMA[3] = {19595, 38470, 7471};
 
 // image_depth: 0 (far) to 65535 (near) a pixel, top row first: the grey
-// value, or the luminance of a colour (0.299 R + 0.587 G + 0.114 B); alpha is
-// ignored; 8-bit values v become v * 257.
+// value, or the luminance of a colour (IMAGE_LUMA); alpha is ignored; 8-bit
+// values v become v * 257.
 std::vector<uint16_t> image_depth(const Image &im);
 // image_depth8: image_depth rounded to 0 to 255 (v * 255 / 65535).
 std::vector<uint8_t> image_depth8(const Image &im);
@@ -71,25 +65,25 @@ std::vector<uint8_t> image_rgb(const Image &im);
 // image_quantize: at most 256 colours for w x h RGB pixels: one index a
 // pixel into pal, ncolours entries. A picture of 256 colours or fewer keeps
 // them exactly; one of more is reduced by libimagequant, dithered.
-// IMAGE_OK or BMP_MEMORY.
-int image_quantize(const uint8_t *rgb, int w, int h, std::vector<uint8_t> *index,
-                   uint8_t pal[256][3], int *ncolours);
+// PICTURE_OK or PICTURE_MEMORY.
+Refusal image_quantize(const uint8_t *rgb, int w, int h, std::vector<uint8_t> *index,
+                       uint8_t pal[256][3], int *ncolours);
 // image_remap: w x h RGB pixels mapped to the nearest of the ncolours
 // (1 to 256) colours of pal, without dithering, so that equal pixels stay
-// equal. IMAGE_OK or BMP_MEMORY.
-int image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int ncolours,
-                std::vector<uint8_t> *index);
+// equal. PICTURE_OK or PICTURE_MEMORY.
+Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], int ncolours,
+                    std::vector<uint8_t> *index);
 
 // Writers: each makes the whole file in memory and writes it to a temporary
 // file beside name that replaces name only when all of it was written.
-// IMAGE_OK, or BMP_MEMORY, BMP_WRITE or BMP_PROTECTED (an earlier file is
+// PICTURE_OK, or PICTURE_MEMORY, PICTURE_WRITE or PICTURE_PROTECTED (an earlier file is
 // then left as it was). Rows are top row first, w * 3 bytes (RGB) or w bytes
 // (indices) each.
-int image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb);
-int image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb);
-int image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
-                     const uint8_t pal[][3], int ncolours);
-int image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
-                     const uint8_t pal[][3], int ncolours);
+Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb);
+Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb);
+Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
+                         const uint8_t pal[][3], int ncolours);
+Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
+                         const uint8_t pal[][3], int ncolours);
 // image_replace: writes n bytes as the CP866-named file that way.
-int image_replace(const char *cp866_name, const uint8_t *data, size_t n);
+Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n);

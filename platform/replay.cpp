@@ -3,6 +3,7 @@
 // screen can be written out as BMP snapshots. The same script gives the same
 // bytes every time.
 #include "platform/replay.h"
+#include "platform/bmpfile.h"
 #include "platform/cp866.h"
 #include "platform/platform.h"
 #include "platform/video.h"
@@ -86,23 +87,12 @@ void push_text(const std::string &utf8) {
 void snapshot(const std::string &file) {
     std::FILE *f = std::fopen(file.c_str(), "wb");
     if (!f) die("snap: cannot create " + file);
-    uint8_t h[1078] = {};
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) h[at + i] = uint8_t(v >> (8 * i));
-    };
-    h[0] = 'B', h[1] = 'M';
-    put32(2, 1078 + SCR_W * SCR_H);
-    put32(10, 1078);
-    put32(14, 40);
-    put32(18, SCR_W);
-    put32(22, SCR_H);
-    h[26] = 1, h[28] = 8;
-    put32(34, SCR_W * SCR_H);
-    put32(46, 256);
+    uint8_t h[BMP_HEAD_8] = {};
+    bmp_put_headers(h, BmpOut{SCR_W, SCR_H});
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) {
             uint8_t v = dac[i][2 - c]; // blue, green, red
-            h[54 + 4 * i + c] = uint8_t(v << 2 | v >> 4);
+            h[BMP_HEADERS + 4 * i + c] = uint8_t(v << 2 | v >> 4);
         }
     std::fwrite(h, 1, sizeof h, f);
     for (int y = SCR_H - 1; y >= 0; --y) std::fwrite(screen[y], 1, SCR_W, f);

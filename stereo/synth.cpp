@@ -31,14 +31,11 @@ int x0, y0;  // screen position of output pixel (0, 0)
 
 } // namespace
 
-Found found;
-
 // bmp_only: the window program's reader, which takes palette BMP files: the
 // headers now, the rows once the sizes have passed.
-static int bmp_only(const char *name, Picture *k, bool) {
-    return bmp_open(name, k);
+static PictureRead bmp_only(const char *name, Picture *k, bool) {
+    return {bmp_open(name, k)};
 }
-int (*picture_reader)(const char *name, Picture *k, bool background) = bmp_only;
 
 // build_row: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
 // and depth row y, both counted from the top.
@@ -65,27 +62,37 @@ static const uint8_t *output_row(int y) {
     return row;
 }
 
-int algoritm(const char *backgrnd, const char *ishod) {
-    found = {-1, -1, -1, -1, -1};
+SynthResult synth(const SynthJob &job) {
+    SynthResult res;
+    Found &found = res.found;
+    PictureReader reader = job.reader ? job.reader : bmp_only;
+    auto fail = [&](ExitCode code, PictureRead why) {
+        res.code = code, res.why = why;
+        return res;
+    };
     // Each file's headers are read first, so that the size tests cost nothing
     // for a picture they refuse; the rows follow, once. Nothing stays open.
     Picture b, d;
-    if (picture_reader(backgrnd, &b, true) != BMP_OK) return 5;
+    PictureRead r = reader(job.background, &b, true);
+    if (r.why != PICTURE_OK) return fail(EXIT_BACKGROUND, r);
     bg_picture = &b;
     gor2 = b.gor, vert2 = b.vert;
     found.gor2 = gor2, found.vert2 = vert2;
     bmp_palette(b);
-    if (picture_reader(ishod, &d, false) != BMP_OK) return 6;
+    r = reader(job.depth, &d, false);
+    if (r.why != PICTURE_OK) return fail(EXIT_DEPTH, r);
+    res.why.grey = r.grey;
     depth_picture = &d;
     gor = d.gor, vert = d.vert;
     found.gor = gor, found.vert = vert;
-    if (gor + gor2 > 1024) return 1; // int: no 16-bit wrap lets a long row through
-    if (vert > vert2) return 2;
-    if (gor2 > 256) return 3;
-    if (gor2 < 128) return 4;
+    // int: no 16-bit wrap lets a long row through
+    if (gor + gor2 > 1024) return fail(EXIT_TOO_WIDE, res.why);
+    if (vert > vert2) return fail(EXIT_TOO_TALL, res.why);
+    if (gor2 > 256) return fail(EXIT_BG_WIDE, res.why);
+    if (gor2 < 128) return fail(EXIT_BG_NARROW, res.why);
     // A reader may have decoded its rows already (the batch tool's other kinds).
-    if (!b.rows && bmp_rows(&b) != BMP_OK) return 5;
-    if (!d.rows && bmp_rows(&d) != BMP_OK) return 6;
+    if (!b.rows && (r.why = bmp_rows(&b)) != PICTURE_OK) return fail(EXIT_BACKGROUND, r);
+    if (!d.rows && (r.why = bmp_rows(&d)) != PICTURE_OK) return fail(EXIT_DEPTH, r);
 
     wout = gor + gor2;
     h = wout / 2;
@@ -110,10 +117,16 @@ int algoritm(const char *backgrnd, const char *ishod) {
     try {
         off_screen.assign(vert > SCR_H ? size_t(vert - SCR_H) * size_t(wout) : 0, 0);
     } catch (const std::bad_alloc &) {
-        bmp_why = BMP_MEMORY;
-        return 6;
+        return fail(EXIT_DEPTH, {PICTURE_MEMORY});
     }
-    int r = bmp_write(zaglvk, wout, vert, output_row);
+    Refusal w = bmp_write(job.output, zaglvk, wout, vert, output_row);
     std::vector<uint8_t>().swap(off_screen);
-    return r;
+    if (w != PICTURE_OK) return fail(EXIT_DEPTH, {w});
+    return res;
+}
+
+int algoritm(const char *backgrnd, const char *ishod) {
+    SynthJob job;
+    job.background = backgrnd, job.depth = ishod;
+    return synth(job).code;
 }

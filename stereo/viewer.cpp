@@ -5,7 +5,7 @@
 
 int showbmp(const char *name, int op) {
     Picture k;
-    if (bmp_read(name, &k) != BMP_OK) return 1; // refused: screen and palette untouched
+    if (bmp_read(name, &k) != PICTURE_OK) return 1; // refused: screen and palette untouched
     if (op == 1)
         for (int i = 0; i < 256; ++i) asmpalette(i, 0, 0, 0);
     int gor = k.gor, vert = k.vert;

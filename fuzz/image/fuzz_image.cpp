@@ -32,22 +32,32 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
+// The largest picture decoded: a few bytes can announce 16384 x 16384, whose
+// decoding takes seconds and gigabytes, and the fuzzer would spend its time
+// there instead of exploring. Sizes past IMAGE_SIZE_MAX still go in, for
+// the readers' own cheap refusal of them.
+constexpr long SIDE_MOST = 2048, AREA_MOST = 1 << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    long w, h;
+    if (image_announced(data, size, &w, &h) && w <= IMAGE_SIZE_MAX && h <= IMAGE_SIZE_MAX &&
+        (w > SIDE_MOST || h > SIDE_MOST || w * h > AREA_MOST))
+        return 0;
     Image im;
     int r = image_decode(data, size, &im);
     // A refused picture holds nothing; a read one all its samples.
-    if (r != IMAGE_OK && (!im.px.empty() || !im.index.empty())) std::abort();
-    if (r == IMAGE_OK &&
+    if (r != PICTURE_OK && (!im.px.empty() || !im.index.empty())) std::abort();
+    if (r == PICTURE_OK &&
         im.px.size() != size_t(im.w) * size_t(im.h) * size_t(im.channels) * size_t(im.bits / 8))
         std::abort();
     // The whole-picture steps only for pictures of modest size, so that
     // each input stays quick.
-    if (r != IMAGE_OK || size_t(im.w) * size_t(im.h) > (size_t(1) << 18)) return 0;
+    if (r != PICTURE_OK || size_t(im.w) * size_t(im.h) > (size_t(1) << 18)) return 0;
     std::vector<uint16_t> d = image_depth(im);
     std::vector<uint8_t> rgb = image_rgb(im), index;
     uint8_t pal[256][3];
     int n = 0;
-    if (image_quantize(rgb.data(), im.w, im.h, &index, pal, &n) == IMAGE_OK) {
+    if (image_quantize(rgb.data(), im.w, im.h, &index, pal, &n) == PICTURE_OK) {
         for (uint8_t i : index)
             if (i >= n) std::abort();
         std::vector<uint8_t> back;

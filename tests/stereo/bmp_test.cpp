@@ -104,7 +104,7 @@ TEST_P(Read, RowsAndColours) {
     const Case &c = GetParam();
     save("a.bmp", c.f.bytes());
     Picture k;
-    ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
+    ASSERT_EQ(bmp_read("a.bmp", &k), PICTURE_OK);
     EXPECT_EQ(rows_of(k), c.want);
     int ent = c.f.hs == 12 ? 3 : 4;
     for (int i = 0; i < 256; ++i)
@@ -215,53 +215,52 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"rle4_run_past_row_end", rle4({7, 0x12, 0, 1}), {{0, 0, 0, 0, 0}, {1, 2, 1, 2, 1}}}),
     [](const auto &i) { return std::string(i.param.name); });
 
-struct Refusal {
+struct NotRead {
     const char *name;
     Hand f;
-    int why;
+    Refusal why;
 };
 
-class Refused : public Bmp, public ::testing::WithParamInterface<Refusal> {};
+class Refused : public Bmp, public ::testing::WithParamInterface<NotRead> {};
 
 TEST_P(Refused, WithItsReason) {
-    const Refusal &c = GetParam();
+    const NotRead &c = GetParam();
     save("a.bmp", c.f.bytes());
     Picture k;
     EXPECT_EQ(bmp_read("a.bmp", &k), c.why);
-    EXPECT_EQ(bmp_why, c.why);
     EXPECT_EQ(k.rows, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Refused,
     ::testing::Values(
-        Refusal{"signature", with(h8(40), [](Hand &f) { f.sig[0] = 'M', f.sig[1] = 'B'; }),
+        NotRead{"signature", with(h8(40), [](Hand &f) { f.sig[0] = 'M', f.sig[1] = 'B'; }),
                 BMP_SIGNATURE},
-        Refusal{"header_8", h8(8), BMP_HEADER}, Refusal{"header_100", h8(100), BMP_HEADER},
-        Refusal{"header_0", h8(0), BMP_HEADER},
-        Refusal{"bits_16", with(h8(40), [](Hand &f) { f.bits = 16; }), BMP_COLOUR16},
-        Refusal{"bits_24", with(h8(40), [](Hand &f) { f.bits = 24; }), BMP_COLOUR24},
-        Refusal{"bits_24_os2_1x", with(h8(12), [](Hand &f) { f.bits = 24; }), BMP_COLOUR24},
-        Refusal{"bits_32", with(h8(124), [](Hand &f) { f.bits = 32, f.comp = 3; }), BMP_COLOUR32},
-        Refusal{"bits_2", with(h8(40), [](Hand &f) { f.bits = 2; }), BMP_BITS},
-        Refusal{"bitfields", with(h8(40), [](Hand &f) { f.comp = 3; }), BMP_BITFIELDS},
-        Refusal{"alpha_bitfields", with(h8(56), [](Hand &f) { f.comp = 6; }), BMP_BITFIELDS},
-        Refusal{"jpeg", with(h8(124), [](Hand &f) { f.comp = 4, f.bits = 0; }), BMP_JPEG},
-        Refusal{"png", with(h8(124), [](Hand &f) { f.comp = 5, f.bits = 0; }), BMP_PNG},
-        Refusal{"os2_huffman", with(h8(64), [](Hand &f) { f.comp = 3, f.bits = 1; }),
+        NotRead{"header_8", h8(8), BMP_HEADER}, NotRead{"header_100", h8(100), BMP_HEADER},
+        NotRead{"header_0", h8(0), BMP_HEADER},
+        NotRead{"bits_16", with(h8(40), [](Hand &f) { f.bits = 16; }), BMP_COLOUR16},
+        NotRead{"bits_24", with(h8(40), [](Hand &f) { f.bits = 24; }), BMP_COLOUR24},
+        NotRead{"bits_24_os2_1x", with(h8(12), [](Hand &f) { f.bits = 24; }), BMP_COLOUR24},
+        NotRead{"bits_32", with(h8(124), [](Hand &f) { f.bits = 32, f.comp = 3; }), BMP_COLOUR32},
+        NotRead{"bits_2", with(h8(40), [](Hand &f) { f.bits = 2; }), BMP_BITS},
+        NotRead{"bitfields", with(h8(40), [](Hand &f) { f.comp = 3; }), BMP_BITFIELDS},
+        NotRead{"alpha_bitfields", with(h8(56), [](Hand &f) { f.comp = 6; }), BMP_BITFIELDS},
+        NotRead{"jpeg", with(h8(124), [](Hand &f) { f.comp = 4, f.bits = 0; }), BMP_JPEG},
+        NotRead{"png", with(h8(124), [](Hand &f) { f.comp = 5, f.bits = 0; }), BMP_PNG},
+        NotRead{"os2_huffman", with(h8(64), [](Hand &f) { f.comp = 3, f.bits = 1; }),
                 BMP_COMPRESSION},
-        Refusal{"rle8_in_4_bits", with(h8(40), [](Hand &f) { f.comp = 1, f.bits = 4; }),
+        NotRead{"rle8_in_4_bits", with(h8(40), [](Hand &f) { f.comp = 1, f.bits = 4; }),
                 BMP_COMPRESSION},
-        Refusal{"rle4_in_8_bits", with(h8(40), [](Hand &f) { f.comp = 2; }), BMP_COMPRESSION},
-        Refusal{"compression_9", with(h8(40), [](Hand &f) { f.comp = 9; }), BMP_COMPRESSION},
-        Refusal{"width_negative", with(h8(40), [](Hand &f) { f.w = -3; }), BMP_WIDTH},
-        Refusal{"width_minus_1_top_down", with(h8(40), [](Hand &f) { f.w = -1, f.h = -2; }),
+        NotRead{"rle4_in_8_bits", with(h8(40), [](Hand &f) { f.comp = 2; }), BMP_COMPRESSION},
+        NotRead{"compression_9", with(h8(40), [](Hand &f) { f.comp = 9; }), BMP_COMPRESSION},
+        NotRead{"width_negative", with(h8(40), [](Hand &f) { f.w = -3; }), BMP_WIDTH},
+        NotRead{"width_minus_1_top_down", with(h8(40), [](Hand &f) { f.w = -1, f.h = -2; }),
                 BMP_WIDTH},
-        Refusal{"width_32768", with(h8(40), [](Hand &f) { f.w = 32768; }), BMP_TOO_BIG},
-        Refusal{"height_32768", with(h8(40), [](Hand &f) { f.h = 32768; }), BMP_TOO_BIG},
-        Refusal{"height_minus_32768", with(h8(40), [](Hand &f) { f.h = -32768; }), BMP_TOO_BIG},
-        Refusal{"height_32768_os2_1x", with(h8(12), [](Hand &f) { f.h = 32768; }), BMP_TOO_BIG},
-        Refusal{"height_huge", with(h8(40), [](Hand &f) { f.h = -0x7FFFFFFF - 1; }), BMP_TOO_BIG}),
+        NotRead{"width_32768", with(h8(40), [](Hand &f) { f.w = 32768; }), BMP_TOO_BIG},
+        NotRead{"height_32768", with(h8(40), [](Hand &f) { f.h = 32768; }), BMP_TOO_BIG},
+        NotRead{"height_minus_32768", with(h8(40), [](Hand &f) { f.h = -32768; }), BMP_TOO_BIG},
+        NotRead{"height_32768_os2_1x", with(h8(12), [](Hand &f) { f.h = 32768; }), BMP_TOO_BIG},
+        NotRead{"height_huge", with(h8(40), [](Hand &f) { f.h = -0x7FFFFFFF - 1; }), BMP_TOO_BIG}),
     [](const auto &i) { return std::string(i.param.name); });
 
 TEST_F(Bmp, FilesThatAreNoPictures) {
@@ -270,12 +269,12 @@ TEST_F(Bmp, FilesThatAreNoPictures) {
     Bytes whole = h8(40).bytes();
     save("cut.bmp", Bytes(whole.begin(), whole.begin() + 18)); // cut before the width: 0 bits
     Picture k;
-    EXPECT_EQ(bmp_read("none.bmp", &k), BMP_NOFILE);
+    EXPECT_EQ(bmp_read("none.bmp", &k), PICTURE_NOFILE);
     EXPECT_EQ(bmp_read("empty.bmp", &k), BMP_SIGNATURE);
     EXPECT_EQ(bmp_read("bm.bmp", &k), BMP_HEADER);
     EXPECT_EQ(bmp_read("cut.bmp", &k), BMP_BITS);
     std::filesystem::create_directory("dir.bmp");
-    EXPECT_EQ(bmp_read("dir.bmp", &k), BMP_NOFILE);
+    EXPECT_EQ(bmp_read("dir.bmp", &k), PICTURE_NOFILE);
 }
 
 // The common layout is used where it lies in the file, and decodes exactly
@@ -286,7 +285,7 @@ TEST_F(Bmp, CommonLayoutAsBefore) {
             Bytes b = random_pic(w, h, unsigned(w * 7 + h)).bytes();
             save("a.bmp", b);
             Picture k;
-            ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
+            ASSERT_EQ(bmp_read("a.bmp", &k), PICTURE_OK);
             ASSERT_EQ(k.gor, w);
             ASSERT_EQ(k.vert, h);
             EXPECT_EQ(k.rows, k.file.get() + 1078) << "read in place";
@@ -303,7 +302,7 @@ TEST_F(Bmp, HugeAnnouncedPictureInATinyFile) {
     Hand f = rle8({3, 7, 0, 1}, 32767, -32767);
     save("a.bmp", f.bytes());
     Picture k;
-    ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
+    ASSERT_EQ(bmp_read("a.bmp", &k), PICTURE_OK);
     EXPECT_EQ(bmp_row(k, 0)[2], 7);
     EXPECT_EQ(bmp_row(k, 32766)[0], 0);
 }
@@ -313,7 +312,7 @@ TEST_F(Bmp, PaletteLoadsTheDecodedTable) {
     initgraph(false);
     std::memset(dac, 9, sizeof dac);
     Picture k;
-    ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
+    ASSERT_EQ(bmp_read("a.bmp", &k), PICTURE_OK);
     bmp_palette(k);
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(dac[i][0], i < 16 ? Hand::colour(i, 2) >> 2 : 0) << i;
@@ -329,7 +328,7 @@ TEST_F(Bmp, OutputHeaderCopiesWhatTheBackgroundHas) {
         b[6] = 0x11, b[7] = 0x22, b[8] = 0x33, b[9] = 0x44;
         save("a.bmp", b);
         Picture k;
-        ASSERT_EQ(bmp_read("a.bmp", &k), BMP_OK);
+        ASSERT_EQ(bmp_read("a.bmp", &k), PICTURE_OK);
         uint8_t z[ZAGLVK_SIZE];
         bmp_header(k, 5, 3, z);
         auto u32 = [&](size_t o) {
@@ -354,7 +353,7 @@ const uint8_t *row_out(int y) {
 TEST_F(Bmp, WrittenRowsReadBackTheSame) {
     Picture bg_picture;
     save("bg.bmp", random_pic(4, 1, 1));
-    ASSERT_EQ(bmp_read("bg.bmp", &bg_picture), BMP_OK);
+    ASSERT_EQ(bmp_read("bg.bmp", &bg_picture), PICTURE_OK);
     for (int w : {1024, 1023, 1022, 1021, 128, 129, 130, 131}) {
         int h = 5, pad = (4 - w % 4) % 4;
         rows_out.clear();
@@ -366,11 +365,11 @@ TEST_F(Bmp, WrittenRowsReadBackTheSame) {
         }
         uint8_t zaglvk[ZAGLVK_SIZE];
         bmp_header(bg_picture, w, h, zaglvk);
-        ASSERT_EQ(bmp_write(zaglvk, w, h, row_out), 0);
+        ASSERT_EQ(bmp_write("stereo.bmp", zaglvk, w, h, row_out), PICTURE_OK);
         Bytes b = load("stereo.bmp");
         ASSERT_EQ(b.size(), size_t(1078 + h * (w + pad))) << w;
         Picture k;
-        ASSERT_EQ(bmp_read("stereo.bmp", &k), BMP_OK);
+        ASSERT_EQ(bmp_read("stereo.bmp", &k), PICTURE_OK);
         EXPECT_EQ(k.gor, w);
         EXPECT_EQ(k.vert, h);
         EXPECT_EQ(rows_of(k), rows_out) << w;

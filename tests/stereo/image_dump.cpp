@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     if (argc == 2) {
         Image im;
         int r = image_read(argv[1], &im);
-        if (r != IMAGE_OK) {
+        if (r != PICTURE_OK) {
             std::printf("REFUSED %d %d %d\n", r, im.w, im.h);
             return 0;
         }
@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
     if (argc < 4) return 2;
     std::string mode = argv[1], out = argv[2];
     Image im;
-    if (image_read(argv[3], &im) != IMAGE_OK) return 3;
+    if (image_read(argv[3], &im) != PICTURE_OK) return 3;
     std::vector<uint8_t> rgb = image_rgb(im), index;
     int r;
     if (mode == "--write") {
@@ -50,13 +50,13 @@ int main(int argc, char **argv) {
         uint8_t pal[256][3];
         int n = 0;
         if (mode == "--write8") {
-            if (image_quantize(rgb.data(), im.w, im.h, &index, pal, &n) != IMAGE_OK) return 4;
+            if (image_quantize(rgb.data(), im.w, im.h, &index, pal, &n) != PICTURE_OK) return 4;
         } else if (mode == "--remap" && argc == 5) {
             Image p;
-            if (image_read(argv[4], &p) != IMAGE_OK || !p.indexed) return 3;
+            if (image_read(argv[4], &p) != PICTURE_OK || !p.indexed) return 3;
             n = p.ncolours;
             std::memcpy(pal, p.pal, sizeof pal);
-            if (image_remap(rgb.data(), im.w, im.h, pal, n, &index) != IMAGE_OK) return 4;
+            if (image_remap(rgb.data(), im.w, im.h, pal, n, &index) != PICTURE_OK) return 4;
         } else {
             return 2;
         }
@@ -64,5 +64,5 @@ int main(int argc, char **argv) {
                      : image_write_bmp8(out.c_str(), im.w, im.h, index.data(), pal, n);
     }
     std::printf("%d\n", r);
-    return r == IMAGE_OK ? 0 : 1;
+    return r == PICTURE_OK ? 0 : 1;
 }
