@@ -1,8 +1,10 @@
 #include "scene/import.h"
 
+#include <assimp/BaseImporter.h>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/importerdesc.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <tiny_obj_loader.h>
@@ -159,7 +161,38 @@ bool ends_with(const std::string &name, const char *end) {
 int mesh_read_gltf(const uint8_t *data, size_t size, bool binary, const SceneFiles &files,
                    Mesh *out) {
     *out = Mesh();
+    // The first gate: a .glb's header and chunks within the file (the
+    // library would reserve what a chunk announces before it reads it), a
+    // .gltf's opening brace.
+    if (binary) {
+        auto le = [data](size_t at) {
+            return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+                   uint32_t(data[at + 3]) << 24;
+        };
+        if (size < 12 || std::memcmp(data, "glTF", 4) || le(4) != 2) return SCENE_NOT_MODEL;
+        if (le(8) > size) return SCENE_TRUNCATED;
+        for (size_t at = 12; at < le(8);) {
+            if (le(8) - at < 8 || le(at) > le(8) - at - 8) return SCENE_TRUNCATED;
+            at += 8 + size_t(le(at));
+        }
+    } else {
+        size_t i = 0;
+        if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) i = 3; // a BOM
+        while (i < size &&
+               (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+            ++i;
+        if (i == size || data[i] != '{') return SCENE_NOT_MODEL;
+    }
     Assimp::Importer importer;
+    // Only the glTF 2.0 importer may see the bytes: the library would
+    // otherwise hand a file that reader refuses to each of its other forty.
+    for (size_t i = importer.GetImporterCount(); i-- > 0;) {
+        const aiImporterDesc *d = importer.GetImporterInfo(i);
+        if (d && std::strcmp(d->mName, "glTF2 Importer") == 0) continue;
+        Assimp::BaseImporter *other = importer.GetImporter(i);
+        if (importer.UnregisterLoader(other) == AI_SUCCESS) delete other;
+    }
+    if (importer.GetImporterCount() != 1) return SCENE_NOT_MODEL;
     Folder *folder = new Folder(files); // the importer owns it
     importer.SetIOHandler(folder);
     const aiScene *scene = importer.ReadFileFromMemory(

@@ -327,8 +327,9 @@ int ply_read(const uint8_t *data, size_t size, Mesh *out) {
                 double n = d.get(p.count);
                 if (!d.ok()) return d.why();
                 if (n < 0 || n != std::floor(n)) return SCENE_NOT_MODEL;
+                // Every item takes a byte at least, in any encoding.
+                if (n > double(d.end - d.p)) return SCENE_TRUNCATED;
                 uint64_t count = uint64_t(n);
-                if (count > uint64_t(d.end - d.p)) return SCENE_TRUNCATED;
                 bool keep = faces && int(i) == list;
                 uint32_t first = 0, prev = 0;
                 for (uint64_t k = 0; k < count; ++k) {

@@ -153,6 +153,13 @@ Bytes glb(bool cut = false) {
     return b;
 }
 
+// glb_long_chunk: a GLB whose JSON chunk claims nearly 4 GB.
+Bytes glb_long_chunk() {
+    Bytes b = glb();
+    b[12] = b[13] = b[14] = 0xFF, b[15] = 0xEF;
+    return b;
+}
+
 struct ReaderCase {
     const char *name, *file;
     Bytes bytes;
@@ -224,7 +231,8 @@ TEST(SceneReaders, EachFileItsTrianglesOrItsRefusal) {
          SCENE_OUTSIDE_FILE, 0},
         {"glTF, not JSON", "a.gltf", text("{\"asset\":"), SCENE_NOT_MODEL, 0},
         {"GLB", "a.glb", glb(), SCENE_OK, 1},
-        {"GLB cut short", "a.glb", glb(true), SCENE_NOT_MODEL, 0},
+        {"GLB cut short", "a.glb", glb(true), SCENE_TRUNCATED, 0},
+        {"GLB announcing a chunk past its end", "a.glb", glb_long_chunk(), SCENE_TRUNCATED, 0},
         {"unknown ending", "a.3ds", text(OBJ), SCENE_NOT_MODEL, 0},
     };
     std::map<std::string, Bytes> folder = {{"tri.bin", triangle_bin()}};
