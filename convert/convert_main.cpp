@@ -21,7 +21,9 @@
 static const char usage[] =
     "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
-    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n";
+    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
+    "       tavrino-convert --text WORDS | --model FILE [SCENE OPTIONS]\n"
+    "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n";
 
 static const char fine_help[] =
     "\n"
@@ -54,6 +56,43 @@ static const char fine_help[] =
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
     "wider than 1024 or narrower than 32 pixels.\n";
+
+static const char scene_help[] =
+    "\n"
+    "Scenes: --text or --model makes the depth map instead of a DEPTH picture, and\n"
+    "draws it in the fine mode (no --fine needed), over BACKGROUND when one is\n"
+    "named, else over random dots as with --dots. The map is 1280 x 720 unless\n"
+    "--size says otherwise; words and models fill it less a margin of a\n"
+    "sixteenth of its smaller side, white near over a black base.\n"
+    "\n"
+    "  --text WORDS      the words, in UTF-8; \\n, or another --text, starts a new\n"
+    "                    line, each line centred\n"
+    "  --bevel PX        the letters' shoulders rise as a quarter circle over PX\n"
+    "                    pixels, 0 for upright edges (default: 60% of the thickest\n"
+    "                    stroke's half-width: shoulders slope, crests stay level)\n"
+    "  --font FILE       a TrueType or OpenType font (default DejaVu Sans Bold, from\n"
+    "                    fonts-dejavu-core)\n"
+    "  --model FILE      a 3D model: OBJ, STL (ASCII or binary), PLY (ASCII or\n"
+    "                    binary), glTF 2.0 (.gltf or .glb); a file it needs is read\n"
+    "                    from the model's own folder only, never from a URL; at most\n"
+    "                    10000000 triangles\n"
+    "  --view Y,P,R      turn the model by YAW, PITCH and ROLL degrees (y up, the\n"
+    "                    model facing the viewer before it is turned)\n"
+    "  --perspective FOV a perspective with a vertical field of view of FOV degrees,\n"
+    "                    1 to 150 (default: orthographic)\n"
+    "  --size WxH        the depth map's size, each side 1 to 16384\n"
+    "\n"
+    "Shaping, of a scene or of DEPTH (it needs the fine mode), in this order:\n"
+    "  --invert          near becomes far\n"
+    "  --levels LO,HI    depth LO (0 to 1) becomes far and HI near\n"
+    "  --gamma G         depth d becomes d^(1/G), 0.05 to 20: above 1 brings the\n"
+    "                    middle nearer\n"
+    "  --smooth PX       a Gaussian blur of PX pixels (its standard deviation)\n"
+    "  --save-depth FILE.png  also write the 16-bit depth map used, to edit and use\n"
+    "                    again as DEPTH\n"
+    "\n"
+    "A model, font or text that cannot be used ends the run with status 6 and a\n"
+    "message that names it and the reason; nothing is written.\n";
 
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
@@ -104,7 +143,8 @@ static const char help[] =
     "     read, it is of no kind listed above, it is damaged, or it is larger than\n"
     "     16384 x 16384 pixels; the message names the reason\n"
     "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
-    "     cannot be written or is write-protected (then it is left as it was)\n"
+    "     cannot be written or is write-protected (then it is left as it was); or\n"
+    "     the model, the font or the words of a scene cannot be used\n"
     "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
 
 namespace {
@@ -139,10 +179,19 @@ enum class Takes {
 // OptionRow: one option of the command line. set stores its value (null when
 // it was given none) in o, or returns the reason the value is wrong, which is
 // followed by the value.
+// Needs: what an option is wrong without.
+enum Needs {
+    ALONE, // nothing
+    FINE,  // --fine (a scene brings it)
+    TEXT,  // --text
+    MODEL, // --model
+    SCENE, // --text or --model
+};
+
 struct OptionRow {
     const char *name;
     Takes takes;
-    bool needs_fine; // given without --fine, the command line is wrong
+    Needs needs;
     const char *(*set)(Options &o, const char *value);
 };
 
@@ -164,42 +213,69 @@ bool whole(const char *text, int lo, int hi, int *out) {
     return true;
 }
 
+// numbers: the whole of text as n numbers apart by commas, each within lo..hi.
+bool numbers(const char *text, int n, double lo, double hi, double *out) {
+    std::string t(text);
+    for (int i = 0; i < n; ++i) {
+        size_t comma = t.find(',');
+        if ((comma == std::string::npos) != (i == n - 1)) return false;
+        if (!number(t.substr(0, comma).c_str(), lo, hi, &out[i])) return false;
+        t = comma == std::string::npos ? "" : t.substr(comma + 1);
+    }
+    return true;
+}
+
+// words: a --text as its lines: the two characters \n start a new line and
+// \\ stands for one backslash.
+std::string words(const char *v) {
+    std::string w;
+    for (const char *p = v; *p; ++p) {
+        if (p[0] == '\\' && (p[1] == 'n' || p[1] == '\\')) {
+            w += p[1] == 'n' ? '\n' : '\\';
+            ++p;
+        } else {
+            w += *p;
+        }
+    }
+    return w;
+}
+
 const OptionRow OPTIONS[] = {
-    {"--help", Takes::NOTHING, false,
+    {"--help", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
-    {"--version", Takes::NOTHING, false,
+    {"--version", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.action = Options::VERSION, nullptr; }},
     // The last -o wins; its value may begin with '-', even be "--".
-    {"-o", Takes::JOINED, false,
+    {"-o", Takes::JOINED, ALONE,
      [](Options &o, const char *v) -> const char * { return o.output = v, nullptr; }},
-    {"--fine", Takes::NOTHING, false,
+    {"--fine", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.fine = true, nullptr; }},
-    {"--depth", Takes::VALUE, true,
+    {"--depth", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return number(v, FINE_DEPTH_MIN, FINE_DEPTH_MAX, &o.job.opt.depth)
                     ? nullptr
                     : N_("--depth takes a number from 0.05 to 0.75: ");
      }},
-    {"--oversample", Takes::VALUE, true,
+    {"--oversample", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return whole(v, 1, FINE_OVERSAMPLE_MAX, &o.job.opt.oversample)
                     ? nullptr
                     : N_("--oversample takes a whole number from 1 to 8: ");
      }},
-    {"--separation", Takes::VALUE, true,
+    {"--separation", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return whole(v, FINE_TEXTURE_MIN, FINE_TEXTURE_MAX, &o.job.separation)
                     ? nullptr
                     : N_("--separation takes a whole number from 32 to 1024: ");
      }},
-    {"--cross-eyed", Takes::NOTHING, true,
+    {"--cross-eyed", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.opt.cross_eyed = true, nullptr; }},
-    {"--guides", Takes::NOTHING, true,
+    {"--guides", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.opt.guides = true, nullptr; }},
-    {"--palette", Takes::NOTHING, true,
+    {"--palette", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.palette = true, nullptr; }},
     // --dots alone keeps the seed an earlier --dots=SEED gave.
-    {"--dots", Takes::MAYBE, true,
+    {"--dots", Takes::MAYBE, FINE,
      [](Options &o, const char *v) -> const char * {
          o.job.dots = true;
          if (!v) return nullptr;
@@ -211,6 +287,87 @@ const OptionRow OPTIONS[] = {
          o.job.seed = seed;
          return nullptr;
      }},
+    // A scene is drawn by the fine renderer: --text and --model choose it.
+    {"--text", Takes::VALUE, ALONE,
+     [](Options &o, const char *v) -> const char * {
+         if (o.job.text) o.job.words += '\n';
+         o.job.words += words(v);
+         o.job.text = o.fine = true;
+         return nullptr;
+     }},
+    {"--bevel", Takes::VALUE, TEXT,
+     [](Options &o, const char *v) -> const char * {
+         return whole(v, 0, SCENE_BEVEL_MAX, &o.job.bevel)
+                    ? nullptr
+                    : N_("--bevel takes a whole number of pixels from 0 to 4096: ");
+     }},
+    {"--font", Takes::VALUE, TEXT,
+     [](Options &o, const char *v) -> const char * { return o.job.font = v, nullptr; }},
+    {"--model", Takes::VALUE, ALONE,
+     [](Options &o, const char *v) -> const char * {
+         o.job.model = v;
+         o.fine = true;
+         return nullptr;
+     }},
+    {"--view", Takes::VALUE, MODEL,
+     [](Options &o, const char *v) -> const char * {
+         double a[3];
+         if (!numbers(v, 3, -3600, 3600, a))
+             return N_("--view takes three angles in degrees, YAW,PITCH,ROLL: ");
+         o.job.view.yaw = a[0], o.job.view.pitch = a[1], o.job.view.roll = a[2];
+         return nullptr;
+     }},
+    {"--perspective", Takes::VALUE, MODEL,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, SCENE_FOV_MIN, SCENE_FOV_MAX, &o.job.view.fov)
+                    ? nullptr
+                    : N_("--perspective takes a field of view from 1 to 150 degrees: ");
+     }},
+    {"--size", Takes::VALUE, SCENE,
+     [](Options &o, const char *v) -> const char * {
+         std::string t(v);
+         size_t x = t.find('x');
+         if (x == std::string::npos ||
+             !whole(t.substr(0, x).c_str(), 1, SCENE_SIZE_MAX, &o.job.width) ||
+             !whole(t.substr(x + 1).c_str(), 1, SCENE_SIZE_MAX, &o.job.height))
+             return N_("--size takes WIDTHxHEIGHT, each from 1 to 16384: ");
+         return nullptr;
+     }},
+    // Shaping, of a scene or of DEPTH.
+    {"--invert", Takes::NOTHING, FINE,
+     [](Options &o, const char *) -> const char * { return o.job.shaping.invert = true, nullptr; }},
+    {"--levels", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * {
+         double a[2];
+         if (!numbers(v, 2, 0, 1, a) || !(a[0] < a[1]))
+             return N_("--levels takes two numbers LO,HI from 0 to 1, LO below HI: ");
+         o.job.shaping.low = a[0], o.job.shaping.high = a[1];
+         return nullptr;
+     }},
+    {"--gamma", Takes::VALUE, FINE,
+     [](Options &o,
+        const char *v) -> const char
+                           * {
+                               return number(v, SCENE_GAMMA_MIN, SCENE_GAMMA_MAX,
+                                             &o.job.shaping.gamma)
+                                          ? nullptr
+                                          : N_("--gamma takes a number from 0.05 to 20: ");
+                           }},
+    {"--smooth", Takes::VALUE, FINE,
+     [](Options &o,
+        const char *v) -> const char
+                           * {
+                               return number(v, 0, SCENE_SMOOTH_MAX, &o.job.shaping.smooth)
+                                          ? nullptr
+                                          : N_("--smooth takes a number of pixels from 0 to 256: ");
+                           }},
+    {"--save-depth", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char
+                                       * {
+                                           return ends_with(v, ".png")
+                                                      ? (o.job.save_depth = v, nullptr)
+                                                      : N_("--save-depth must end in .png: ");
+                                       }},
 };
 
 // find_option: the row of the option word a, and the value a carries in it
@@ -237,8 +394,10 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     Options o;
     const char *names[2] = {nullptr, nullptr};
     int nnames = 0;
-    const char *fine_only = nullptr; // the first word given that needs --fine
-    bool options = true;             // until "--"
+    // The first word given of each kind of Needs, so that one given alone is
+    // named as it was written.
+    const char *needs[SCENE + 1] = {};
+    bool options = true; // until "--"
     for (int i = 1; i < argc && o.action == Options::CONVERT; ++i) {
         const char *a = argv[i];
         if (!options || a[0] != '-' || !a[1]) { // "-" is a name
@@ -258,13 +417,26 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
             v = argv[++i];
         }
         if (const char *why = row->set(o, v)) return Wrong{why, v};
-        if (row->needs_fine && !fine_only) fine_only = a;
+        if (!needs[row->needs]) needs[row->needs] = a;
     }
     if (o.action != Options::CONVERT) return o;
 
-    if (fine_only && !o.fine) return Wrong{N_("this option needs --fine: "), fine_only};
+    if (o.job.text && o.job.model)
+        return Wrong{N_("--text and --model cannot be used together"), ""};
+    if (needs[TEXT] && !o.job.text) return Wrong{N_("this option needs --text: "), needs[TEXT]};
+    if (needs[MODEL] && !o.job.model) return Wrong{N_("this option needs --model: "), needs[MODEL]};
+    if (needs[SCENE] && !o.job.scene())
+        return Wrong{N_("this option needs --text or --model: "), needs[SCENE]};
+    if (needs[FINE] && !o.fine) return Wrong{N_("this option needs --fine: "), needs[FINE]};
+    // A scene is the depth map; the one name left is BACKGROUND, and with
+    // none it is drawn over random dots.
+    if (o.job.scene() && !o.job.dots && nnames == 0) o.job.dots = true;
     if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
-    if (o.job.dots) { // and so --fine
+    if (o.job.scene()) {
+        if (nnames > (o.job.dots ? 0 : 1))
+            return Wrong{N_("too many arguments: "), names[o.job.dots ? 0 : 1]};
+        o.background = o.job.dots ? nullptr : names[0];
+    } else if (o.job.dots) { // and so --fine
         if (nnames < 1) return Wrong{N_("missing DEPTH"), ""};
         if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
         o.depth = names[0];
@@ -304,10 +476,9 @@ int convert_classic(const Options &o, char **argv) {
     SynthResult res = synth(classic);
     if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
-    std::string said =
-        res.code != EXIT_WRITTEN
-            ? report_failure(res, o.background, o.depth, o.output ? o.output : "stereo.bmp")
-            : report_flat(res, o.depth);
+    std::string said = res.code != EXIT_WRITTEN ? report_failure(res, o.background, o.depth,
+                                                                 o.output ? o.output : "stereo.bmp")
+                                                : report_flat(res, o.depth);
     if (!said.empty()) {
         if (said.back() != '\n') said += '\n';
         std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
@@ -327,6 +498,7 @@ int main(int argc, char **argv) {
         std::fputs(usage, stdout);
         std::fputs(help, stdout);
         std::fputs(fine_help, stdout);
+        std::fputs(scene_help, stdout);
         return 0;
     case Options::VERSION:
         std::puts("tavrino-convert " TAVRINO_VERSION);

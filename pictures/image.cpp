@@ -1,7 +1,7 @@
 #include "pictures/image.h"
 
-#include "platform/platform.h"
 #include "pictures/bmp.h"
+#include "platform/platform.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -699,11 +699,11 @@ Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
 namespace {
 
 Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
-                  const uint8_t pal[][3], int ncolours) {
+                  const uint8_t pal[][3], int ncolours, int bits = 8) {
     Spng s(SPNG_CTX_ENCODER);
     if (!s.c) return PICTURE_MEMORY;
     spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ih{uint32_t(w), uint32_t(h), 8, uint8_t(type), 0, 0, 0};
+    spng_ihdr ih{uint32_t(w), uint32_t(h), uint8_t(bits), uint8_t(type), 0, 0, 0};
     if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
     if (type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
@@ -713,7 +713,8 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
             plte.entries[i].blue = pal[i][2];
         if (spng_set_plte(s.c, &plte)) return PICTURE_WRITE;
     }
-    size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
+    size_t len = size_t(w) * size_t(h) * size_t(type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 1) *
+                 size_t(bits / 8);
     if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return PICTURE_MEMORY;
     size_t n;
     int err;
@@ -758,6 +759,11 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 
 Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
     return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0);
+}
+Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey) {
+    // The encoder takes 16-bit samples in the machine's own byte order.
+    return png_write(cp866_name, w, h, reinterpret_cast<const uint8_t *>(grey),
+                     SPNG_COLOR_TYPE_GRAYSCALE, nullptr, 0, 16);
 }
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours) {

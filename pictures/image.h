@@ -80,6 +80,8 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 // then left as it was). Rows are top row first, w * 3 bytes (RGB) or w bytes
 // (indices) each.
 Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb);
+// image_write_png16: a 16-bit grey PNG, w values a row.
+Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb);
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours);
