@@ -171,6 +171,7 @@ int mesh_read_gltf(const uint8_t *data, size_t size, bool binary, const SceneFil
         };
         if (size < 12 || std::memcmp(data, "glTF", 4) || le(4) != 2) return SCENE_NOT_MODEL;
         if (le(8) > size) return SCENE_TRUNCATED;
+        if (le(8) < 20) return SCENE_NOT_MODEL; // not even its JSON chunk
         for (size_t at = 12; at < le(8);) {
             if (le(8) - at < 8 || le(at) > le(8) - at - 8) return SCENE_TRUNCATED;
             at += 8 + size_t(le(at));
