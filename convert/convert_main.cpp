@@ -6,6 +6,7 @@
 #include "convert/fine_convert.h"
 #include "convert/names.h"
 #include "convert/report.h"
+#include "convert/reveal_convert.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/synth.h"
@@ -21,7 +22,8 @@
 static const char usage[] =
     "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
-    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n";
+    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
+    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n";
 
 static const char fine_help[] =
     "\n"
@@ -54,6 +56,22 @@ static const char fine_help[] =
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
     "wider than 1024 or narrower than 32 pixels.\n";
+
+static const char reveal_help[] =
+    "\n"
+    "The reveal (--reveal) finds the depth hidden in a single-image stereogram,\n"
+    "with random dots or a texture, made by this tool or another: each point is\n"
+    "matched against its partners to either side, and how far apart they are\n"
+    "gives its depth. It writes depth.png, or OUTPUT, which must end in .png: a\n"
+    "16-bit grey depth map, white near and black far. A picture in which nothing\n"
+    "repeats along the rows, as a photograph, gives \"no repeat found\", exit\n"
+    "status 7, and no file.\n"
+    "\n"
+    "  --reveal          find the depth hidden in STEREOGRAM\n"
+    "  --cross-eyed      STEREOGRAM is made for viewers who cross their eyes:\n"
+    "                    its wider repeats are nearer\n"
+    "  --shaded          a shaded relief, lit from the upper left, instead of\n"
+    "                    the depth map\n";
 
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
@@ -115,6 +133,8 @@ struct Options {
     enum Action { CONVERT, HELP, VERSION };
     Action action = CONVERT;          // the first --help or --version ends the reading
     bool fine = false;                // --fine
+    bool reveal = false;              // --reveal
+    bool shaded = false;              // --shaded, with --reveal
     const char *background = nullptr; // none with --dots
     const char *depth = nullptr;
     const char *output = nullptr; // -o; null: stereo.bmp, or stereo.png in the fine mode
@@ -198,6 +218,10 @@ const OptionRow OPTIONS[] = {
      [](Options &o, const char *) -> const char * { return o.job.opt.guides = true, nullptr; }},
     {"--palette", Takes::NOTHING, true,
      [](Options &o, const char *) -> const char * { return o.job.palette = true, nullptr; }},
+    {"--reveal", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.reveal = true, nullptr; }},
+    {"--shaded", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.shaded = true, nullptr; }},
     // --dots alone keeps the seed an earlier --dots=SEED gave.
     {"--dots", Takes::MAYBE, true,
      [](Options &o, const char *v) -> const char * {
@@ -237,7 +261,8 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     Options o;
     const char *names[2] = {nullptr, nullptr};
     int nnames = 0;
-    const char *fine_only = nullptr; // the first word given that needs --fine
+    const char *fine_only = nullptr; // the first word given that needs --fine, but --cross-eyed
+    const char *cross = nullptr;     // the first that needs --fine, --cross-eyed too
     bool options = true;             // until "--"
     for (int i = 1; i < argc && o.action == Options::CONVERT; ++i) {
         const char *a = argv[i];
@@ -258,9 +283,24 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
             v = argv[++i];
         }
         if (const char *why = row->set(o, v)) return Wrong{why, v};
-        if (row->needs_fine && !fine_only) fine_only = a;
+        // Of the fine mode's options the reveal takes --cross-eyed alone.
+        if (row->needs_fine && !fine_only && std::strcmp(row->name, "--cross-eyed")) fine_only = a;
+        if (row->needs_fine && !cross) cross = a;
     }
     if (o.action != Options::CONVERT) return o;
+
+    if (o.reveal) {
+        if (o.fine) return Wrong{N_("--reveal does not go with --fine"), ""};
+        if (fine_only) return Wrong{N_("this option does not go with --reveal: "), fine_only};
+        if (nnames < 1) return Wrong{N_("missing STEREOGRAM"), ""};
+        if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+        if (o.output && !ends_with(o.output, ".png"))
+            return Wrong{N_("with --reveal OUTPUT must end in .png: "), o.output};
+        o.depth = names[0];
+        return o;
+    }
+    if (o.shaded) return Wrong{N_("--shaded needs --reveal"), ""};
+    if (cross && !fine_only) fine_only = cross;
 
     if (fine_only && !o.fine) return Wrong{N_("this option needs --fine: "), fine_only};
     if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
@@ -304,10 +344,9 @@ int convert_classic(const Options &o, char **argv) {
     SynthResult res = synth(classic);
     if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
-    std::string said =
-        res.code != EXIT_WRITTEN
-            ? report_failure(res, o.background, o.depth, o.output ? o.output : "stereo.bmp")
-            : report_flat(res, o.depth);
+    std::string said = res.code != EXIT_WRITTEN ? report_failure(res, o.background, o.depth,
+                                                                 o.output ? o.output : "stereo.bmp")
+                                                : report_flat(res, o.depth);
     if (!said.empty()) {
         if (said.back() != '\n') said += '\n';
         std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
@@ -327,12 +366,19 @@ int main(int argc, char **argv) {
         std::fputs(usage, stdout);
         std::fputs(help, stdout);
         std::fputs(fine_help, stdout);
+        std::fputs(reveal_help, stdout);
         return 0;
     case Options::VERSION:
         std::puts("tavrino-convert " TAVRINO_VERSION);
         return 0;
     case Options::CONVERT:
         break;
+    }
+    if (o.reveal) {
+        RevealJob job;
+        job.stereogram = o.depth, job.output = o.output;
+        job.cross_eyed = o.job.opt.cross_eyed, job.shaded = o.shaded;
+        return convert_reveal(job, argv);
     }
     if (!o.fine) return convert_classic(o, argv);
     FineJob job = o.job;

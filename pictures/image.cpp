@@ -770,3 +770,24 @@ Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *in
                          const uint8_t pal[][3], int ncolours) {
     return bmp_file(cp866_name, w, h, index, 8, pal, ncolours);
 }
+
+// ---- depth maps ------------------------------------------------------------------------
+
+Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey) {
+    Spng s(SPNG_CTX_ENCODER);
+    if (!s.c) return PICTURE_MEMORY;
+    spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ih{uint32_t(w), uint32_t(h), 16, SPNG_COLOR_TYPE_GRAYSCALE, 0, 0, 0};
+    if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
+    // libspng takes 16-bit samples in the machine's own byte order.
+    const size_t len = size_t(w) * size_t(h) * 2;
+    if (spng_encode_image(s.c, grey, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+        return PICTURE_MEMORY;
+    size_t n;
+    int err;
+    void *out = spng_get_png_buffer(s.c, &n, &err);
+    if (!out) return PICTURE_MEMORY;
+    Refusal r = image_replace(cp866_name, static_cast<const uint8_t *>(out), n);
+    std::free(out);
+    return r;
+}

@@ -85,5 +85,7 @@ Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *in
                          const uint8_t pal[][3], int ncolours);
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours);
+// image_write_png16: a 16-bit grey PNG, w * h values a row after another.
+Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 // image_replace: writes n bytes as the CP866-named file that way.
 Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n);

@@ -5,13 +5,20 @@
 //                                    and the random-dot texture into DIR
 //   stereo-quality score DIR GEN ... decodes DIR/GEN/*.pnm for each generator
 //                                    GEN and prints a table of errors
+//   stereo-quality reveal DIR GEN ... the same pictures through the batch
+//                                    tool's decoder (fine/reveal.h): the share
+//                                    of pixels both eyes see within 2 px of
+//                                    the true separation, and its time
 //
 // The decoder: at each pixel x the separation s whose points x - s/2 and
 // x + s/2 match best (mean absolute difference over a small window), refined
 // with a parabola through the neighbouring costs; s becomes depth through the
 // generator's own calibration (flat planes at several depths), and the result
 // is aligned with the map by the best horizontal offset.
+#include "fine/reveal.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -386,6 +393,101 @@ Score score(const std::string &map_name, const Grey &pic, const Calibration &cal
     return sc;
 }
 
+// read_rgb: an 8-bit binary PGM or PPM as RGB.
+std::vector<uint8_t> read_rgb(const std::string &name, int *w, int *h) {
+    FILE *f = std::fopen(name.c_str(), "rb");
+    if (!f) fail("cannot open " + name);
+    char magic[3] = {};
+    int maxval;
+    if (std::fscanf(f, "%2s %d %d %d", magic, w, h, &maxval) != 4 || maxval != 255 ||
+        (std::strcmp(magic, "P5") && std::strcmp(magic, "P6")))
+        fail(name + ": not an 8-bit binary PGM or PPM");
+    std::fgetc(f);
+    int ch = magic[1] == '5' ? 1 : 3;
+    std::vector<uint8_t> raw(size_t(*w) * size_t(*h) * size_t(ch));
+    if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) fail(name + ": cut short");
+    std::fclose(f);
+    if (ch == 3) return raw;
+    std::vector<uint8_t> rgb(raw.size() * 3);
+    for (size_t i = 0; i < raw.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = raw[i];
+    return rgb;
+}
+
+// plane_period: the whole shift at which a flat plane's picture repeats best
+// along its middle rows: its separation, found without the decoder.
+int plane_period(const std::string &name) {
+    Grey g = read_pnm(name);
+    int best = 0;
+    double best_cost = 1e30;
+    for (int s = NEAR_SEP - 8; s <= TEX_W + 8; ++s) {
+        double sum = 0;
+        for (int y = g.h / 4; y < 3 * g.h / 4; ++y)
+            for (int x = g.w / 4; x < 3 * g.w / 4; ++x)
+                sum += std::fabs(g.at(x, y) - g.at(x + s, y));
+        if (sum < best_cost) best_cost = sum, best = s;
+    }
+    return best;
+}
+
+// reveal_score: the pixels of the map that both eyes see, and the share of
+// them whose revealed separation is within 2 px of the true one; true_sep
+// gives the true separation of a map value.
+void reveal_score(const std::string &dir, const std::string &gen) {
+    // The true separation of each map value: the fine renderer's own formula,
+    // or for another generator its flat planes' periods, joined by straight lines.
+    std::vector<std::pair<double, double>> planes; // (value, separation)
+    if (gen != "fine")
+        for (int p : PLANES)
+            planes.push_back(
+                {p, plane_period(dir + "/" + gen + "/plane" + std::to_string(p) + ".pnm")});
+    const double mu = 0.4941;
+    auto true_sep = [&](double v) {
+        if (planes.empty()) {
+            double z = v / 255;
+            return TEX_W * 2 * (1 - mu * z) / (2 - mu * z);
+        }
+        size_t i = 1;
+        while (i + 1 < planes.size() && planes[i].first < v) ++i;
+        double f = (v - planes[i - 1].first) / (planes[i].first - planes[i - 1].first);
+        return planes[i - 1].second + f * (planes[i].second - planes[i - 1].second);
+    };
+    for (const char *map : MAPS) {
+        int w, h;
+        std::vector<uint8_t> rgb = read_rgb(dir + "/" + gen + "/" + map + ".pnm", &w, &h);
+        auto t0 = std::chrono::steady_clock::now();
+        RevealResult r = fine_reveal(RevealPicture{w, h, rgb.data()}, false);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        auto m = make_map(map);
+        auto hid = hidden(m);
+        long seen = 0, good = 0;
+        const int left = (w - MAP_W) / 2;
+        std::vector<uint8_t> errs(size_t(MAP_W) * MAP_H, 0);
+        for (int y = 0; y < MAP_H; ++y)
+            for (int x = 0; x < MAP_W; ++x) {
+                size_t i = size_t(y) * MAP_W + size_t(x);
+                if (hid[i]) continue;
+                ++seen;
+                if (r.status != REVEAL_OK) continue;
+                double got = r.separation[size_t(y) * size_t(w) + size_t(x + left)];
+                // A pixel without a match takes its neighbours' depth, as the tool's map does.
+                if (std::isnan(got)) {
+                    double z = r.depth[size_t(y) * size_t(w) + size_t(x + left)] / 65535.0;
+                    double rr = r.near / r.far, mm = (2 - 2 * rr) / (2 - rr);
+                    got = r.far * 2 * (1 - mm * z) / (2 - mm * z);
+                }
+                if (std::fabs(got - true_sep(m[i])) <= 2) ++good;
+                errs[i] = uint8_t(std::min(255.0, 40 * std::fabs(got - true_sep(m[i]))));
+            }
+        if (getenv("REVEAL_ERRORS"))
+            write_pgm(std::string(getenv("REVEAL_ERRORS")) + "/" + gen + "-" + map + ".pgm", MAP_W,
+                      MAP_H, errs);
+        std::printf("%-11s %-14s %8.2f%% %7.1f %7.1f %7.0f ms\n", map, gen.c_str(),
+                    100.0 * double(good) / double(seen), r.far, r.near, ms);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -409,6 +511,12 @@ int main(int argc, char **argv) {
                             s.echoes, bad, s.offset);
                 std::fflush(stdout);
             }
+        return 0;
+    }
+    if (argc >= 4 && !std::strcmp(argv[1], "reveal")) {
+        std::printf("%-11s %-14s %9s %7s %7s %10s\n", "map", "generator", "within2px", "far",
+                    "near", "time");
+        for (int g = 3; g < argc; ++g) reveal_score(argv[2], argv[g]);
         return 0;
     }
     if (argc == 5 && !std::strcmp(argv[1], "show")) {
