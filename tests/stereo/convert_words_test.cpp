@@ -1,0 +1,48 @@
+// What tavrino-convert says and keeps at the edges: outputs it must not
+// replace (write-protected ones, even for root; its own inputs), outputs that
+// are no file, empty pictures, PNG files heavy with text.
+#include "convert_run.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// A stereo.bmp with no write bit is write-protected for every user, root
+// too, whom the system would let write it: status 6, the file and its mode
+// as they were, no temporary file. One with a write bit is replaced. Run as
+// the tests' own user (root in CI), unlike WriteProtectedOutputStays.
+TEST_F(Convert, NoWriteBitKeepsTheOutputEvenForRoot) {
+    save("bg.bmp", random_pic(200, 20, 1));
+    save("d.bmp", random_pic(300, 20, 2));
+    const Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
+    struct {
+        mode_t mode;
+        bool kept;
+    } cases[] = {
+        {0444, true},  {0400, true},  {0555, true},         {0000, true},
+        {0644, false}, {0200, false}, {0004 | 0020, false},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        if (c.mode == (0004 | 0020) && geteuid() != 0) continue; // not the user's to write
+        std::filesystem::remove("stereo.bmp");
+        save("stereo.bmp", earlier);
+        ASSERT_EQ(chmod("stereo.bmp", c.mode), 0);
+        Ran r = run({"bg.bmp", "d.bmp"});
+        struct stat st;
+        ASSERT_EQ(stat("stereo.bmp", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.kept) {
+            EXPECT_EQ(r.status, 6);
+            EXPECT_EQ(r.err,
+                      "tavrino-convert: stereo.bmp: write-protected, so it was not replaced\n");
+            EXPECT_EQ(load("stereo.bmp"), earlier);
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
+        }
+        EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "d.bmp", "stereo.bmp"}));
+    }
+}
+
+} // namespace
