@@ -115,8 +115,8 @@ int plat_close(int h);
 // temporary file "~stNNNNN.tmp" elsewhere), renamed over target only when
 // every byte reached it. A replaced file's permission bits pass to the new
 // one. 0 on success; 2 when target is a file the user may not write or that
-// has no write bit at all (for root too); -1 when
-// it is a folder, FIFO or device, or on another failure. On a failure target
+// has no write bit at all (for root too); 3 when it is a FIFO, device or
+// socket; -1 when it is a folder, or on another failure. On a failure target
 // is left as it was and no temporary file remains.
 int plat_replace(const char *target, const void *buf, long n);
 // PlatPart: n bytes at p, one piece of a file.

@@ -46,3 +46,48 @@ TEST_F(Convert, NoWriteBitKeepsTheOutputEvenForRoot) {
 }
 
 } // namespace
+
+namespace {
+
+// An output that is no file, or no name at all: status 6 and the reason, in
+// English and in Russian, in both modes; the FIFO stays a FIFO and nothing
+// else is left in the folder.
+TEST_F(Convert, OutputIsNoFile) {
+    save("bg.bmp", random_pic(150, 30, 3));
+    save("d.bmp", random_pic(90, 30, 4));
+    ASSERT_EQ(mkfifo("fifo.bmp", 0644), 0);
+    ASSERT_EQ(mkfifo("fifo.png", 0644), 0);
+    struct {
+        std::vector<std::string> args;
+        std::string en, ru;
+    } cases[] = {
+        {{"-o", "fifo.bmp", "bg.bmp", "d.bmp"},
+         "cannot write the stereogram to fifo.bmp: it is not a regular file",
+         "не могу записать стереограмму в fifo.bmp: это не обычный файл"},
+        {{"--fine", "-o", "fifo.png", "bg.bmp", "d.bmp"},
+         "cannot write the stereogram to fifo.png: it is not a regular file",
+         "не могу записать стереограмму в fifo.png: это не обычный файл"},
+        {{"--fine", "-o", "fifo.bmp", "bg.bmp", "d.bmp"},
+         "cannot write the stereogram to fifo.bmp: it is not a regular file",
+         "не могу записать стереограмму в fifo.bmp: это не обычный файл"},
+        {{"-o", "", "bg.bmp", "d.bmp"},
+         "cannot write the stereogram to \"\": the name is empty",
+         "не могу записать стереограмму в \"\": имя пустое"},
+    };
+    for (auto &c : cases)
+        for (bool ru : {false, true}) {
+            SCOPED_TRACE(c.en + (ru ? " ru" : " en"));
+            Ran r = run(c.args, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
+            EXPECT_EQ(r.status, 6);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
+        }
+    struct stat st;
+    for (const char *n : {"fifo.bmp", "fifo.png"}) {
+        ASSERT_EQ(lstat(n, &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << n;
+    }
+    EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "d.bmp", "fifo.bmp", "fifo.png"}));
+}
+
+} // namespace
