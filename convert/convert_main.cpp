@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "convert/convert_kinds.h"
 #include "convert/fine_convert.h"
+#include "convert/job_checks.h"
 #include "convert/report.h"
 #include "stereo/synth.h"
 #include "ui/graph.h"
@@ -100,8 +101,9 @@ static const char help[] =
     "  3  BACKGROUND is wider than 256 pixels\n"
     "  4  BACKGROUND is narrower than 128 pixels\n"
     "  5  BACKGROUND cannot be used as a picture: it is missing or cannot be\n"
-    "     read, it is of no kind listed above, it is damaged, or it is larger than\n"
-    "     16384 x 16384 pixels; the message names the reason\n"
+    "     read, it is of no kind listed above, it is damaged, it is larger than\n"
+    "     16384 x 16384 pixels, or it is empty (a DEPTH of no rows; in the fine mode\n"
+    "     also no columns); the message names the reason\n"
     "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
     "     cannot be written or is write-protected (then it is left as it was)\n"
     "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
@@ -255,7 +257,7 @@ int main(int argc, char **argv) {
         classic.output = out.c_str();
     }
     initgraph(false);
-    classic.reader = convert_reader; // palette BMP files alone, or every kind
+    classic.reader = classic_reader; // palette BMP files alone, or every kind
     std::string bg = cp866_name(files[0]), depth = cp866_name(files[1]);
     classic.background = bg.c_str(), classic.depth = depth.c_str();
     SynthResult res = synth(classic);

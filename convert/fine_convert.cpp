@@ -89,6 +89,14 @@ ExitCode convert(const FineJob &job) {
                           map.height + lay.strip));
         return EXIT_TOO_TALL;
     }
+    case FINE_EMPTY: {
+        // BACKGROUND first, as it was read first; the dots take the map's height.
+        bool bg = !job.dots && (tex.width <= 0 || tex.height <= 0);
+        say(report_picture(
+            bg, bg ? job.background : job.depth,
+            PictureRead{PICTURE_EMPTY, bg ? tex.width : map.width, bg ? tex.height : map.height}));
+        return bg ? EXIT_BACKGROUND : EXIT_DEPTH;
+    }
     default: // the options were checked on the command line
         return EXIT_USAGE;
     }

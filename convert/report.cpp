@@ -87,6 +87,8 @@ std::string refused(const char *role, const char *name, const PictureRead &r) {
     if (r.why == PICTURE_TOO_BIG)
         return report_format(plat_message(refusal_text(PICTURE_TOO_BIG)), who.c_str(), r.w, r.h,
                              IMAGE_SIZE_MAX, IMAGE_SIZE_MAX);
+    if (r.why == PICTURE_EMPTY)
+        return report_format(plat_message(refusal_text(PICTURE_EMPTY)), who.c_str(), r.w, r.h);
     const char *text = refusal_text(r.why);
     std::string said =
         report_format(plat_message(text ? text : refusal_text(PICTURE_NOFILE)), who.c_str());

@@ -91,3 +91,46 @@ TEST_F(Convert, OutputIsNoFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A depth map of no rows would give a stereo.bmp of no rows, which common
+// readers refuse: it is refused as an empty picture (status 6), in either
+// language, and an earlier stereo.bmp stays as it was. A map of rows and no
+// columns still converts, to the BACKGROUND alone.
+TEST_F(Convert, DepthMapWithNoRowsIsRefused) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("rows0.bmp", Pic{40, 0});
+    save("none.bmp", Pic{0, 0});
+    save("cols0.bmp", Pic{0, 10});
+    const Bytes earlier = {'B', 'M', 'o', 'l', 'd'};
+    struct {
+        const char *depth;
+        std::string en, ru;
+    } cases[] = {
+        {"rows0.bmp",
+         "rows0.bmp (the depth map): an empty picture (40 x 0 pixels): there is nothing to "
+         "draw from",
+         "rows0.bmp (карта глубины): пустая картинка (40 x 0 точек): рисовать не из чего"},
+        {"none.bmp",
+         "none.bmp (the depth map): an empty picture (0 x 0 pixels): there is nothing to draw "
+         "from",
+         "none.bmp (карта глубины): пустая картинка (0 x 0 точек): рисовать не из чего"},
+    };
+    for (auto &c : cases)
+        for (bool ru : {false, true}) {
+            SCOPED_TRACE(std::string(c.depth) + (ru ? " ru" : " en"));
+            save("stereo.bmp", earlier);
+            Ran r = run({"bg.bmp", c.depth}, 0, 0, 0, ru ? RUSSIAN : ENGLISH);
+            EXPECT_EQ(r.status, 6);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tavrino-convert: " + (ru ? c.ru : c.en) + "\n");
+            EXPECT_EQ(load("stereo.bmp"), earlier);
+        }
+    EXPECT_EQ(run({"bg.bmp", "cols0.bmp"}).status, 0);
+    EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("cols0.bmp")).file);
+    EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "cols0.bmp", "none.bmp",
+                                                      "rows0.bmp", "stereo.bmp"}));
+}
+
+} // namespace
