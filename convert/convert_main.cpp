@@ -105,7 +105,8 @@ static const char help[] =
     "     16384 x 16384 pixels, or it is empty (a DEPTH of no rows; in the fine mode\n"
     "     also no columns); the message names the reason\n"
     "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
-    "     cannot be written or is write-protected (then it is left as it was)\n"
+    "     cannot be written, is write-protected or is BACKGROUND or DEPTH itself\n"
+    "     (then it is left as it was)\n"
     "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
 
 // cp866_name: the program's CP866 form of a command-line name; a name CP866 cannot
@@ -248,6 +249,8 @@ int main(int argc, char **argv) {
     if (nfiles < 2)
         return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");
 
+    if (int code = output_over_input(output ? output : "stereo.bmp", files[0], files[1]))
+        return code;
     SynthJob classic;
     std::string out;
     if (output) {

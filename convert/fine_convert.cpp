@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
+#include "convert/job_checks.h"
 #include "convert/report.h"
 #include "stereo/synth.h"
 
@@ -48,6 +49,8 @@ bool read(const char *name, bool background, Image *im) {
 
 ExitCode convert(const FineJob &job) {
     const char *out_name = job.output ? job.output : "stereo.png";
+    if (int code = output_over_input(out_name, job.dots ? nullptr : job.background, job.depth))
+        return ExitCode(code);
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;

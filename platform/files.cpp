@@ -437,6 +437,16 @@ void plat_end_on_signals() {
     sigaction(SIGTERM, &a, nullptr);
 }
 
+int plat_same_file(const char *read_name, const char *write_name) {
+    int h = plat_open(read_name);
+    if (h < 0) return 0;
+    struct stat r, w;
+    bool same = fstat(h, &r) == 0 && stat(host_name(write_name).c_str(), &w) == 0 &&
+                r.st_dev == w.st_dev && r.st_ino == w.st_ino;
+    ::close(h);
+    return same;
+}
+
 int plat_remove(const char *name) {
     return ::unlink(host_name(name).c_str()) == 0 ? 0 : -1;
 }

@@ -135,6 +135,10 @@ const char *plat_error();
 // once with status 130 and 143, removing first a temporary file of
 // plat_replace that already has a name (the batch tool's way to end).
 void plat_end_on_signals();
+// plat_same_file: 1 when the file plat_open(read_name) reads is the one
+// plat_replace(write_name) would replace (the same device and inode, under
+// any name or link), else 0.
+int plat_same_file(const char *read_name, const char *write_name);
 // plat_remove: deletes a file; 0 on success.
 int plat_remove(const char *name);
 

@@ -3,7 +3,10 @@
 // are no file, empty pictures, PNG files heavy with text.
 #include "convert_run.h"
 
+#include <cstdlib>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -131,6 +134,62 @@ TEST_F(Convert, DepthMapWithNoRowsIsRefused) {
     EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("cols0.bmp")).file);
     EXPECT_EQ(listing("."), (std::vector<std::string>{"bg.bmp", "cols0.bmp", "none.bmp",
                                                       "rows0.bmp", "stereo.bmp"}));
+}
+
+} // namespace
+
+namespace {
+
+// An output that is one of the inputs, the same file under any name, link or
+// letter case, the default stereo.bmp too: refused before anything is read
+// (status 6) in both modes, every file as it was and no other left.
+TEST_F(Convert, OutputThatIsAnInputIsRefused) {
+    save("bg.bmp", random_pic(130, 10, 1));
+    save("d.bmp", random_pic(40, 10, 2));
+    save("stereo.bmp", random_pic(40, 10, 3));
+    ASSERT_EQ(std::system("convert bg.bmp t.png"), 0);
+    ASSERT_EQ(link("d.bmp", "hard.bmp"), 0);
+    ASSERT_EQ(symlink("bg.bmp", "soft.bmp"), 0);
+    std::filesystem::create_directory("sub");
+    const std::vector<std::string> files = listing(".");
+    std::map<std::string, Bytes> before;
+    for (const std::string &n : files)
+        if (n.back() != '/') before[n] = load(n);
+    const std::string no = "cannot write the stereogram to ", is_bg = ": it is the BACKGROUND ",
+                      is_d = ": it is the depth map ", kept = ", which is left as it was";
+    struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{"-o", "bg.bmp", "bg.bmp", "d.bmp"}, no + "bg.bmp" + is_bg + "bg.bmp" + kept},
+        {{"-o", "d.bmp", "bg.bmp", "d.bmp"}, no + "d.bmp" + is_d + "d.bmp" + kept},
+        {{"bg.bmp", "stereo.bmp"}, no + "stereo.bmp" + is_d + "stereo.bmp" + kept},
+        {{"-o", "hard.bmp", "bg.bmp", "d.bmp"}, no + "hard.bmp" + is_d + "d.bmp" + kept},
+        {{"-o", "soft.bmp", "bg.bmp", "d.bmp"}, no + "soft.bmp" + is_bg + "bg.bmp" + kept},
+        {{"-o", "bg.bmp", "soft.bmp", "d.bmp"}, no + "bg.bmp" + is_bg + "soft.bmp" + kept},
+        {{"-o", "sub/../d.bmp", "bg.bmp", "d.bmp"}, no + "sub/../d.bmp" + is_d + "d.bmp" + kept},
+        {{"-o", "bg.bmp", "BG.BMP", "d.bmp"}, no + "bg.bmp" + is_bg + "BG.BMP" + kept},
+        {{"-o", "t.png", "t.png", "d.bmp"}, no + "t.png" + is_bg + "t.png" + kept},
+        {{"--fine", "-o", "t.png", "t.png", "d.bmp"}, no + "t.png" + is_bg + "t.png" + kept},
+        {{"--fine", "-o", "hard.bmp", "t.png", "d.bmp"}, no + "hard.bmp" + is_d + "d.bmp" + kept},
+        {{"--fine", "--dots", "-o", "d.bmp", "d.bmp"}, no + "d.bmp" + is_d + "d.bmp" + kept},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        Ran r = run(c.args);
+        EXPECT_EQ(r.status, 6);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tavrino-convert: " + c.said + "\n");
+        EXPECT_EQ(listing("."), files);
+        for (auto &[n, b] : before) EXPECT_EQ(load(n), b) << n;
+    }
+    Ran r = run({"-o", "bg.bmp", "bg.bmp", "d.bmp"}, 0, 0, 0, RUSSIAN);
+    EXPECT_EQ(r.err, "tavrino-convert: не могу записать стереограмму в bg.bmp: это BACKGROUND "
+                     "bg.bmp, он оставлен как был\n");
+    r = run({"bg.bmp", "stereo.bmp"}, 0, 0, 0, RUSSIAN);
+    EXPECT_EQ(r.err, "tavrino-convert: не могу записать стереограмму в stereo.bmp: это карта "
+                     "глубины stereo.bmp, она оставлена как была\n");
+    EXPECT_EQ(load("stereo.bmp"), before["stereo.bmp"]);
 }
 
 } // namespace
