@@ -34,6 +34,7 @@ enum Refusal {
     PNM_KIND,                // a PAM file of more than 4 channels, or a maxval of 0 or over 65535
     PICTURE_SPECIAL,         // the output is a FIFO, a device or a socket, not a file
     PICTURE_EMPTY,           // no pixels to draw from: no rows, or (fine mode) no columns
+    PNG_CHUNKS,              // a PNG file of more than 64 MiB of text and other extra chunks
 };
 
 // PictureRead: what a reader says of a picture, with the figures its

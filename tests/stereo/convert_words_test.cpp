@@ -193,3 +193,71 @@ TEST_F(Convert, OutputThatIsAnInputIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// crc32: the PNG chunk checksum, bit by bit.
+uint32_t crc32(const std::string &s) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : s) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
+// with_text: the PNG file png with count tEXt chunks of n letters each
+// before its first IDAT chunk.
+Bytes with_text(const Bytes &png, int count, size_t n) {
+    std::string s(png.begin(), png.end());
+    size_t idat = s.find("IDAT");
+    EXPECT_NE(idat, std::string::npos);
+    std::string body = "tEXtComment" + std::string(1, '\0') + std::string(n, 'x'), chunks;
+    uint32_t len = uint32_t(body.size() - 4), crc = crc32(body);
+    for (int i = 0; i < count; ++i) {
+        for (int k = 3; k >= 0; --k) chunks += char(len >> (8 * k));
+        chunks += body;
+        for (int k = 3; k >= 0; --k) chunks += char(crc >> (8 * k));
+    }
+    s.insert(idat - 4, chunks);
+    return Bytes(s.begin(), s.end());
+}
+
+// A PNG file whose text chunks add up to more than the 64 MiB the reader
+// keeps is refused for that, not as damaged, as either picture in either
+// mode; one with less text is read. ImageMagick writes the pictures.
+TEST_F(Convert, PngWithTooMuchTextSaysSo) {
+    ASSERT_EQ(std::system("convert -size 130x10 xc:gray40 bg.png && "
+                          "convert -size 40x10 xc:white d.png"),
+              0);
+    save("text.png", with_text(load("d.png"), 5, size_t(14) << 20));
+    save("some.png", with_text(load("d.png"), 3, size_t(14) << 20));
+    save("bgtext.png", with_text(load("bg.png"), 5, size_t(14) << 20));
+    const std::string why = ": a PNG file with more than 64 MiB of text and other extra chunks, "
+                            "more than this tool reads; save it again without them";
+    struct {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    } cases[] = {
+        {{"bg.png", "text.png"}, 6, "text.png (the depth map)" + why},
+        {{"bgtext.png", "d.png"}, 5, "bgtext.png (the BACKGROUND)" + why},
+        {{"--fine", "bg.png", "text.png"}, 6, "text.png (the depth map)" + why},
+        {{"--fine", "bgtext.png", "d.png"}, 5, "bgtext.png (the BACKGROUND)" + why},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.said);
+        Ran r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, "tavrino-convert: " + c.said + "\n");
+    }
+    Ran r = run({"bg.png", "text.png"}, 0, 0, 0, RUSSIAN);
+    EXPECT_EQ(r.err, "tavrino-convert: text.png (карта глубины): в PNG-файле больше 64 МиБ текста "
+                     "и других дополнительных блоков — больше, чем читает эта программа; "
+                     "сохраните его заново без них\n");
+    r = run({"bg.png", "some.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+} // namespace
