@@ -1,11 +1,11 @@
 #include "convert/fine_convert.h"
 
-#include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
 #include "convert/job_checks.h"
+#include "convert/names.h"
 #include "convert/report.h"
 #include "stereo/synth.h"
 
@@ -31,17 +31,9 @@ void say(const std::string &line) {
     std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
 }
 
-// cp866: the program's form of a command-line name; one CP866 cannot spell
-// becomes empty, which no file has.
-std::string cp866(const char *utf8) {
-    std::string s;
-    if (!utf8_to_cp866(utf8, &s)) s.clear();
-    return s;
-}
-
 // read: a picture named on the command line, or the line that says why not.
 bool read(const char *name, bool background, Image *im) {
-    Refusal why = image_read(cp866(name).c_str(), im);
+    Refusal why = image_read(cp866_name(name).c_str(), im);
     if (why == PICTURE_OK) return true;
     say(report_picture(background, name, PictureRead{why, im->w, im->h}));
     return false;
@@ -100,11 +92,14 @@ ExitCode convert(const FineJob &job) {
             PictureRead{PICTURE_EMPTY, bg ? tex.width : map.width, bg ? tex.height : map.height}));
         return bg ? EXIT_BACKGROUND : EXIT_DEPTH;
     }
+    case FINE_NO_MEMORY:
+        say(report_write(out_name, PICTURE_MEMORY));
+        return EXIT_DEPTH;
     default: // the options were checked on the command line
         return EXIT_USAGE;
     }
 
-    std::string name = cp866(out_name);
+    std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
     Refusal res;
     if (job.palette) {

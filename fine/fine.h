@@ -60,6 +60,7 @@ enum FineRefusal {
     FINE_TOO_TALL,       // map height (+ strip) above FINE_SIZE_MAX
     FINE_BAD_DEPTH,      // depth factor outside FINE_DEPTH_MIN..FINE_DEPTH_MAX
     FINE_BAD_OVERSAMPLE, // oversample outside 1..FINE_OVERSAMPLE_MAX
+    FINE_NO_MEMORY,      // fine_render found too little memory for the picture
 };
 
 // fine_layout: checks a job and gives its layout; FINE_OK or a FineRefusal.

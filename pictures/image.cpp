@@ -479,6 +479,10 @@ Refusal image_decode(const uint8_t *data, size_t n, Image *out) {
     return r;
 }
 
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
+    return announced(ByteReader{data, n}, w, h);
+}
+
 Refusal image_read(const char *cp866_name, Image *out) {
     *out = Image();
     int f = plat_open(cp866_name);
@@ -532,9 +536,10 @@ std::vector<uint16_t> image_depth(const Image &im) {
         size_t p = i * size_t(c);
         if (c <= 2)
             d[i] = uint16_t(at(p));
-        else // Rec. 601 luma weights, in sixteenths of a thousandth (sum 65536)
-            d[i] =
-                uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
+        else
+            d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
+                             at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
+                            16);
     }
     return d;
 }

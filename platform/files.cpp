@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -154,16 +153,6 @@ long plat_length(int h) {
     struct stat st;
     if (fstat(h, &st) != 0) return -1;
     return long(st.st_size);
-}
-
-const uint8_t *plat_map(int h, long n) {
-    if (n <= 0) return nullptr;
-    void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, h, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(p);
-}
-
-void plat_unmap(const uint8_t *p, long n) {
-    if (p && n > 0) ::munmap(const_cast<uint8_t *>(p), size_t(n));
 }
 
 int plat_close(int h) {
@@ -435,6 +424,16 @@ void plat_end_on_signals() {
     sigemptyset(&a.sa_mask);
     sigaction(SIGINT, &a, nullptr);
     sigaction(SIGTERM, &a, nullptr);
+    // A file size limit (ulimit -f) then fails the write with EFBIG, which is
+    // reported like a full disk, instead of ending the process without a word.
+    signal(SIGXFSZ, SIG_IGN);
+    // A tool that handed its job over held the two back across the exec, so
+    // that one sent meanwhile waits for these handlers: it comes now.
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGINT);
+    sigaddset(&s, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
 }
 
 int plat_same_file(const char *read_name, const char *write_name) {

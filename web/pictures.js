@@ -103,8 +103,10 @@ function isGreyRamp(pal) {
 }
 
 // decode: the picture as RGBA by the browser's own decoder, as stored (no
-// colour management), or null.
-async function decode(bytes) {
+// colour management, so that the values are those in the file), or null
+// when it cannot read it; rgba null when it has more than most pixels. The
+// Studio reads its pictures with it too.
+export async function decode(bytes, most = PIXELS_MAX) {
   let bitmap;
   try {
     bitmap = await createImageBitmap(new Blob([bytes]),
@@ -113,7 +115,7 @@ async function decode(bytes) {
     return null;
   }
   const w = bitmap.width, h = bitmap.height;
-  if (w * h > PIXELS_MAX) {
+  if (w * h > most) {
     bitmap.close();
     return { w, h, rgba: null };
   }
