@@ -4,6 +4,7 @@
 // main of both tavrino-convert and tavrino-convert-full (convert_kinds.h).
 #include "convert/convert_kinds.h"
 #include "convert/fine_convert.h"
+#include "convert/job_checks.h"
 #include "convert/names.h"
 #include "convert/report.h"
 #include "convert/reveal_convert.h"
@@ -119,10 +120,12 @@ static const char help[] =
     "  3  BACKGROUND is wider than 256 pixels\n"
     "  4  BACKGROUND is narrower than 128 pixels\n"
     "  5  BACKGROUND cannot be used as a picture: it is missing or cannot be\n"
-    "     read, it is of no kind listed above, it is damaged, or it is larger than\n"
-    "     16384 x 16384 pixels; the message names the reason\n"
+    "     read, it is of no kind listed above, it is damaged, it is larger than\n"
+    "     16384 x 16384 pixels, or it is empty (a DEPTH of no rows; in the fine mode\n"
+    "     also no columns); the message names the reason\n"
     "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
-    "     cannot be written or is write-protected (then it is left as it was)\n"
+    "     cannot be written, is write-protected or is BACKGROUND or DEPTH itself\n"
+    "     (then it is left as it was)\n"
     "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
 
 namespace {
@@ -329,6 +332,8 @@ int wrong(const Wrong &w) {
 // convert_classic: the old program's synthesis on the in-memory screen, with
 // the batch tool's messages; the exit status.
 int convert_classic(const Options &o, char **argv) {
+    if (int code = output_over_input(o.output ? o.output : "stereo.bmp", o.background, o.depth))
+        return code;
     SynthJob classic;
     std::string out;
     if (o.output) {
@@ -338,7 +343,7 @@ int convert_classic(const Options &o, char **argv) {
         classic.output = out.c_str();
     }
     initgraph(false);
-    classic.reader = convert_reader; // palette BMP files alone, or every kind
+    classic.reader = classic_reader; // palette BMP files alone, or every kind
     std::string bg = cp866_name(o.background), depth = cp866_name(o.depth);
     classic.background = bg.c_str(), classic.depth = depth.c_str();
     SynthResult res = synth(classic);

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
+#include "convert/job_checks.h"
 #include "convert/names.h"
 #include "convert/report.h"
 #include "stereo/synth.h"
@@ -40,6 +41,8 @@ bool read(const char *name, bool background, Image *im) {
 
 ExitCode convert(const FineJob &job) {
     const char *out_name = job.output ? job.output : "stereo.png";
+    if (int code = output_over_input(out_name, job.dots ? nullptr : job.background, job.depth))
+        return ExitCode(code);
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
@@ -80,6 +83,14 @@ ExitCode convert(const FineJob &job) {
         say(report_format(plat_message(T_FINE_TALL), job.depth, map.height,
                           map.height + lay.strip));
         return EXIT_TOO_TALL;
+    }
+    case FINE_EMPTY: {
+        // BACKGROUND first, as it was read first; the dots take the map's height.
+        bool bg = !job.dots && (tex.width <= 0 || tex.height <= 0);
+        say(report_picture(
+            bg, bg ? job.background : job.depth,
+            PictureRead{PICTURE_EMPTY, bg ? tex.width : map.width, bg ? tex.height : map.height}));
+        return bg ? EXIT_BACKGROUND : EXIT_DEPTH;
     }
     case FINE_NO_MEMORY:
         say(report_write(out_name, PICTURE_MEMORY));

@@ -57,6 +57,12 @@ struct Spng {
     ~Spng() { spng_ctx_free(c); }
 };
 
+// png_refused: why libspng's err refused a file: its limits on the extra
+// chunks (text and the like) have a reason of their own, the rest is damage.
+Refusal png_refused(int err) {
+    return err == SPNG_ECHUNK_LIMITS ? PNG_CHUNKS : PNG_DAMAGED;
+}
+
 Refusal png_decode(ByteReader b, Image *im) {
     im->kind = "PNG";
     Spng s(0);
@@ -72,10 +78,10 @@ Refusal png_decode(ByteReader b, Image *im) {
     size_t npx = size_t(im->w) * size_t(im->h);
     if (type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte;
-        if (spng_get_plte(s.c, &plte)) return PNG_DAMAGED;
+        if (int e = spng_get_plte(s.c, &plte)) return png_refused(e);
         // The rows as in the file, packed when under 8 bits.
         size_t len;
-        if (spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return PNG_DAMAGED;
+        if (int e = spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return png_refused(e);
         std::vector<uint8_t> packed;
         try {
             packed.resize(len);
@@ -83,7 +89,8 @@ Refusal png_decode(ByteReader b, Image *im) {
         } catch (const std::bad_alloc &) {
             return PICTURE_MEMORY;
         }
-        if (spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0)) return PNG_DAMAGED;
+        if (int e = spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0))
+            return png_refused(e);
         if (!alloc(im, 3, 8)) return PICTURE_MEMORY;
         im->indexed = true;
         im->ncolours = int(plte.n_entries);
@@ -115,10 +122,11 @@ Refusal png_decode(ByteReader b, Image *im) {
     int fmt = channels == 1 && depth < 8 ? SPNG_FMT_G8 : SPNG_FMT_PNG;
     if (!alloc(im, channels, bits)) return PICTURE_MEMORY;
     size_t len;
-    if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return PNG_DAMAGED;
-    if (spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
+    if (int e = spng_decoded_image_size(s.c, fmt, &len)) return png_refused(e);
+    if (len != im->px.size()) return PNG_DAMAGED;
+    if (int e = spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
         im->px.clear();
-        return PNG_DAMAGED;
+        return png_refused(e);
     }
     return PICTURE_OK;
 }
@@ -693,7 +701,10 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 
 Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
     int r = plat_replace(cp866_name, data, long(n));
-    return r == 0 ? PICTURE_OK : r == 2 ? PICTURE_PROTECTED : PICTURE_WRITE;
+    return r == 0   ? PICTURE_OK
+           : r == 2 ? PICTURE_PROTECTED
+           : r == 3 ? PICTURE_SPECIAL
+                    : PICTURE_WRITE;
 }
 
 namespace {
