@@ -195,8 +195,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             // The two points each sub-sample links, half its separation to
             // either side.
             // Two plain loops the compiler can vectorize: the divisions, then the
-            // rounding, with floor done by truncation and a correction (the same
-            // whole numbers for the values here, which stay far inside int).
+            // rounding, with floor done by truncation (the values are positive).
             const double scale = n * t;
             double *hf = sc.half.data();
             if (opt.cross_eyed)
@@ -209,11 +208,14 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                     const double zs = zz[X];
                     hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
                 }
+            // The separation is rounded once, to a whole number of sub-samples
+            // odd or even, and the pair placed about X (an odd one half a
+            // sub-sample to the right): rounding both ends alone would only
+            // ever give even separations.
             for (int X = 0; X < wide; ++X) {
-                const double a = X - hf[X] + 0.5, b = X + hf[X] + 0.5;
-                const int ia = int(a), ib = int(b);
-                lf[X] = a < double(ia) ? ia - 1 : ia;
-                rt[X] = b < double(ib) ? ib - 1 : ib;
+                const int s = int(2 * hf[X] + 0.5);
+                lf[X] = X - s / 2;
+                rt[X] = lf[X] + s;
             }
 
             // A quick bound for the test below: with the slowest climb any ray

@@ -117,6 +117,38 @@ TEST(FineRenderer, FlatMapTilesAtTheTextureWidth) {
     }
 }
 
+// A flat plane whose separation is an odd number of sub-samples repeats at
+// exactly that period: the sub-sample row repeats every S sub-samples, so the
+// pixels repeat every S pixels (n periods of S / n pixels each).
+TEST(FineRenderer, OddSeparationsKeepTheirPeriod) {
+    struct {
+        int oversample, tex_w, period; // period in sub-samples, odd
+    } cases[] = {{1, 100, 87}, {1, 64, 45}, {2, 90, 141}, {4, 128, 405}, {8, 64, 421}};
+    for (auto c : cases) {
+        const double mu = 0.5;
+        // The depth whose separation is the period, in sub-samples: from
+        // r = 2(1 - mu z) / (2 - mu z), z = (2 - 2r) / (mu (2 - r)).
+        const double r = double(c.period) / (c.oversample * c.tex_w);
+        const double z = std::round((2 - 2 * r) / (mu * (2 - r)) * FINE_NEAR) / FINE_NEAR;
+        ASSERT_NEAR(fine_separation(z, c.tex_w, mu) * c.oversample, c.period, 0.1);
+        const int w = 3 * c.period + 2 * c.tex_w;
+        Map m(w, 6, [z](int, int) { return z; });
+        Texture t(c.tex_w, 6, 10);
+        FineOptions opt;
+        opt.oversample = c.oversample;
+        opt.depth = mu;
+        FinePicture p = render(m, t, opt);
+        // Away from the map's borders, where the far plane meets it.
+        const int from = c.tex_w / 2 + c.tex_w, to = c.tex_w / 2 + w - c.tex_w - c.period;
+        ASSERT_LT(from, to);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = from; x < to; ++x)
+                ASSERT_TRUE(same_colour(px(p, x, y), px(p, x + c.period, y)))
+                    << "oversample " << c.oversample << ", period " << c.period << " at " << x
+                    << "," << y;
+    }
+}
+
 // Every point both eyes can see joins two pixels of one colour: x - s/2 and
 // x + s/2 for its separation s. Over a hemisphere, a box and a ramp, both
 // ways of viewing.
@@ -144,7 +176,9 @@ TEST(FineRenderer, BothPointsOfEveryVisibleLinkMatch) {
                 double z = cross ? 1 - m.at(j, y) : m.at(j, y);
                 double s = T * 2 * (1 - mu * z) / (2 - mu * z);
                 int x = j + T / 2;
-                int a = int(std::floor(x - s / 2 + 0.5)), b = int(std::floor(x + s / 2 + 0.5));
+                // The separation rounded once, odd ones half a pixel right.
+                const int whole = int(std::floor(s + 0.5));
+                int a = x - whole / 2, b = a + whole;
                 ASSERT_TRUE(same_colour(px(p, a, y), px(p, b, y)))
                     << (cross ? "cross-eyed " : "") << "map point " << j << "," << y;
                 ++links;
