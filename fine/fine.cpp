@@ -334,22 +334,26 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             texture_coordinates(hf, by_right, by_left, wide, t, mid, mid_coord, n == 1, u, done);
             // The texture taps and their weights, the same for every row
             // these coordinates serve.
+            // Coordinates stay positive (see mid_coord): wrapped by
+            // truncation, and put right where rounding left them a period
+            // out. Without branches, so that the loop vectorizes.
+            int32_t *__restrict tap = sc.tap.data();
+            float *__restrict k0 = sc.weight.data(), *__restrict k1 = k0 + wide,
+                              *__restrict k2 = k1 + wide, *__restrict k3 = k2 + wide;
+            const double *__restrict coord = u;
+            const double period = t;
             for (int X = 0; X < wide; ++X) {
-                // Coordinates stay positive (see mid_coord): wrapped by
-                // truncation, and put right where rounding left them a
-                // period out.
-                double p = u[X] - double(int(u[X] * inv_t)) * t;
-                if (p < 0) p += t;
-                if (p >= t) p -= t;
+                double p = coord[X] - double(int(coord[X] * inv_t)) * period;
+                p += period * double(p < 0);
+                p -= period * double(p >= period);
                 const int i = std::min(int(p), t - 1);
                 const float f = float(p - i);
-                sc.tap[size_t(X)] = i * 3;
-                float *k = &sc.weight[size_t(X) * 4];
+                tap[X] = i * 3;
                 // Catmull-Rom: smooth across, and exact at whole texels.
-                k[0] = f * (-0.5f + f * (1 - 0.5f * f));
-                k[1] = 1 + f * f * (-2.5f + 1.5f * f);
-                k[2] = f * (0.5f + f * (2 - 1.5f * f));
-                k[3] = f * f * (-0.5f + 0.5f * f);
+                k0[X] = f * (-0.5f + f * (1 - 0.5f * f));
+                k1[X] = 1 + f * f * (-2.5f + 1.5f * f);
+                k2[X] = f * (0.5f + f * (2 - 1.5f * f));
+                k3[X] = f * f * (-0.5f + 0.5f * f);
             }
         }
         // The texture row, one texel before and two after it wrapped, so
@@ -374,16 +378,17 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         }
         // Colours: the texture at each sub-sample's coordinate, averaged down
         // to the output pixel.
-        const float *own = soft.data(), *kw = sc.weight.data();
+        const float *own = soft.data(), *k0 = sc.weight.data(), *k1 = k0 + wide, *k2 = k1 + wide,
+                    *k3 = k2 + wide;
         const int32_t *tap = sc.tap.data();
         const float inv_n = 1.0f / float(n);
         for (int m = 0; m < w; ++m) {
             float r = 0, g = 0, b = 0;
             for (int q = m * n; q < m * n + n; ++q) {
-                const float *p = own + tap[q], *k = kw + size_t(q) * 4;
-                r += k[0] * p[0] + k[1] * p[3] + k[2] * p[6] + k[3] * p[9];
-                g += k[0] * p[1] + k[1] * p[4] + k[2] * p[7] + k[3] * p[10];
-                b += k[0] * p[2] + k[1] * p[5] + k[2] * p[8] + k[3] * p[11];
+                const float *p = own + tap[q];
+                r += k0[q] * p[0] + k1[q] * p[3] + k2[q] * p[6] + k3[q] * p[9];
+                g += k0[q] * p[1] + k1[q] * p[4] + k2[q] * p[7] + k3[q] * p[10];
+                b += k0[q] * p[2] + k1[q] * p[5] + k2[q] * p[8] + k3[q] * p[11];
             }
             row[m * 3] = uint8_t(std::clamp(r * inv_n + 0.5f, 0.0f, 255.0f));
             row[m * 3 + 1] = uint8_t(std::clamp(g * inv_n + 0.5f, 0.0f, 255.0f));

@@ -92,7 +92,7 @@ struct FineScratch {
     std::vector<double> coord; // texture coordinate of each sub-sample, in texels
     std::vector<FineSighting> seen_left, seen_right; // what each eye sees at each sub-sample
     std::vector<int32_t> tap;  // the first of the four texels each sub-sample reads
-    std::vector<float> weight; // and their four weights
+    std::vector<float> weight; // and their four weights, each a row of its own
     std::vector<float> soft;   // the texture row, softened for sub-pixel shifts
 };
 
