@@ -4,8 +4,10 @@
 // main of both tavrino-convert and tavrino-convert-full (convert_kinds.h).
 #include "convert/convert_kinds.h"
 #include "convert/fine_convert.h"
+#include "convert/job_checks.h"
 #include "convert/names.h"
 #include "convert/report.h"
+#include "convert/reveal_convert.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/synth.h"
@@ -23,7 +25,8 @@ static const char usage[] =
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
     "       tavrino-convert --text WORDS | --model FILE [SCENE OPTIONS]\n"
-    "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n";
+    "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n"
+    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n";
 
 static const char fine_help[] =
     "\n"
@@ -94,6 +97,22 @@ static const char scene_help[] =
     "A model, font or text that cannot be used ends the run with status 6 and a\n"
     "message that names it and the reason; nothing is written.\n";
 
+static const char reveal_help[] =
+    "\n"
+    "The reveal (--reveal) finds the depth hidden in a single-image stereogram,\n"
+    "with random dots or a texture, made by this tool or another: each point is\n"
+    "matched against its partners to either side, and how far apart they are\n"
+    "gives its depth. It writes depth.png, or OUTPUT, which must end in .png: a\n"
+    "16-bit grey depth map, white near and black far. A picture in which nothing\n"
+    "repeats along the rows, as a photograph, gives \"no repeat found\", exit\n"
+    "status 7, and no file.\n"
+    "\n"
+    "  --reveal          find the depth hidden in STEREOGRAM\n"
+    "  --cross-eyed      STEREOGRAM is made for viewers who cross their eyes:\n"
+    "                    its wider repeats are nearer\n"
+    "  --shaded          a shaded relief, lit from the upper left, instead of\n"
+    "                    the depth map\n";
+
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
     "and writes it as an 8-bit BMP file: stereo.bmp in the current folder, or\n"
@@ -140,11 +159,13 @@ static const char help[] =
     "  3  BACKGROUND is wider than 256 pixels\n"
     "  4  BACKGROUND is narrower than 128 pixels\n"
     "  5  BACKGROUND cannot be used as a picture: it is missing or cannot be\n"
-    "     read, it is of no kind listed above, it is damaged, or it is larger than\n"
-    "     16384 x 16384 pixels; the message names the reason\n"
+    "     read, it is of no kind listed above, it is damaged, it is larger than\n"
+    "     16384 x 16384 pixels, or it is empty (a DEPTH of no rows; in the fine mode\n"
+    "     also no columns); the message names the reason\n"
     "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
-    "     cannot be written or is write-protected (then it is left as it was); or\n"
-    "     the model, the font or the words of a scene cannot be used\n"
+    "     cannot be written, is write-protected or is BACKGROUND or DEPTH itself\n"
+    "     (then it is left as it was); or the model, the font or the words of a\n"
+    "     scene cannot be used\n"
     "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
 
 namespace {
@@ -155,6 +176,8 @@ struct Options {
     enum Action { CONVERT, HELP, VERSION };
     Action action = CONVERT;          // the first --help or --version ends the reading
     bool fine = false;                // --fine
+    bool reveal = false;              // --reveal
+    bool shaded = false;              // --shaded, with --reveal
     const char *background = nullptr; // none with --dots
     const char *depth = nullptr;
     const char *output = nullptr; // -o; null: stereo.bmp, or stereo.png in the fine mode
@@ -274,6 +297,10 @@ const OptionRow OPTIONS[] = {
      [](Options &o, const char *) -> const char * { return o.job.opt.guides = true, nullptr; }},
     {"--palette", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.palette = true, nullptr; }},
+    {"--reveal", Takes::NOTHING, ALONE,
+     [](Options &o, const char *) -> const char * { return o.reveal = true, nullptr; }},
+    {"--shaded", Takes::NOTHING, ALONE,
+     [](Options &o, const char *) -> const char * { return o.shaded = true, nullptr; }},
     // --dots alone keeps the seed an earlier --dots=SEED gave.
     {"--dots", Takes::MAYBE, FINE,
      [](Options &o, const char *v) -> const char * {
@@ -292,7 +319,7 @@ const OptionRow OPTIONS[] = {
      [](Options &o, const char *v) -> const char * {
          if (o.job.text) o.job.words += '\n';
          o.job.words += words(v);
-         o.job.text = o.fine = true;
+         o.job.text = true;
          return nullptr;
      }},
     {"--bevel", Takes::VALUE, TEXT,
@@ -306,7 +333,6 @@ const OptionRow OPTIONS[] = {
     {"--model", Takes::VALUE, ALONE,
      [](Options &o, const char *v) -> const char * {
          o.job.model = v;
-         o.fine = true;
          return nullptr;
      }},
     {"--view", Takes::VALUE, MODEL,
@@ -395,8 +421,9 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     const char *names[2] = {nullptr, nullptr};
     int nnames = 0;
     // The first word given of each kind of Needs, so that one given alone is
-    // named as it was written.
+    // named as it was written, and the first that the reveal does not take.
     const char *needs[SCENE + 1] = {};
+    const char *not_reveal = nullptr;
     bool options = true; // until "--"
     for (int i = 1; i < argc && o.action == Options::CONVERT; ++i) {
         const char *a = argv[i];
@@ -418,9 +445,27 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
         }
         if (const char *why = row->set(o, v)) return Wrong{why, v};
         if (!needs[row->needs]) needs[row->needs] = a;
+        // Of the fine mode's options the reveal takes --cross-eyed alone.
+        bool scene_word = !std::strcmp(row->name, "--text") || !std::strcmp(row->name, "--model");
+        if ((row->needs != ALONE || scene_word) && !not_reveal && std::strcmp(row->name, "--cross-eyed"))
+            not_reveal = a;
     }
     if (o.action != Options::CONVERT) return o;
 
+    if (o.reveal) {
+        if (o.fine) return Wrong{N_("--reveal does not go with --fine"), ""};
+        if (not_reveal) return Wrong{N_("this option does not go with --reveal: "), not_reveal};
+        if (nnames < 1) return Wrong{N_("missing STEREOGRAM"), ""};
+        if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+        if (o.output && !ends_with(o.output, ".png"))
+            return Wrong{N_("with --reveal OUTPUT must end in .png: "), o.output};
+        o.depth = names[0];
+        return o;
+    }
+    if (o.shaded) return Wrong{N_("--shaded needs --reveal"), ""};
+
+    // A scene is drawn in the fine mode.
+    if (o.job.scene()) o.fine = true;
     if (o.job.text && o.job.model)
         return Wrong{N_("--text and --model cannot be used together"), ""};
     if (needs[TEXT] && !o.job.text) return Wrong{N_("this option needs --text: "), needs[TEXT]};
@@ -461,6 +506,8 @@ int wrong(const Wrong &w) {
 // convert_classic: the old program's synthesis on the in-memory screen, with
 // the batch tool's messages; the exit status.
 int convert_classic(const Options &o, char **argv) {
+    if (int code = output_over_input(o.output ? o.output : "stereo.bmp", o.background, o.depth))
+        return code;
     SynthJob classic;
     std::string out;
     if (o.output) {
@@ -470,7 +517,7 @@ int convert_classic(const Options &o, char **argv) {
         classic.output = out.c_str();
     }
     initgraph(false);
-    classic.reader = convert_reader; // palette BMP files alone, or every kind
+    classic.reader = classic_reader; // palette BMP files alone, or every kind
     std::string bg = cp866_name(o.background), depth = cp866_name(o.depth);
     classic.background = bg.c_str(), classic.depth = depth.c_str();
     SynthResult res = synth(classic);
@@ -499,12 +546,19 @@ int main(int argc, char **argv) {
         std::fputs(help, stdout);
         std::fputs(fine_help, stdout);
         std::fputs(scene_help, stdout);
+        std::fputs(reveal_help, stdout);
         return 0;
     case Options::VERSION:
         std::puts("tavrino-convert " TAVRINO_VERSION);
         return 0;
     case Options::CONVERT:
         break;
+    }
+    if (o.reveal) {
+        RevealJob job;
+        job.stereogram = o.depth, job.output = o.output;
+        job.cross_eyed = o.job.opt.cross_eyed, job.shaded = o.shaded;
+        return convert_reveal(job, argv);
     }
     if (!o.fine) return convert_classic(o, argv);
     FineJob job = o.job;

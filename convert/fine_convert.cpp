@@ -1,11 +1,12 @@
 #include "convert/fine_convert.h"
 
-#include "convert/names.h"
-#include "convert/report.h"
-#include "fine/fine_bands.h"
-#include "pictures/image.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "fine/fine_bands.h"
+#include "pictures/image.h"
+#include "convert/job_checks.h"
+#include "convert/names.h"
+#include "convert/report.h"
 #include "scene/import.h"
 #include "scene/text.h"
 #include "stereo/synth.h"
@@ -155,6 +156,13 @@ bool scene_depth(const FineJob &job, SceneMap *map) {
 
 ExitCode convert(const FineJob &job) {
     const char *out_name = job.output ? job.output : "stereo.png";
+    // A scene's model is its depth map here; the saved map may replace no
+    // input either.
+    const char *source = job.depth ? job.depth : job.model;
+    const char *bg_name = job.dots ? nullptr : job.background;
+    if (int code = output_over_input(out_name, bg_name, source)) return ExitCode(code);
+    if (job.save_depth)
+        if (int code = output_over_input(job.save_depth, bg_name, source)) return ExitCode(code);
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
@@ -209,6 +217,14 @@ ExitCode convert(const FineJob &job) {
         say(report_format(plat_message(T_FINE_TALL), depth_name, map.height,
                           map.height + lay.strip));
         return EXIT_TOO_TALL;
+    }
+    case FINE_EMPTY: {
+        // BACKGROUND first, as it was read first; the dots take the map's height.
+        bool bg = !job.dots && (tex.width <= 0 || tex.height <= 0);
+        say(report_picture(
+            bg, bg ? job.background : job.depth,
+            PictureRead{PICTURE_EMPTY, bg ? tex.width : map.width, bg ? tex.height : map.height}));
+        return bg ? EXIT_BACKGROUND : EXIT_DEPTH;
     }
     case FINE_NO_MEMORY:
         say(report_write(out_name, PICTURE_MEMORY));

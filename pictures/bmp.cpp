@@ -321,5 +321,8 @@ Refusal bmp_write(const char *out, const uint8_t *zaglvk, int w, int h,
         if (pad) parts.push_back({mso, pad});
     }
     int r = plat_replace_parts(out, parts.data(), int(parts.size()));
-    return r == 0 ? PICTURE_OK : r == 2 ? PICTURE_PROTECTED : PICTURE_WRITE;
+    return r == 0   ? PICTURE_OK
+           : r == 2 ? PICTURE_PROTECTED
+           : r == 3 ? PICTURE_SPECIAL
+                    : PICTURE_WRITE;
 }

@@ -104,8 +104,8 @@ void bmp_header(const Picture &k, int w, int h, uint8_t *zaglvk);
 // that row(y) gives (w bytes each, y = 0 the top row, each left as it is
 // until bmp_write returns: the file is gathered from them in place), through
 // a temporary file beside it that replaces it only when all of it was
-// written; PICTURE_OK, or PICTURE_MEMORY, PICTURE_PROTECTED or PICTURE_WRITE
-// with an earlier file left as it was.
+// written; PICTURE_OK, or PICTURE_MEMORY, PICTURE_PROTECTED, PICTURE_SPECIAL
+// or PICTURE_WRITE with an earlier file left as it was.
 Refusal bmp_write(const char *out, const uint8_t *zaglvk, int w, int h,
                   const uint8_t *(*row)(int y));
 // bmp_palette_kind: the file begins as a BMP file that bmp_open takes or

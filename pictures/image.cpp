@@ -1,7 +1,7 @@
 #include "pictures/image.h"
 
-#include "pictures/bmp.h"
 #include "platform/platform.h"
+#include "pictures/bmp.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +57,12 @@ struct Spng {
     ~Spng() { spng_ctx_free(c); }
 };
 
+// png_refused: why libspng's err refused a file: its limits on the extra
+// chunks (text and the like) have a reason of their own, the rest is damage.
+Refusal png_refused(int err) {
+    return err == SPNG_ECHUNK_LIMITS ? PNG_CHUNKS : PNG_DAMAGED;
+}
+
 Refusal png_decode(ByteReader b, Image *im) {
     im->kind = "PNG";
     Spng s(0);
@@ -72,10 +78,10 @@ Refusal png_decode(ByteReader b, Image *im) {
     size_t npx = size_t(im->w) * size_t(im->h);
     if (type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte;
-        if (spng_get_plte(s.c, &plte)) return PNG_DAMAGED;
+        if (int e = spng_get_plte(s.c, &plte)) return png_refused(e);
         // The rows as in the file, packed when under 8 bits.
         size_t len;
-        if (spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return PNG_DAMAGED;
+        if (int e = spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return png_refused(e);
         std::vector<uint8_t> packed;
         try {
             packed.resize(len);
@@ -83,7 +89,8 @@ Refusal png_decode(ByteReader b, Image *im) {
         } catch (const std::bad_alloc &) {
             return PICTURE_MEMORY;
         }
-        if (spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0)) return PNG_DAMAGED;
+        if (int e = spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0))
+            return png_refused(e);
         if (!alloc(im, 3, 8)) return PICTURE_MEMORY;
         im->indexed = true;
         im->ncolours = int(plte.n_entries);
@@ -115,10 +122,11 @@ Refusal png_decode(ByteReader b, Image *im) {
     int fmt = channels == 1 && depth < 8 ? SPNG_FMT_G8 : SPNG_FMT_PNG;
     if (!alloc(im, channels, bits)) return PICTURE_MEMORY;
     size_t len;
-    if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return PNG_DAMAGED;
-    if (spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
+    if (int e = spng_decoded_image_size(s.c, fmt, &len)) return png_refused(e);
+    if (len != im->px.size()) return PNG_DAMAGED;
+    if (int e = spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
         im->px.clear();
-        return PNG_DAMAGED;
+        return png_refused(e);
     }
     return PICTURE_OK;
 }
@@ -693,17 +701,20 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 
 Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
     int r = plat_replace(cp866_name, data, long(n));
-    return r == 0 ? PICTURE_OK : r == 2 ? PICTURE_PROTECTED : PICTURE_WRITE;
+    return r == 0   ? PICTURE_OK
+           : r == 2 ? PICTURE_PROTECTED
+           : r == 3 ? PICTURE_SPECIAL
+                    : PICTURE_WRITE;
 }
 
 namespace {
 
 Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
-                  const uint8_t pal[][3], int ncolours, int bits = 8) {
+                  const uint8_t pal[][3], int ncolours) {
     Spng s(SPNG_CTX_ENCODER);
     if (!s.c) return PICTURE_MEMORY;
     spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ih{uint32_t(w), uint32_t(h), uint8_t(bits), uint8_t(type), 0, 0, 0};
+    spng_ihdr ih{uint32_t(w), uint32_t(h), 8, uint8_t(type), 0, 0, 0};
     if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
     if (type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte{};
@@ -713,8 +724,7 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
             plte.entries[i].blue = pal[i][2];
         if (spng_set_plte(s.c, &plte)) return PICTURE_WRITE;
     }
-    size_t len = size_t(w) * size_t(h) * size_t(type == SPNG_COLOR_TYPE_TRUECOLOR ? 3 : 1) *
-                 size_t(bits / 8);
+    size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
     if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return PICTURE_MEMORY;
     size_t n;
     int err;
@@ -760,11 +770,6 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
     return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0);
 }
-Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey) {
-    // The encoder takes 16-bit samples in the machine's own byte order.
-    return png_write(cp866_name, w, h, reinterpret_cast<const uint8_t *>(grey),
-                     SPNG_COLOR_TYPE_GRAYSCALE, nullptr, 0, 16);
-}
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours) {
     return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours);
@@ -775,4 +780,25 @@ Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *r
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours) {
     return bmp_file(cp866_name, w, h, index, 8, pal, ncolours);
+}
+
+// ---- depth maps ------------------------------------------------------------------------
+
+Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey) {
+    Spng s(SPNG_CTX_ENCODER);
+    if (!s.c) return PICTURE_MEMORY;
+    spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ih{uint32_t(w), uint32_t(h), 16, SPNG_COLOR_TYPE_GRAYSCALE, 0, 0, 0};
+    if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
+    // libspng takes 16-bit samples in the machine's own byte order.
+    const size_t len = size_t(w) * size_t(h) * 2;
+    if (spng_encode_image(s.c, grey, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+        return PICTURE_MEMORY;
+    size_t n;
+    int err;
+    void *out = spng_get_png_buffer(s.c, &n, &err);
+    if (!out) return PICTURE_MEMORY;
+    Refusal r = image_replace(cp866_name, static_cast<const uint8_t *>(out), n);
+    std::free(out);
+    return r;
 }

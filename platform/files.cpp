@@ -321,8 +321,10 @@ void sweep_stale(const std::string &dir) {
 
 // target_check: whether target may be replaced by the file h about to take
 // its place: 0 (h then has the old file's permission bits), 2 for a file the
-// user may not write (the folder would let a rename do it), -1 for a folder,
-// FIFO or device, whose nature a rename would change.
+// user may not write (the folder would let a rename do it), -1 for a folder
+// and 3 for a FIFO, device or socket, whose nature a rename would change. A file with no write
+// bit at all is write-protected for root too, whom the system lets write
+// anything: its mode says to keep it, as a read-only file was kept on DOS.
 int target_check(const std::string &t, int h) {
     struct stat st;
     if (stat(t.c_str(), &st) != 0) return 0;
@@ -330,8 +332,8 @@ int target_check(const std::string &t, int h) {
         last_errno = EISDIR;
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) return -1;
-    if (faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0) return 2;
+    if (!S_ISREG(st.st_mode)) return 3;
+    if (!(st.st_mode & 0222) || faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0) return 2;
     fchmod(h, st.st_mode & 0777); // it keeps its permission bits
     return 0;
 }
@@ -432,6 +434,16 @@ void plat_end_on_signals() {
     sigaddset(&s, SIGINT);
     sigaddset(&s, SIGTERM);
     pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+}
+
+int plat_same_file(const char *read_name, const char *write_name) {
+    int h = plat_open(read_name);
+    if (h < 0) return 0;
+    struct stat r, w;
+    bool same = fstat(h, &r) == 0 && stat(host_name(write_name).c_str(), &w) == 0 &&
+                r.st_dev == w.st_dev && r.st_ino == w.st_ino;
+    ::close(h);
+    return same;
 }
 
 int plat_remove(const char *name) {

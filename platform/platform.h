@@ -107,8 +107,9 @@ int plat_close(int h);
 // it is written (where the system and the file system allow one; a
 // temporary file "~stNNNNN.tmp" elsewhere), renamed over target only when
 // every byte reached it. A replaced file's permission bits pass to the new
-// one. 0 on success; 2 when target is a file the user may not write; -1 when
-// it is a folder, FIFO or device, or on another failure. On a failure target
+// one. 0 on success; 2 when target is a file the user may not write or that
+// has no write bit at all (for root too); 3 when it is a FIFO, device or
+// socket; -1 when it is a folder, or on another failure. On a failure target
 // is left as it was and no temporary file remains.
 int plat_replace(const char *target, const void *buf, long n);
 // PlatPart: n bytes at p, one piece of a file.
@@ -129,6 +130,10 @@ const char *plat_error();
 // held back across plat_exec_tool comes then. SIGXFSZ is ignored, so that a
 // file size limit fails the write (EFBIG) instead of ending the process.
 void plat_end_on_signals();
+// plat_same_file: 1 when the file plat_open(read_name) reads is the one
+// plat_replace(write_name) would replace (the same device and inode, under
+// any name or link), else 0.
+int plat_same_file(const char *read_name, const char *write_name);
 // plat_remove: deletes a file; 0 on success.
 int plat_remove(const char *name);
 

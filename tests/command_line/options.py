@@ -72,6 +72,9 @@ CASES = [
     # the one name left is BACKGROUND. Each option of one kind of scene
     # named when the scene is of the other kind or none.
     (["--text", "A", "--model", "m.stl"], 2, "--text and --model cannot be used together"),
+    (["--reveal", "--text", "A", "d.bmp"], 2, "this option does not go with --reveal: --text"),
+    (["--reveal", "--cross-eyed", "--invert", "d.bmp"], 2,
+     "this option does not go with --reveal: --invert"),
     (["--bevel", "3", "--model", "m.stl"], 2, "this option needs --text: --bevel"),
     (["--font=f.ttf", "bg.bmp", "d.bmp"], 2, "this option needs --text: --font=f.ttf"),
     (["--text", "A", "--view", "0,0,0"], 2, "this option needs --model: --view"),
