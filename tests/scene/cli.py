@@ -122,6 +122,13 @@ if r.returncode == 0:
     w, h, _, z = png("inv.png")
     check(z[:256] == [65535 - x * 257 for x in range(256)], "the inverted ramp")
 
+# The saved map may not replace an input: the BACKGROUND is left as it was.
+shutil.copy("w.png", "bg.png")
+before = open("bg.png", "rb").read()
+r = run("--text", "A", "--size", "64x48", "--save-depth", "bg.png", "-o", "x.png", "bg.png")
+check(r.returncode == 6 and "bg.png" in r.stderr and open("bg.png", "rb").read() == before
+      and not os.path.exists("x.png"), f"--save-depth over BACKGROUND: {r.returncode} {r.stderr}")
+
 # Each refusal: its file and reason on one line, status 6, nothing written.
 stl("cut.stl", CUBE)
 with open("cut.stl", "r+b") as f:
