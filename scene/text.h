@@ -26,3 +26,12 @@ struct SceneText {
 // thickest stroke. SCENE_OK, or a SceneRefusal with out left empty.
 int scene_text(const uint8_t *font, size_t font_size, const SceneText &text, int width, int height,
                SceneMap *out);
+
+// scene_bevel: what scene_text does with the letters once they are drawn: a
+// coverage picture (0 to 255 a pixel, width x height, rows top first; 128 and
+// up counts as inside) raised over a base plane, each shape's shoulders a
+// quarter circle over bevel_px pixels (-1: SCENE_BEVEL_SHARE of the thickest
+// half-width; 0: upright). For a front end that draws its letters itself, as
+// a page with the browser's fonts. False, with out left empty, when nothing
+// is inside.
+bool scene_bevel(const uint8_t *coverage, int width, int height, int bevel_px, SceneMap *out);

@@ -208,6 +208,26 @@ TEST(SceneText, ShouldersAreQuarterCircles) {
     for (uint16_t z : map.z) EXPECT_TRUE(z == 0 || z == 65535);
 }
 
+TEST(SceneText, BevelOfAnyShape) {
+    // A bar 41 pixels tall: its half-width 20.5 less the half pixel to the
+    // edge, so the default bevel is 0.6 * 20 = 12; across it, a quarter
+    // circle up from each edge to a level crest. An empty mask is refused.
+    const int w = 100, h = 60;
+    std::vector<uint8_t> cover(size_t(w) * h, 0);
+    for (int y = 10; y < 51; ++y)
+        for (int x = 5; x < 95; ++x) cover[size_t(y) * w + size_t(x)] = 255;
+    SceneMap map;
+    ASSERT_TRUE(scene_bevel(cover.data(), w, h, -1, &map));
+    for (int y = 0; y < h; ++y) {
+        double d = y < 10 || y >= 51 ? -1 : std::min(y - 10, 50 - y) + 0.5;
+        double t = std::min(1.0, d / 12), want = d < 0 ? 0 : std::sqrt(1 - (1 - t) * (1 - t));
+        EXPECT_NEAR(map.z[size_t(y) * w + 50] / 65535.0, want, 0.01) << y;
+    }
+    std::vector<uint8_t> none(size_t(w) * h, 127);
+    EXPECT_FALSE(scene_bevel(none.data(), w, h, 4, &map));
+    EXPECT_TRUE(map.z.empty());
+}
+
 TEST(SceneText, Refusals) {
     std::vector<uint8_t> font = font_bytes();
     std::vector<uint8_t> junk(1000, 7);
