@@ -5,8 +5,8 @@
 // fine mode. Both share convert_main.cpp; each defines these.
 #pragma once
 
-#include "convert/fine_convert.h"
 #include "pictures/bmp.h"
+#include "convert/fine_convert.h"
 
 // convert_reader: how the classic mode reads its two pictures (SynthJob::reader).
 PictureRead convert_reader(const char *name, Picture *k, bool background);

@@ -1,7 +1,7 @@
 // tavrino-convert: palette BMP files read here; every other job handed over.
-#include "convert/convert_kinds.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "convert/convert_kinds.h"
 
 #include <cstdio>
 

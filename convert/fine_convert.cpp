@@ -1,11 +1,11 @@
 #include "convert/fine_convert.h"
 
-#include "convert/names.h"
-#include "convert/report.h"
-#include "fine/fine_bands.h"
-#include "pictures/image.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "fine/fine_bands.h"
+#include "pictures/image.h"
+#include "convert/names.h"
+#include "convert/report.h"
 #include "stereo/synth.h"
 
 #include <cctype>

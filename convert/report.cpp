@@ -1,8 +1,8 @@
 #include "convert/report.h"
 
-#include "pictures/image.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
+#include "pictures/image.h"
 #include "stereo/synth.h"
 
 #include <cstdarg>
