@@ -8,6 +8,7 @@
 #include "convert/names.h"
 #include "convert/report.h"
 #include "convert/reveal_convert.h"
+#include "pictures/motion.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/synth.h"
@@ -24,7 +25,8 @@ static const char usage[] =
     "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
-    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n";
+    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
+    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n";
 
 static const char fine_help[] =
     "\n"
@@ -56,7 +58,27 @@ static const char fine_help[] =
     "\n"
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
-    "wider than 1024 or narrower than 32 pixels.\n";
+    "wider than 1024 or narrower than 32 pixels.\n"
+    "\n"
+    "Films: an OUTPUT ending in .gif, .webp, .webm (VP9) or .mp4 (H.264), or a\n"
+    "numbered PNG name (out%04d.png: out0001.png, out0002.png ...), is a film of\n"
+    "fine stereograms, one a depth map. The maps come from --frames, or DEPTH is a\n"
+    "video (WebM, MP4, MKV, AVI, GIF), or one picture used for every frame. A\n"
+    "pixel whose depth did not change between two frames is the same in both. A\n"
+    "GIF takes one palette for all its frames, from the texture; GIF and WebP\n"
+    "loop. The film is written beside its name and takes its place when complete;\n"
+    "on a terminal a line tells the frames done and the time left.\n"
+    "\n"
+    "  --frames MAPS     the depth maps: a numbered name (map%04d.png, from the\n"
+    "                    first of 0 to 9 there is to the first missing), or a\n"
+    "                    text file naming one map a line\n"
+    "  --frame-count N   at most N frames, 1 to 10000 (a film has at most 10000)\n"
+    "  --fps F           frames a second, 1 to 120 (default: the video's, or 25)\n"
+    "  --fresh-dots      with --dots, new dots every frame (SEED, SEED + 1 ...),\n"
+    "                    so that no still shows the shape\n"
+    "\n"
+    "A film's frames that do not make one (none, of different sizes, one that\n"
+    "cannot be read, more than 10000) or a video codec this system lacks: status 6.\n";
 
 static const char reveal_help[] =
     "\n"
@@ -238,6 +260,23 @@ const OptionRow OPTIONS[] = {
          o.job.seed = seed;
          return nullptr;
      }},
+    // A film's options; its OUTPUT's name says which kind of film.
+    {"--frames", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * { return o.job.frames = v, nullptr; }},
+    {"--frame-count", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return whole(v, 1, MOTION_FRAMES_MAX, &o.job.frame_count)
+                    ? nullptr
+                    : N_("--frame-count takes a whole number from 1 to 10000: ");
+     }},
+    {"--fps", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, MOTION_FPS_MIN, MOTION_FPS_MAX, &o.job.fps)
+                    ? nullptr
+                    : N_("--fps takes a number from 1 to 120: ");
+     }},
+    {"--fresh-dots", Takes::NOTHING, true,
+     [](Options &o, const char *) -> const char * { return o.job.fresh_dots = true, nullptr; }},
 };
 
 // find_option: the row of the option word a, and the value a carries in it
@@ -307,7 +346,18 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
 
     if (fine_only && !o.fine) return Wrong{N_("this option needs --fine: "), fine_only};
     if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
-    if (o.job.dots) { // and so --fine
+    if (o.job.fresh_dots && !o.job.dots) return Wrong{N_("--fresh-dots needs --dots"), ""};
+    bool film = o.output && motion_kind(o.output) != MOTION_NONE;
+    if ((o.job.frames || o.job.frame_count || o.job.fps || o.job.fresh_dots) && !film)
+        return Wrong{N_("a film needs -o OUTPUT ending in .gif, .webp, .webm, .mp4 or a numbered "
+                        ".png (out%04d.png)"),
+                     ""};
+    if (o.job.frames) { // the depth maps come from --frames
+        int want = o.job.dots ? 0 : 1;
+        if (nnames < want) return Wrong{N_("missing BACKGROUND"), ""};
+        if (nnames > want) return Wrong{N_("too many arguments: "), names[want]};
+        o.background = want ? names[0] : nullptr;
+    } else if (o.job.dots) { // and so --fine
         if (nnames < 1) return Wrong{N_("missing DEPTH"), ""};
         if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
         o.depth = names[0];
@@ -317,8 +367,9 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
         o.background = names[0];
         o.depth = names[1];
     }
-    if (o.fine && o.output && !fine_output_kind(o.output))
-        return Wrong{N_("in the fine mode OUTPUT must end in .png or .bmp: "), o.output};
+    if (o.fine && o.output && !fine_output_kind(o.output) && !film)
+        return Wrong{N_("in the fine mode OUTPUT must end in .png or .bmp, or name a film: "),
+                     o.output};
     return o;
 }
 

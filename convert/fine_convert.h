@@ -17,6 +17,12 @@ struct FineJob {
     uint64_t seed = 1;    // of the dots
     int separation = 0;   // width of the dots' texture; 0: an eighth of the output
     bool palette = false; // an 8-bit output in the texture's colours
+    // A film (motion_convert.h): the depth maps of its frames, and how many
+    // a second.
+    const char *frames = nullptr; // --frames: a numbered name, or a file listing the maps
+    int frame_count = 0;          // --frame-count; 0: every frame there is
+    double fps = 0;               // --fps; 0: the video's own, else 25
+    bool fresh_dots = false;      // new random dots every frame
 };
 
 // fine_output_kind: 1 for a PNG output name, 2 for a BMP one, 0 for a name
