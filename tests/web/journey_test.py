@@ -10,7 +10,8 @@ title (no dialog on the way). A reload finds the same Studio; the full view
 opens and closes by taps. Then bad input, on the uploads and in the Studio: a
 file the browser cannot decode, one over the page's pixel limit and one of 0
 bytes each get one line and leave nothing stored; a map over the Studio's
-limit is scaled to fit. Screenshots at phone and desktop sizes go to OUT_DIR.
+limit is scaled to fit; "Clear my files" empties the Studio too. Screenshots
+at phone and desktop sizes go to OUT_DIR.
 Reuses the page test's browser driver; skips (77) without the build or chromium."""
 import base64
 import json
@@ -70,6 +71,23 @@ def studio_state(cdp):
         " 'studio-separation', 'studio-dot-size'].map(v), size: tavrinoStudio.lastSize }; })()")
 
 
+def new_page(cdp, action):
+    """Runs action (a reload, say) and waits for the page it gives to be up:
+    a page without the mark set here, whose program is ready."""
+    cdp.js("window.__before = true")
+    action()
+    end = time.time() + 60
+    while True:
+        time.sleep(0.2)
+        try:
+            pt.wait_js(cdp, "!window.__before && window.tavrino", timeout=30)
+            cdp.js("tavrino.ready", timeout=60)
+            return
+        except RuntimeError as e:
+            if "navigated" not in str(e) and "context" not in str(e) or time.time() > end:
+                raise
+
+
 def wait_studio(cdp):
     pt.wait_js(cdp, "window.tavrinoStudio && tavrinoStudio.drawn > 0", timeout=60)
     cdp.js("tavrinoStudio.idle()", timeout=60)
@@ -81,10 +99,7 @@ def journey(page, cdp, work, out):
     cdp("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=1,
         mobile=True)
     cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-    cdp("Page.reload")
-    time.sleep(0.5)
-    pt.wait_js(cdp, "window.tavrino", timeout=30)
-    cdp.js("tavrino.ready", timeout=60)
+    new_page(cdp, lambda: cdp("Page.reload"))
     wait_studio(cdp)
     first = cdp.js("(() => { const s = document.getElementById('front-studio').getBoundingClientRect(),"
                    " p = document.getElementById('front-program').getBoundingClientRect();"
@@ -172,6 +187,21 @@ def journey(page, cdp, work, out):
         else:
             pt.fail(f"the full view: {look}")
         shot(cdp, out, "journey-phone-full.png")
+        # Two fingers spread apart zoom in.
+        width = lambda: cdp.js("document.getElementById('studio-canvas').getBoundingClientRect().width")
+        w0 = width()
+        cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[
+            {"x": 150, "y": 300, "id": 1}, {"x": 240, "y": 300, "id": 2}])
+        for k in range(1, 6):
+            cdp("Input.dispatchTouchEvent", type="touchMove", touchPoints=[
+                {"x": 150 - 12 * k, "y": 300, "id": 1}, {"x": 240 + 12 * k, "y": 300, "id": 2}])
+            time.sleep(0.02)
+        cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        time.sleep(0.2)
+        if width() > 1.5 * w0 and cdp.js("tavrinoStudio.full"):
+            pt.ok(f"a pinch zooms the full view ({w0:.0f} to {width():.0f} px wide) and stays in it")
+        else:
+            pt.fail(f"a pinch: {w0} to {width()} px wide, full {cdp.js('tavrinoStudio.full')}")
         page.tap_element("#studio-cross-full")
         pt.wait_js(cdp, "document.getElementById('studio-cross').checked", timeout=5)
         cdp.js("tavrinoStudio.idle()", timeout=60)
@@ -185,10 +215,7 @@ def journey(page, cdp, work, out):
     before = studio_state(cdp)
     cdp.js("tavrino.kept()", timeout=30)
     time.sleep(0.5)  # the Studio's last settings to the browser's storage
-    cdp("Page.reload")
-    time.sleep(0.5)
-    pt.wait_js(cdp, "window.tavrino", timeout=30)
-    cdp.js("tavrino.ready", timeout=60)
+    new_page(cdp, lambda: cdp("Page.reload"))
     wait_studio(cdp)
     after = studio_state(cdp)
     if after == before:
@@ -264,6 +291,38 @@ def bad_input(page, cdp, work, out):
         pt.fail(f"the gallery: {gallery} maps, preview {cdp.js('tavrinoStudio.lastSize')}")
     shot(cdp, out, "journey-desktop-studio.png")
 
+    # With a mouse: a click enters the full view, the wheel zooms, a click leaves.
+    page.click_element("studio-canvas")
+    try:
+        pt.wait_js(cdp, "tavrinoStudio.full", timeout=5)
+        w0 = cdp.js("document.getElementById('studio-canvas').getBoundingClientRect().width")
+        cdp("Input.dispatchMouseEvent", type="mouseWheel", x=640, y=400, deltaX=0, deltaY=-350)
+        time.sleep(0.3)
+        w1 = cdp.js("document.getElementById('studio-canvas').getBoundingClientRect().width")
+        page.click_element("studio-canvas")
+        pt.wait_js(cdp, "!tavrinoStudio.full", timeout=5)
+        if w1 > 1.5 * w0:
+            pt.ok(f"the wheel zooms the full view ({w0:.0f} to {w1:.0f} px wide); a click leaves it")
+        else:
+            pt.fail(f"the wheel in the full view: {w0} to {w1} px wide")
+    except RuntimeError as e:
+        pt.fail(f"the full view with a mouse: {e}")
+
+    # "Clear my files" forgets the Studio's pictures and settings too.
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+    time.sleep(0.5)
+    cdp.js("location.hash = '#program'")
+    time.sleep(0.3)
+    new_page(cdp, lambda: cdp.js("document.getElementById('clear').click();"
+                                 " document.getElementById('clear').click()"))
+    cdp.js("location.hash = '#studio'")
+    wait_studio(cdp)
+    state = studio_state(cdp)
+    if state["depth"].startswith("sphere.bmp") and "IMG_0001" not in state["texture"]:
+        pt.ok("\"Clear my files\" empties the Studio too: it starts again from the sample")
+    else:
+        pt.fail(f"after \"Clear my files\" the Studio holds {state}")
+
 
 def main():
     site = sys.argv[1]
@@ -292,8 +351,8 @@ def main():
         page = pt.Page(cdp)
         cdp("Page.enable")
         cdp("Runtime.enable")
-        cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/")
-        pt.wait_js(cdp, "window.tavrino", timeout=30)
+        new_page(cdp, lambda: cdp("Page.navigate",
+                                  url=f"http://127.0.0.1:{server.server_address[1]}/"))
         journey(page, cdp, work, out)
         bad_input(page, cdp, work, out)
     finally:
