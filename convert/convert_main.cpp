@@ -97,6 +97,13 @@ static const char reveal_help[] =
     "                    the depth map\n";
 
 static const char help[] =
+    "Make a stereogram of your own picture: the fine mode takes a PNG or JPEG\n"
+    "depth map (grey, white near and black far) and a texture 32 to 1024 pixels\n"
+    "wide (a photo scaled down), or random dots with --dots instead of it:\n"
+    "  tavrino-convert --fine -o stereo.png texture.jpg depth.png\n"
+    "In a browser, the page's \"Make a stereogram (Studio)\" does the same and\n"
+    "scales big pictures itself.\n"
+    "\n"
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
     "and writes it as an 8-bit BMP file: stereo.bmp in the current folder, or\n"
     "OUTPUT. The file is written in the same folder under no name and renamed\n"
