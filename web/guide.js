@@ -113,6 +113,8 @@ const WORDS = {
     unreadable: (n) => `${n}: the browser cannot read this picture; nothing was stored.`,
     tooBig: (n, w, h) => `${n}: ${w} x ${h} is more than the page takes (50 megapixels);` +
                          ' nothing was stored.',
+    tooLong: (n, w, h) => `${n}: ${w} x ${h} has a side longer than the program reads` +
+                          ' (32767 pixels); nothing was stored.',
     kept: (bits) => `${bits}-bit BMP, kept as it is`,
     greys: '256 greys (the grey is the depth)',
     colours: (k) => `${k} colours`,
@@ -198,6 +200,8 @@ const WORDS = {
     unreadable: (n) => `${n}: браузер не может прочесть эту картинку; ничего не записано.`,
     tooBig: (n, w, h) => `${n}: ${w} x ${h} - больше, чем берет страница (50 мегапикселей);` +
                          ' ничего не записано.',
+    tooLong: (n, w, h) => `${n}: ${w} x ${h} - сторона длиннее, чем читает программа` +
+                          ' (32767 точек); ничего не записано.',
     kept: (bits) => `${bits}-битный BMP, без изменений`,
     greys: '256 оттенков серого (серый тон - глубина)',
     colours: (k) => `${k} цветов`,

@@ -303,7 +303,7 @@ export async function take(fileName, bytes, folder) {
   const info = bmpInfo(bytes);
   // A header the program's reader refuses is no picture to keep or fit.
   if (info && info.palette && (info.w > BMP_SIDE_MAX || info.h > BMP_SIDE_MAX))
-    return { text: words.tooBig(fileName, info.w, info.h) };
+    return { text: words.tooLong(fileName, info.w, info.h) };
   if (info && info.palette && info.w > 0) {
     const first = is83(fileName) ? fileName : stem83(fileName) + '.BMP';
     const had = folder.list().find((n) => n.toUpperCase() === first.toUpperCase());
