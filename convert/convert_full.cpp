@@ -1,6 +1,13 @@
-// tavrino-convert-full: every kind of picture, and the fine mode.
-#include "pictures/anyread.h"
+// tavrino-convert-full: every kind of picture, and the fine mode; a film
+// goes on to tavrino-convert-film, since the video libraries bring in a font
+// library that a still conversion would load for nothing.
 #include "convert/convert_kinds.h"
+#include "convert/motion_convert.h"
+#include "pictures/anyread.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
+
+#include <cstdio>
 
 PictureRead convert_reader(const char *name, Picture *k, bool background) {
     return picture_read_any(name, k, background);
@@ -8,8 +15,13 @@ PictureRead convert_reader(const char *name, Picture *k, bool background) {
 
 void convert_refused(char **) {}
 
-int convert_fine(const FineJob &job, char **) {
-    return fine_convert(job);
+int convert_fine(const FineJob &job, char **argv) {
+    if (!motion_job(job)) return fine_convert(job);
+    plat_exec_tool("tavrino-convert-film", argv);
+    std::fputs(plat_message(N_("tavrino-convert: films need tavrino-convert-film, which is not "
+                               "installed\n")),
+               stderr);
+    return 127;
 }
 
 int convert_reveal(const RevealJob &job, char **) {

@@ -8,6 +8,7 @@
 #include "convert/names.h"
 #include "convert/report.h"
 #include "convert/reveal_convert.h"
+#include "pictures/motion.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/synth.h"
@@ -26,7 +27,8 @@ static const char usage[] =
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
     "       tavrino-convert --text WORDS | --model FILE [SCENE OPTIONS]\n"
     "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n"
-    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n";
+    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
+    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n";
 
 static const char fine_help[] =
     "\n"
@@ -58,7 +60,27 @@ static const char fine_help[] =
     "\n"
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
-    "wider than 1024 or narrower than 32 pixels.\n";
+    "wider than 1024 or narrower than 32 pixels.\n"
+    "\n"
+    "Films: an OUTPUT ending in .gif, .webp, .webm (VP9) or .mp4 (H.264), or a\n"
+    "numbered PNG name (out%04d.png: out0001.png, out0002.png ...), is a film of\n"
+    "fine stereograms, one a depth map. The maps come from --frames, or DEPTH is a\n"
+    "video (WebM, MP4, MKV, AVI, GIF), or one picture used for every frame. A\n"
+    "pixel whose depth did not change between two frames is the same in both. A\n"
+    "GIF takes one palette for all its frames, from the texture; GIF and WebP\n"
+    "loop. The film is written beside its name and takes its place when complete;\n"
+    "on a terminal a line tells the frames done and the time left.\n"
+    "\n"
+    "  --frames MAPS     the depth maps: a numbered name (map%04d.png, from the\n"
+    "                    first of 0 to 9 there is to the first missing), or a\n"
+    "                    text file naming one map a line\n"
+    "  --frame-count N   at most N frames, 1 to 10000 (a film has at most 10000)\n"
+    "  --fps F           frames a second, 1 to 120 (default: the video's, or 25)\n"
+    "  --fresh-dots      with --dots, new dots every frame (SEED, SEED + 1 ...),\n"
+    "                    so that no still shows the shape\n"
+    "\n"
+    "A film's frames that do not make one (none, of different sizes, one that\n"
+    "cannot be read, more than 10000) or a video codec this system lacks: status 6.\n";
 
 static const char scene_help[] =
     "\n"
@@ -66,7 +88,8 @@ static const char scene_help[] =
     "draws it in the fine mode (no --fine needed), over BACKGROUND when one is\n"
     "named, else over random dots as with --dots. The map is 1280 x 720 unless\n"
     "--size says otherwise; words and models fill it less a margin of a\n"
-    "sixteenth of its smaller side, white near over a black base.\n"
+    "sixteenth of its smaller side, white near over a black base. A scene is one\n"
+    "picture: OUTPUT ends in .png or .bmp.\n"
     "\n"
     "  --text WORDS      the words, in UTF-8; \\n, or another --text, starts a new\n"
     "                    line, each line centred\n"
@@ -114,6 +137,13 @@ static const char reveal_help[] =
     "                    the depth map\n";
 
 static const char help[] =
+    "Make a stereogram of your own picture: the fine mode takes a PNG or JPEG\n"
+    "depth map (grey, white near and black far) and a texture 32 to 1024 pixels\n"
+    "wide (a photo scaled down), or random dots with --dots instead of it:\n"
+    "  tavrino-convert --fine -o stereo.png texture.jpg depth.png\n"
+    "In a browser, the page's \"Make a stereogram (Studio)\" does the same and\n"
+    "scales big pictures itself.\n"
+    "\n"
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
     "and writes it as an 8-bit BMP file: stereo.bmp in the current folder, or\n"
     "OUTPUT. The file is written in the same folder under no name and renamed\n"
@@ -371,29 +401,38 @@ const OptionRow OPTIONS[] = {
          return nullptr;
      }},
     {"--gamma", Takes::VALUE, FINE,
-     [](Options &o,
-        const char *v) -> const char
-                           * {
-                               return number(v, SCENE_GAMMA_MIN, SCENE_GAMMA_MAX,
-                                             &o.job.shaping.gamma)
-                                          ? nullptr
-                                          : N_("--gamma takes a number from 0.05 to 20: ");
-                           }},
+     [](Options &o, const char *v) -> const char * {
+         if (number(v, SCENE_GAMMA_MIN, SCENE_GAMMA_MAX, &o.job.shaping.gamma)) return nullptr;
+         return N_("--gamma takes a number from 0.05 to 20: ");
+     }},
     {"--smooth", Takes::VALUE, FINE,
-     [](Options &o,
-        const char *v) -> const char
-                           * {
-                               return number(v, 0, SCENE_SMOOTH_MAX, &o.job.shaping.smooth)
-                                          ? nullptr
-                                          : N_("--smooth takes a number of pixels from 0 to 256: ");
-                           }},
+     [](Options &o, const char *v) -> const char * {
+         if (number(v, 0, SCENE_SMOOTH_MAX, &o.job.shaping.smooth)) return nullptr;
+         return N_("--smooth takes a number of pixels from 0 to 256: ");
+     }},
     {"--save-depth", Takes::VALUE, FINE,
-     [](Options &o, const char *v) -> const char
-                                       * {
-                                           return ends_with(v, ".png")
-                                                      ? (o.job.save_depth = v, nullptr)
-                                                      : N_("--save-depth must end in .png: ");
-                                       }},
+     [](Options &o, const char *v) -> const char * {
+         if (!ends_with(v, ".png")) return N_("--save-depth must end in .png: ");
+         o.job.save_depth = v;
+         return nullptr;
+     }},
+    // A film's options; its OUTPUT's name says which kind of film.
+    {"--frames", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * { return o.job.frames = v, nullptr; }},
+    {"--frame-count", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * {
+         return whole(v, 1, MOTION_FRAMES_MAX, &o.job.frame_count)
+                    ? nullptr
+                    : N_("--frame-count takes a whole number from 1 to 10000: ");
+     }},
+    {"--fps", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, MOTION_FPS_MIN, MOTION_FPS_MAX, &o.job.fps)
+                    ? nullptr
+                    : N_("--fps takes a number from 1 to 120: ");
+     }},
+    {"--fresh-dots", Takes::NOTHING, FINE,
+     [](Options &o, const char *) -> const char * { return o.job.fresh_dots = true, nullptr; }},
 };
 
 // find_option: the row of the option word a, and the value a carries in it
@@ -477,10 +516,23 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     // none it is drawn over random dots.
     if (o.job.scene() && !o.job.dots && nnames == 0) o.job.dots = true;
     if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
+    if (o.job.fresh_dots && !o.job.dots) return Wrong{N_("--fresh-dots needs --dots"), ""};
+    bool film = o.output && motion_kind(o.output) != MOTION_NONE;
+    if ((o.job.frames || o.job.frame_count || o.job.fps || o.job.fresh_dots) && !film)
+        return Wrong{N_("a film needs -o OUTPUT ending in .gif, .webp, .webm, .mp4 or a numbered "
+                        ".png (out%04d.png)"),
+                     ""};
+    if (o.job.scene() && film)
+        return Wrong{N_("a scene makes one picture: OUTPUT must end in .png or .bmp: "), o.output};
     if (o.job.scene()) {
         if (nnames > (o.job.dots ? 0 : 1))
             return Wrong{N_("too many arguments: "), names[o.job.dots ? 0 : 1]};
         o.background = o.job.dots ? nullptr : names[0];
+    } else if (o.job.frames) { // the depth maps come from --frames
+        int want = o.job.dots ? 0 : 1;
+        if (nnames < want) return Wrong{N_("missing BACKGROUND"), ""};
+        if (nnames > want) return Wrong{N_("too many arguments: "), names[want]};
+        o.background = want ? names[0] : nullptr;
     } else if (o.job.dots) { // and so --fine
         if (nnames < 1) return Wrong{N_("missing DEPTH"), ""};
         if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
@@ -491,8 +543,9 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
         o.background = names[0];
         o.depth = names[1];
     }
-    if (o.fine && o.output && !fine_output_kind(o.output))
-        return Wrong{N_("in the fine mode OUTPUT must end in .png or .bmp: "), o.output};
+    if (o.fine && o.output && !fine_output_kind(o.output) && !film)
+        return Wrong{N_("in the fine mode OUTPUT must end in .png or .bmp, or name a film: "),
+                     o.output};
     return o;
 }
 

@@ -34,6 +34,12 @@ struct FineJob {
     SceneShaping shaping;
     const char *save_depth = nullptr; // --save-depth: the map used, as a 16-bit PNG
     bool scene() const { return text || model; }
+    // A film (motion_convert.h): the depth maps of its frames, and how many
+    // a second.
+    const char *frames = nullptr; // --frames: a numbered name, or a file listing the maps
+    int frame_count = 0;          // --frame-count; 0: every frame there is
+    double fps = 0;               // --fps; 0: the video's own, else 25
+    bool fresh_dots = false;      // new random dots every frame
 };
 
 constexpr int SCENE_DEFAULT_W = 1280, SCENE_DEFAULT_H = 720; // a scene's map with no --size

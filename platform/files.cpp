@@ -414,6 +414,98 @@ int plat_replace_parts(const char *target, const PlatPart *parts, int count) {
     return 0;
 }
 
+namespace {
+
+// The one file that plat_stream_begin opened: its target, and its temporary
+// name once it has one ("" while it has none).
+struct Stream {
+    int h = -1;
+    std::string target, dir, name;
+} stream;
+
+} // namespace
+
+int plat_stream_begin(const char *target) {
+    last_errno = 0;
+    if (stream.h >= 0) return -1;
+    std::string t = host_name(target);
+    if (t.empty()) return -1;
+    size_t slash = t.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : t.substr(0, slash + 1);
+    std::string name;
+    int h = open_unnamed(dir);
+    // An unnamed file cannot be read back by name, but a film's writer seeks
+    // in its own handle only, which an unnamed file allows.
+    if (h < 0) h = create_named(dir, &name);
+    if (h < 0) {
+        last_errno = errno;
+        return -1;
+    }
+    stream = Stream{h, t, dir, name};
+    return h;
+}
+
+int plat_stream_write(int h, const void *buf, long n) {
+    if (h < 0 || h != stream.h) return -1;
+    long done = 0;
+    while (done < n) {
+        ssize_t r = ::write(h, static_cast<const char *>(buf) + done, size_t(n - done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) {
+            last_errno = r < 0 ? errno : ENOSPC;
+            return -1;
+        }
+        done += r;
+    }
+    return 0;
+}
+
+int plat_stream_end(int h) {
+    if (h < 0 || h != stream.h) return -1;
+    Stream s = stream;
+    stream = Stream{};
+    bool linked = s.name.empty();
+    int r = target_check(s.target, h);
+    if (r != 0) {
+        ::close(h);
+        if (!linked) drop(s.name);
+        return r;
+    }
+    if (linked && !link_unnamed(h, s.dir, &s.name)) {
+        last_errno = errno;
+        ::close(h);
+        return -1;
+    }
+    if (!linked && ::close(h) != 0) {
+        last_errno = errno;
+        drop(s.name);
+        return -1;
+    }
+    Holding hold;
+    if (std::rename(s.name.c_str(), s.target.c_str()) != 0) {
+        last_errno = errno;
+        ::unlink(s.name.c_str());
+        if (linked) ::close(h);
+        pending[0] = 0;
+        return -1;
+    }
+    pending[0] = 0;
+    if (linked) ::close(h);
+    sweep_stale(s.dir);
+    return 0;
+}
+
+void plat_stream_drop(int h) {
+    if (h < 0 || h != stream.h) return;
+    ::close(h);
+    if (!stream.name.empty()) drop(stream.name);
+    stream = Stream{};
+}
+
+bool plat_error_terminal() {
+    return isatty(2) == 1;
+}
+
 const char *plat_error() {
     return last_errno ? std::strerror(last_errno) : "";
 }

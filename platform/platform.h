@@ -120,6 +120,21 @@ struct PlatPart {
 // plat_replace_parts: plat_replace of the count parts one after another, as
 // one file, gathered by the system without a copy of them all.
 int plat_replace_parts(const char *target, const PlatPart *parts, int count);
+// plat_stream_begin: plat_replace for a file written piece by piece, whose
+// size is not known at the start (a film): a handle that takes plat_write
+// and plat_seek, or -1. The file has no name while it is written where the
+// system allows (else a temporary name the signal handler removes), and
+// takes target's place only at plat_stream_end: 0, 2 or -1 as plat_replace.
+// plat_stream_drop forgets it, leaving target as it was. One at a time.
+int plat_stream_begin(const char *target);
+// plat_stream_write: all n bytes at buf into the stream h; 0, or -1 (then
+// plat_error says why).
+int plat_stream_write(int h, const void *buf, long n);
+int plat_stream_end(int h);
+void plat_stream_drop(int h);
+// plat_error_terminal: whether standard error is a terminal, where a line
+// may be redrawn in place.
+bool plat_error_terminal();
 // plat_error: the system's words for why the last plat_replace failed ("No
 // space left on device"), in the user's language where the system has it;
 // "" when no system error says (a name that cannot be spelled, a FIFO).

@@ -52,8 +52,13 @@ const GUIDE = {
       'something far behind: eyes parallel and relaxed. The pattern doubles; let the repeats ' +
       'merge, and the shape comes out. If it looks hollow, your eyes are crossed.',
       'On a phone a tap is a click; tap a name field for the keyboard.',
-      'The <b>Studio</b> (in the bar) makes a true-colour stereogram from any picture, with ' +
-      'the finer method of tavrino-convert --fine, and shows it as you change the settings.',
+      '<b>Make a stereogram of your own picture</b>: "Make a stereogram (Studio)" at the top. ' +
+      'Give it a grey depth map (white near, black far; a PNG or JPEG, or one of its ready ' +
+      'maps) and a texture such as a photo, or random dots; it scales big pictures itself, ' +
+      'draws with the finer method of tavrino-convert --fine, shows the stereogram as you ' +
+      'change the settings, full screen at 1:1 on a tap, and keeps it until "Clear my files". ' +
+      'On a computer the batch tool does the same: ' +
+      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
       'What the labels say:',
     ],
     labels: 'en',
@@ -78,8 +83,13 @@ const GUIDE = {
       'далекий предмет: глаза параллельны и расслаблены. Узор начнет двоиться; дайте повторам ' +
       'слиться, и проступит фигура. Если фигура вдавлена, вы смотрите скрестив глаза.',
       'На телефоне касание - это щелчок; коснитесь поля имени, чтобы открыть клавиатуру.',
-      '<b>Студия</b> (кнопка на панели) строит цветную стереограмму из любой картинки ' +
-      'точным способом tavrino-convert --fine и показывает ее при каждом изменении настроек.',
+      '<b>Стереограмма из своей картинки</b>: "Сделать стереограмму (Студия)" вверху. Дайте ' +
+      'ей серую карту глубины (белое близко, черное далеко; PNG или JPEG, или одну из готовых) ' +
+      'и узор, например фотографию, или случайные точки; большие картинки она уменьшает сама, ' +
+      'строит точным способом tavrino-convert --fine, показывает стереограмму при каждом ' +
+      'изменении настроек, по касанию во весь экран в масштабе 1:1, и хранит ее до "Удалить ' +
+      'мои файлы". На компьютере то же делает пакетная программа: ' +
+      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
       'Что значат надписи:',
     ],
     labels: 'ru',
@@ -101,7 +111,10 @@ const WORDS = {
     ended: 'Tavrino has ended.',
     endedWith: (s) => `Tavrino has ended with status ${s}.`,
     unreadable: (n) => `${n}: the browser cannot read this picture; nothing was stored.`,
-    tooBig: (n, w, h) => `${n}: ${w} x ${h} is too large to convert here; nothing was stored.`,
+    tooBig: (n, w, h) => `${n}: ${w} x ${h} is more than the page takes (50 megapixels);` +
+                         ' nothing was stored.',
+    tooLong: (n, w, h) => `${n}: ${w} x ${h} has a side longer than the program reads` +
+                          ' (32767 pixels); nothing was stored.',
     kept: (bits) => `${bits}-bit BMP, kept as it is`,
     greys: '256 greys (the grey is the depth)',
     colours: (k) => `${k} colours`,
@@ -127,8 +140,32 @@ const WORDS = {
     notKept: (name, why) =>
       `${name} was not kept in the browser's storage (${why}), and a reload would lose it.` +
       ' Download it to keep it. Leaving the page asks first while a file is not kept.',
-    studio: 'Studio',
-    toProgram: '← The program',
+    frontProgram: 'Tavrino 2.5, the 1999 program',
+    frontStudio: 'Make a stereogram (Studio)',
+    openStudio: 'Open in Studio',
+    empty: (n) => `${n}: the file is empty (0 bytes); nothing was stored.`,
+    depthColour: 'not a depth map: its colours are no depths (the Studio takes it as a texture)',
+    studioUnreadable: (n) => `${n}: the browser cannot read this picture; the Studio keeps` +
+                             ' the one it had.',
+    studioEmpty: (n) => `${n}: the file is empty (0 bytes); the Studio keeps the one it had.`,
+    studioTooBig: (n, w, h) => `${n}: ${w} x ${h} is more than the page takes (50 megapixels);` +
+                               ' the Studio keeps the one it had.',
+    depthScaled: (w0, h0, w, h) => `The depth map ${w0} x ${h0} is scaled to ${w} x ${h}, the` +
+                                   ' most the Studio draws (16 megapixels).',
+    textureScaled: (w0, h0, w, h) => `The texture ${w0} x ${h0} is scaled to ${w} x ${h};` +
+                                     ' "Repeat width" sets its width.',
+    studioDotSize: 'Dot size (1-8 pixels)',
+    studioFull: 'Full screen, 1:1',
+    studioClose: 'Close',
+    studioLook: 'How to look: look through the screen as if far behind it and let the repeats' +
+                ' merge. A tap leaves; pinch or wheel zooms.',
+    studioPick: 'Or pick one',
+    studioPickNone: '(choose a picture)',
+    studioAdded: 'Added',
+    studioFolder: "The folder's pictures",
+    studioGallery: 'Ready depth maps',
+    gallery: { heart: 'Heart', face: 'Face', torus: 'Torus', stairs: 'Stairs',
+               pyramid: 'Pyramid', ripples: 'Ripples', flower: 'Flower' },
     studioPng: 'Download PNG',
     studioDepthPic: 'Depth picture (white near, black far)',
     studioTexture: 'Texture',
@@ -136,7 +173,8 @@ const WORDS = {
     studioNone: 'none: random dots (tap to choose, or drop one here)',
     studioDots: 'Random dots instead of the texture',
     studioSeed: "Dots' seed",
-    studioSeparation: "Dots' width (32-1024, empty: an eighth of the picture)",
+    studioSeparation: 'Repeat width: the pattern\'s, 32-1024 (empty: the texture\'s own, up' +
+                      ' to half the map, else an eighth of the picture)',
     studioMu: 'Depth',
     studioOversample: 'Oversampling',
     studioCross: 'Cross-eyed',
@@ -160,7 +198,10 @@ const WORDS = {
     ended: 'Tavrino завершена.',
     endedWith: (s) => `Tavrino завершена с кодом ${s}.`,
     unreadable: (n) => `${n}: браузер не может прочесть эту картинку; ничего не записано.`,
-    tooBig: (n, w, h) => `${n}: ${w} x ${h} - слишком большая картинка; ничего не записано.`,
+    tooBig: (n, w, h) => `${n}: ${w} x ${h} - больше, чем берет страница (50 мегапикселей);` +
+                         ' ничего не записано.',
+    tooLong: (n, w, h) => `${n}: ${w} x ${h} - сторона длиннее, чем читает программа` +
+                          ' (32767 точек); ничего не записано.',
     kept: (bits) => `${bits}-битный BMP, без изменений`,
     greys: '256 оттенков серого (серый тон - глубина)',
     colours: (k) => `${k} цветов`,
@@ -188,8 +229,32 @@ const WORDS = {
       `${name} не сохранен в хранилище браузера (${why}), и после перезагрузки он пропадет.` +
       ' Скачайте его, чтобы не потерять. Пока какой-то файл не сохранен, страница спросит,' +
       ' прежде чем закрыться.',
-    studio: 'Студия',
-    toProgram: '← Программа',
+    frontProgram: 'Tavrino 2.5, программа 1999 года',
+    frontStudio: 'Сделать стереограмму (Студия)',
+    openStudio: 'Открыть в Студии',
+    empty: (n) => `${n}: файл пуст (0 байт); ничего не записано.`,
+    depthColour: 'не карта глубины: цвета - не глубины (Студия возьмет ее как узор)',
+    studioUnreadable: (n) => `${n}: браузер не может прочесть эту картинку; в Студии` +
+                             ' осталась прежняя.',
+    studioEmpty: (n) => `${n}: файл пуст (0 байт); в Студии осталась прежняя картинка.`,
+    studioTooBig: (n, w, h) => `${n}: ${w} x ${h} - больше, чем берет страница (50` +
+                               ' мегапикселей); в Студии осталась прежняя картинка.',
+    depthScaled: (w0, h0, w, h) => `Карта глубины ${w0} x ${h0} уменьшена до ${w} x ${h},` +
+                                   ' больше Студия не строит (16 мегапикселей).',
+    textureScaled: (w0, h0, w, h) => `Узор ${w0} x ${h0} уменьшен до ${w} x ${h}; его ширину` +
+                                     ' задает "Ширина повтора".',
+    studioDotSize: 'Размер точки (1-8 точек)',
+    studioFull: 'Во весь экран, 1:1',
+    studioClose: 'Закрыть',
+    studioLook: 'Как смотреть: смотрите сквозь экран, как вдаль, и дайте повторам слиться.' +
+                ' Касание - выход; щипок или колесо - масштаб.',
+    studioPick: 'Или выберите',
+    studioPickNone: '(выбрать картинку)',
+    studioAdded: 'Добавленные',
+    studioFolder: 'Картинки папки',
+    studioGallery: 'Готовые карты глубины',
+    gallery: { heart: 'Сердце', face: 'Лицо', torus: 'Тор', stairs: 'Лестница',
+               pyramid: 'Пирамида', ripples: 'Круги на воде', flower: 'Цветок' },
     studioPng: 'Скачать PNG',
     studioDepthPic: 'Карта глубины (белое близко, черное далеко)',
     studioTexture: 'Узор',
@@ -197,7 +262,8 @@ const WORDS = {
     studioNone: 'нет: случайные точки (коснитесь, чтобы выбрать, или перетащите сюда)',
     studioDots: 'Случайные точки вместо узора',
     studioSeed: 'Затравка точек',
-    studioSeparation: 'Ширина точек (32-1024, пусто: восьмая часть картинки)',
+    studioSeparation: 'Ширина повтора узора, 32-1024 (пусто: ширина узора, если она не' +
+                      ' больше половины карты, иначе восьмая часть картинки)',
     studioMu: 'Глубина',
     studioOversample: 'Точность (подвыборка)',
     studioCross: 'Скрестив глаза',

@@ -2,21 +2,25 @@
 // so that a reload finds them again: every file that is not as the page
 // brought it (added, converted, or written by the program). Without
 // IndexedDB (a private window, say) nothing is kept and nothing fails.
-const DB = 'tavrino', STORE = 'folder';
+// Beside the folder, the Studio keeps its pictures and settings.
+const DB = 'tavrino', STORE = 'folder', STUDIO = 'studio';
 
 function open() {
   return new Promise((resolve, reject) => {
-    const r = indexedDB.open(DB, 1);
-    r.onupgradeneeded = () => r.result.createObjectStore(STORE);
+    const r = indexedDB.open(DB, 2);
+    r.onupgradeneeded = () => {
+      for (const name of [STORE, STUDIO])
+        if (!r.result.objectStoreNames.contains(name)) r.result.createObjectStore(name);
+    };
     r.onsuccess = () => resolve(r.result);
     r.onerror = () => reject(r.error);
   });
 }
 
 let db = null;
-async function store(mode) {
+async function store(mode, name = STORE) {
   if (!db) db = await open();
-  return db.transaction(STORE, mode).objectStore(STORE);
+  return db.transaction(name, mode).objectStore(name);
 }
 
 function done(request) {
@@ -73,8 +77,35 @@ export async function used() {
 
 export async function clear() {
   try {
-    const s = await store('readwrite');
-    s.clear();
-    await finished(s.transaction);
+    if (!db) db = await open();
+    const tx = db.transaction([STORE, STUDIO], 'readwrite');
+    tx.objectStore(STORE).clear();
+    tx.objectStore(STUDIO).clear();
+    await finished(tx);
   } catch (e) { /* nothing was kept */ }
+}
+
+// studioLoad: the Studio's kept records as an object, key to value; empty
+// when nothing can be read.
+export async function studioLoad() {
+  try {
+    const s = await store('readonly', STUDIO);
+    const [keys, values] = await Promise.all([done(s.getAllKeys()), done(s.getAll())]);
+    return Object.fromEntries(keys.map((k, i) => [k, values[i]]));
+  } catch (e) {
+    return {};
+  }
+}
+
+// studioSave: the records of an object, all or none (one transaction); null
+// once kept, else why not.
+export async function studioSave(records) {
+  try {
+    const s = await store('readwrite', STUDIO);
+    for (const [k, v] of Object.entries(records)) s.put(v, k);
+    await finished(s.transaction);
+    return null;
+  } catch (e) {
+    return e instanceof Error || e instanceof DOMException ? e : new Error(String(e));
+  }
 }

@@ -25,7 +25,8 @@ $('get-file').textContent = words.download;
 $('files').setAttribute('aria-label', words.files);
 $('clear').textContent = words.clear;
 $('again').textContent = words.again;
-$('to-studio').textContent = words.studio;
+$('front-program').textContent = words.frontProgram;
+$('front-studio').textContent = words.frontStudio;
 fillGuide($('guide'));
 
 // fitCanvas: the largest 4:3 canvas that the stage holds.
@@ -168,6 +169,18 @@ function showNotice(n) {
   const p = document.createElement('p');
   p.textContent = n.text;
   box.appendChild(p);
+  // A picture the Studio suits: there from the bytes as they came.
+  if (n.studio && (n.original || n.name)) {
+    const b = document.createElement('button');
+    b.textContent = words.openStudio;
+    b.className = 'open-studio';
+    b.onclick = () => {
+      const from = n.original || { name: n.name, bytes: get(n.name) };
+      if (from.bytes) studio.open(n.studio, from.name, from.bytes);
+      location.hash = '#studio';
+    };
+    box.appendChild(b);
+  }
   for (const o of n.offers || []) {
     const b = document.createElement('button');
     b.textContent = o.label;
@@ -186,12 +199,20 @@ function showNotice(n) {
 }
 
 // addFiles: each file in turn, converted when the program cannot read it.
+// The bytes as they came stay for the Studio while the page is open.
+const added = new Map();
 let adding = Promise.resolve();
 function addFiles(files) {
   for (const f of Array.from(files)) {
     adding = adding.then(async () => {
       try {
-        showNotice(await take(f.name, new Uint8Array(await f.arrayBuffer()), folder));
+        const bytes = new Uint8Array(await f.arrayBuffer());
+        const n = await take(f.name, bytes, folder);
+        if (n.studio) {
+          n.original = { name: f.name, bytes };
+          added.set(f.name, bytes);
+        }
+        showNotice(n);
       } catch (e) {
         showNotice({ text: words.unreadable(f.name) });
       }
@@ -296,18 +317,30 @@ document.addEventListener('drop', (e) => {
   if (e.dataTransfer && !inStudio()) addFiles(e.dataTransfer.files);
 });
 
-// The Studio: a second view of the page, at #studio. The program runs on
-// behind it, and gets no keys meanwhile (its canvas is out of sight).
-const studio = startStudio(get);
+// The Studio: a second view of the page, at #studio; the program's is at
+// #program, and a page without either opens the Studio on a narrow screen
+// (a phone), the program on a wide one. The program runs on behind the
+// Studio, and gets no keys meanwhile (its canvas is out of sight).
+const studio = startStudio(get, {
+  list: () => list().filter((n) => /\.bmp$/i.test(n)),
+  added: () => [...added.keys()].map((n) => [n, added.get(n)]),
+});
 const inStudio = () => document.body.classList.contains('studio');
+const NARROW = '(max-width: 600px)';
 function showView() {
-  const want = location.hash === '#studio';
+  const want = location.hash === '#studio' ||
+               (location.hash !== '#program' && matchMedia(NARROW).matches);
   document.body.classList.toggle('studio', want);
+  $('front-studio').setAttribute('aria-pressed', String(want));
+  $('front-program').setAttribute('aria-pressed', String(!want));
   if (want) studio.show();
 }
 window.addEventListener('hashchange', showView);
-$('to-studio').onclick = () => { location.hash = '#studio'; };
-$('to-program').onclick = () => { history.replaceState(null, '', location.pathname); showView(); };
+for (const id of ['front-studio', 'front-program'])
+  $(id).onclick = () => {
+    $(id).blur();
+    location.hash = id === 'front-studio' ? '#studio' : '#program';
+  };
 window.tavrinoStudio = studio;
 
 // Leaving asks first while a file of the folder is neither downloaded nor

@@ -9,7 +9,7 @@ import { words } from './guide.js';
 export const SCREEN_W = 1024, SCREEN_H = 768;
 export const TEX_MIN = 128, TEX_MAX = 256; // a BACKGROUND's width
 const DEPTH_MAX_W = SCREEN_W - TEX_MIN;   // a depth map beside the narrowest BACKGROUND
-const PIXELS_MAX = 50e6;                   // larger pictures are refused, not converted
+export const PIXELS_MAX = 50e6;            // larger pictures are refused, not converted
 const SAMPLE_MAX = 1 << 18;                // pixels the palette is chosen from
 const BMP_SIDE_MAX = 32767;                // the program's reader refuses longer sides
 
@@ -105,26 +105,50 @@ function isGreyRamp(pal) {
 
 // decode: the picture as RGBA by the browser's own decoder, as stored (no
 // colour management, so that the values are those in the file), or null
-// when it cannot read it; rgba null when it has more than most pixels. The
-// Studio reads its pictures with it too.
-export async function decode(bytes, most = PIXELS_MAX) {
+// when it cannot read it; rgba null when it has more than most pixels. With
+// fit, a picture of more than most pixels (but no more than the page takes)
+// comes scaled down to fit instead, its stored size in from. The Studio
+// reads its pictures with it too.
+const AS_STORED = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
+export async function decode(bytes, most = PIXELS_MAX, fit = false) {
+  const blob = new Blob([bytes]);
   let bitmap;
   try {
-    bitmap = await createImageBitmap(new Blob([bytes]),
-                                     { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    bitmap = await createImageBitmap(blob, AS_STORED);
   } catch (e) {
     return null;
   }
-  const w = bitmap.width, h = bitmap.height;
-  if (w * h > most) {
-    bitmap.close();
-    return { w, h, rgba: null };
+  const w = bitmap.width, h = bitmap.height; // before close(), which zeroes them
+  if (w * h <= most) return { w, h, rgba: pixels(bitmap) };
+  bitmap.close();
+  if (!fit || w * h > PIXELS_MAX) return { w, h, rgba: null };
+  const k = Math.sqrt(most / (w * h));
+  const sw = Math.max(1, Math.floor(w * k)), sh = Math.max(1, Math.floor(h * k));
+  try {
+    bitmap = await createImageBitmap(blob, { ...AS_STORED, resizeWidth: sw, resizeHeight: sh,
+                                             resizeQuality: 'high' });
+  } catch (e) {
+    return null;
   }
+  return { w: sw, h: sh, rgba: pixels(bitmap), from: [w, h] };
+}
+
+// pixels: a bitmap's RGBA; the bitmap is closed.
+function pixels(bitmap) {
+  const w = bitmap.width, h = bitmap.height;
   const c = new OffscreenCanvas(w, h);
   const ctx = c.getContext('2d', { willReadFrequently: true });
   ctx.drawImage(bitmap, 0, 0);
   bitmap.close();
-  return { w, h, rgba: ctx.getImageData(0, 0, w, h).data };
+  return ctx.getImageData(0, 0, w, h).data;
+}
+
+// resized: RGBA pixels w x h scaled to sw x sh by the browser's best filter.
+export async function resized(w, h, rgba, sw, sh) {
+  const from = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, w * h * 4), w, h);
+  const bitmap = await createImageBitmap(from, { ...AS_STORED, resizeWidth: sw, resizeHeight: sh,
+                                                 resizeQuality: 'high' });
+  return pixels(bitmap);
 }
 
 // toIndexed: RGBA (transparent parts over black, depth 0) as a palette
@@ -243,44 +267,51 @@ function freeName(stem, bytes, folder, first = stem + '.BMP') {
 }
 
 // uses: what a w x h picture can be in a conversion, and the offers to
-// make it fit.
-function uses(w, h) {
+// make it fit. A colour picture is no depth map (its colours are no depths),
+// and a grey one is no BACKGROUND to crop: each is offered what suits it.
+function uses(w, h, grey) {
   const t = w < TEX_MIN ? words.texNarrow : w > TEX_MAX ? words.texWide
                         : words.texOk(SCREEN_W - w, Math.min(h, SCREEN_H));
-  const d = w > DEPTH_MAX_W ? words.depthWide : words.depthOk(Math.min(TEX_MAX, SCREEN_W - w), h);
+  const d = !grey ? words.depthColour : w > DEPTH_MAX_W ? words.depthWide
+                  : words.depthOk(Math.min(TEX_MAX, SCREEN_W - w), h);
   const offers = [];
-  if (w > TEX_MAX) offers.push({ label: words.crop, how: 'crop' });
-  if (w > TEX_MAX) offers.push({ label: words.scaleTex, how: 'texture' });
-  if (w > DEPTH_MAX_W || h > SCREEN_H) {
+  if (w > TEX_MAX && !grey) offers.push({ label: words.crop, how: 'crop' });
+  if (w > TEX_MAX && !grey) offers.push({ label: words.scaleTex, how: 'texture' });
+  if (grey && (w > DEPTH_MAX_W || h > SCREEN_H)) {
     const k = Math.min(DEPTH_MAX_W / w, SCREEN_H / h);
     const sw = Math.max(1, Math.floor(w * k)), sh = Math.max(1, Math.floor(h * k));
     offers.push({ label: words.scaleDepth(sw, sh), how: 'depth', w: sw, h: sh });
   }
-  return { text: `${t}; ${d}.`, offers };
+  return { text: grey ? `${d[0].toUpperCase()}${d.slice(1)}; ${t[0].toLowerCase()}${t.slice(1)}.`
+                      : `${t}; ${d}.`, offers };
 }
 
 // notice: the sentence about a stored picture, and the offers to make it
-// fit when fit() can read it (not a compressed BMP).
-function notice(from, name, what, w, h, fits = true) {
-  const u = uses(w, h);
+// fit when fit() can read it (not a compressed BMP); grey tells a depth map.
+// Every picture is the Studio's too: a grey one as its depth, any other as
+// its texture, from the bytes as they came.
+function notice(from, name, what, w, h, grey, fits = true) {
+  const u = uses(w, h, grey);
   return { text: `${from} → ${name}: ${what}, ${w} x ${h}. ${u.text}`, name, w, h,
-           offers: fits ? u.offers : [] };
+           offers: fits ? u.offers : [], studio: grey ? 'depth' : 'texture' };
 }
 
 // take: puts a file (name, bytes) into the folder as the program can use
 // it; the notice for the page.
 export async function take(fileName, bytes, folder) {
+  if (bytes.length === 0) return { text: words.empty(fileName) };
   const info = bmpInfo(bytes);
   // A header the program's reader refuses is no picture to keep or fit.
   if (info && info.palette && (info.w > BMP_SIDE_MAX || info.h > BMP_SIDE_MAX))
-    return { text: words.tooBig(fileName, info.w, info.h) };
+    return { text: words.tooLong(fileName, info.w, info.h) };
   if (info && info.palette && info.w > 0) {
     const first = is83(fileName) ? fileName : stem83(fileName) + '.BMP';
     const had = folder.list().find((n) => n.toUpperCase() === first.toUpperCase());
     const name = freeName(stem83(fileName), bytes, folder, first);
     if (!folder.put(name, bytes)) return { text: words.unreadable(fileName) };
     const what = name === had || !had ? words.kept(info.bits) : words.keptBeside(info.bits, had);
-    return notice(fileName, name, what, info.w, info.h, info.compression === 0);
+    const grey = info.compression === 0 && isGreyRamp(bmpIndices(bytes)?.pal || new Uint8Array(1));
+    return notice(fileName, name, what, info.w, info.h, grey, info.compression === 0);
   }
   const pic = await decode(bytes);
   if (!pic) return { text: words.unreadable(fileName) };
@@ -289,7 +320,8 @@ export async function take(fileName, bytes, folder) {
   const out = writeBmp(q.w, q.h, q.pal, q.idx);
   const name = freeName(stem83(fileName), out, folder);
   if (!folder.put(name, out)) return { text: words.unreadable(fileName) };
-  return notice(fileName, name, q.grey ? words.greys : words.colours(q.colours), q.w, q.h);
+  return notice(fileName, name, q.grey ? words.greys : words.colours(q.colours), q.w, q.h,
+                q.grey);
 }
 
 // fit: a new file made from a stored picture: crop (the left TEX_MAX
@@ -337,5 +369,6 @@ export function fit(name, how, folder, w, h) {
   const stem = stem83(name);
   const made = freeName(stem.slice(0, 6) + '~1', out, folder);
   if (!folder.put(made, out)) return { text: words.unreadable(name) };
-  return notice(name, made, how === 'crop' ? words.cropped : words.scaled, ow, oh);
+  return notice(name, made, how === 'crop' ? words.cropped : words.scaled, ow, oh,
+                isGreyRamp(src.pal));
 }

@@ -2,18 +2,28 @@
 // stereogram without the old program. A depth picture and a texture (or
 // random dots) in, the options beside, the preview redrawn on each change
 // by a pool of workers that split its rows, and a PNG whose pixels are those
-// of tavrino-convert --fine with the same options.
+// of tavrino-convert --fine with the same options. It takes pictures from
+// the folder, the files added, its gallery or a drop; scales big ones
+// itself; keeps its pictures and settings in the browser; and shows the
+// stereogram full screen at 1:1.
 import { words } from './guide.js';
-import { decode } from './pictures.js';
+import { studioLoad, studioSave } from './keep.js';
+import { decode, resized } from './pictures.js';
 
 const $ = (id) => document.getElementById(id);
 const WORKERS_MAX = 8;
 const FALLBACK_DEPTH = 'sphere.bmp'; // a sample of the program's folder, shown first
-const PIXELS_MAX = 16 << 20; // larger pictures are refused: each worker holds the job
+const PIXELS_MAX = 16 << 20; // larger maps are scaled to fit: each worker holds the job
+const TEXTURE_MIN = 32, TEXTURE_MAX = 1024; // the renderer's texture widths (fine/fine.h)
+const GALLERY = ['heart', 'face', 'torus', 'stairs', 'pyramid', 'ripples', 'flower'];
+const ZOOM_MIN = 0.25, ZOOM_MAX = 8;
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 
 let workers = [];
-let depthPic = null, texturePic = null; // {w, h, rgba}
+let depthPic = null, texturePic = null; // {w, h, rgba}, as decoded (a map scaled to fit)
+let notes = { depth: '', texture: '' }; // what was scaled, one line
+let sending = Promise.resolve();        // the texture being scaled and sent, in order
+let restoring = false;                  // settings coming back from the browser's storage
 let gen = 0, busy = false, again = false, changedAt = 0;
 let bands = [], got = 0, started = 0;
 let drawn = 0, lastMs = null, lastSize = null, waiters = [];
@@ -35,17 +45,54 @@ function dotsWanted() {
   return $('studio-dots').checked || !texturePic;
 }
 
-// sendTexture: the workers' texture: the picture, or dots of the seed.
+// repeatWidth: the Repeat width asked for, or 0 for the default.
+function repeatWidth() {
+  const r = Math.floor(Number($('studio-separation').value) || 0);
+  return r >= TEXTURE_MIN && r <= TEXTURE_MAX ? r : 0;
+}
+
+// textureWidth: the width the texture is drawn at: the Repeat width; else its
+// own when it is at most half the map (three repeats or more to fuse), and
+// when wider, an eighth of the picture, as the dots (fine_dots_width). One
+// narrower than the renderer takes is not enlarged but refused.
+function textureWidth() {
+  const r = repeatWidth();
+  if (r) return r;
+  if (texturePic.w <= depthPic.w / 2 || texturePic.w < TEXTURE_MIN) return texturePic.w;
+  return Math.min(TEXTURE_MAX, Math.max(TEXTURE_MIN, Math.floor((depthPic.w + 3) / 7)));
+}
+
+// sendTexture: the workers' texture: the picture at its width, or dots of the seed.
 function sendTexture() {
-  if (!depthPic) return;
-  if (dotsWanted()) {
-    const seed = Math.max(0, Math.floor(Number($('studio-seed').value) || 0));
-    // A width the renderer does not take is the default: the worker decides.
-    const separation = Math.floor(Number($('studio-separation').value) || 0);
-    post({ kind: 'dots', seed, separation });
-  } else {
-    post({ kind: 'texture', w: texturePic.w, h: texturePic.h, rgba: texturePic.rgba });
-  }
+  sending = sending.then(async () => {
+    if (!depthPic) return;
+    if (dotsWanted()) {
+      const seed = Math.max(0, Math.floor(Number($('studio-seed').value) || 0));
+      // A width the renderer does not take is the default: the worker decides.
+      const separation = Math.floor(Number($('studio-separation').value) || 0);
+      const size = Math.min(8, Math.max(1, Math.floor(Number($('studio-dot-size').value) || 1)));
+      post({ kind: 'dots', seed, separation, size });
+      note('texture', '');
+      return;
+    }
+    const t = texturePic, w = textureWidth();
+    if (w === t.w) {
+      post({ kind: 'texture', w: t.w, h: t.h, rgba: t.rgba });
+      note('texture', '');
+      return;
+    }
+    const h = Math.max(1, Math.round((t.h * w) / t.w));
+    const rgba = await resized(t.w, t.h, t.rgba, w, h);
+    post({ kind: 'texture', w, h, rgba });
+    note('texture', words.textureScaled(t.w, t.h, w, h));
+  });
+  return sending;
+}
+
+// note: the line of what the Studio scaled.
+function note(what, text) {
+  notes[what] = text;
+  $('studio-note').textContent = [notes.depth, notes.texture].filter((t) => t).join(' ');
 }
 
 function say(text) {
@@ -116,50 +163,103 @@ function done(d) {
   }
 }
 
-// changed: something the picture depends on changed: draw it again.
-function changed(what) {
+// changed: something the picture depends on changed: draw it again, and
+// keep the settings.
+async function changed(what) {
   changedAt = performance.now();
-  if (what === 'texture') sendTexture();
+  if (!restoring) keepSettings();
+  if (what === 'texture') await sendTexture();
   render();
 }
 
-// readable: the picture decoded, or null with the reason said.
+// readable: the picture decoded (a big one scaled to fit), or null with the
+// reason said in one line; the Studio's picture stays as it was.
 async function readable(name, bytes) {
-  const pic = await decode(bytes, PIXELS_MAX);
+  if (!bytes || bytes.length === 0) {
+    say(words.studioEmpty(name));
+    return null;
+  }
+  const pic = await decode(bytes, PIXELS_MAX, true);
   if (!pic) {
-    say(words.unreadable(name));
+    say(words.studioUnreadable(name));
     return null;
   }
   if (!pic.rgba) {
-    say(words.tooBig(name, pic.w, pic.h));
+    say(words.studioTooBig(name, pic.w, pic.h));
     return null;
   }
   return pic;
 }
 
-async function setDepth(name, bytes) {
-  const pic = await readable(name, bytes);
-  if (!pic) return;
-  depthPic = pic;
-  $('studio-depth-name').textContent = `${name}, ${depthPic.w} x ${depthPic.h}`;
-  changedAt = performance.now();
-  post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
-  sendTexture(); // the dots follow the map's size
-  render();
+function shownName(name, pic) {
+  return `${name}, ${pic.from ? pic.from.join(' x ') : `${pic.w} x ${pic.h}`}`;
 }
 
-async function setTexture(name, bytes) {
+async function setDepth(name, bytes, keep = true) {
   const pic = await readable(name, bytes);
-  if (!pic) return;
+  if (!pic) return false;
+  depthPic = pic;
+  $('studio-depth-name').textContent = shownName(name, pic);
+  note('depth', pic.from ? words.depthScaled(pic.from[0], pic.from[1], pic.w, pic.h) : '');
+  if (keep) studioSave({ depth: { name, bytes } });
+  changedAt = performance.now();
+  post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
+  await sendTexture(); // the dots, and a texture's default width, follow the map's size
+  render();
+  return true;
+}
+
+async function setTexture(name, bytes, keep = true) {
+  const pic = await readable(name, bytes);
+  if (!pic) return false;
   texturePic = pic;
-  $('studio-texture-name').textContent = `${name}, ${texturePic.w} x ${texturePic.h}`;
+  $('studio-texture-name').textContent = shownName(name, pic);
   $('studio-dots').checked = false;
-  changed('texture');
+  if (keep) studioSave({ texture: { name, bytes } });
+  await changed('texture');
+  return true;
+}
+
+// The settings as kept in the browser, by control.
+const SETTINGS = ['studio-mu', 'studio-oversample', 'studio-cross', 'studio-guides',
+                  'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size'];
+
+function keepSettings() {
+  const settings = {};
+  for (const id of SETTINGS) {
+    const e = $(id);
+    settings[id] = e.type === 'checkbox' ? e.checked : e.value;
+  }
+  studioSave({ settings });
+}
+
+function putSettings(settings) {
+  for (const id of SETTINGS) {
+    if (!(id in settings)) continue;
+    const e = $(id);
+    if (e.type === 'checkbox') e.checked = !!settings[id];
+    else e.value = settings[id];
+  }
+  $('studio-mu-value').textContent = Number($('studio-mu').value).toFixed(2);
+}
+
+// restore: the Studio as it was left: true when a depth map came back.
+async function restore() {
+  const kept = await studioLoad();
+  restoring = true;
+  try {
+    if (kept.texture) await setTexture(kept.texture.name, kept.texture.bytes, false);
+    if (kept.settings) putSettings(kept.settings);
+    return !!kept.depth && await setDepth(kept.depth.name, kept.depth.bytes, false);
+  } finally {
+    restoring = false;
+  }
 }
 
 // fitPreview: the preview as large as its view holds, never enlarged; in
 // portrait the view is as tall as the preview, up to most of the screen.
 function fitPreview() {
+  if (full) return showFull();
   const stage = $('studio'), canvas = $('studio-canvas');
   const portrait = matchMedia('(orientation: portrait)').matches;
   const room = portrait ? innerHeight * PORTRAIT_SHARE : stage.clientHeight;
@@ -207,11 +307,190 @@ function label(id, text) {
   $(id).textContent = text;
 }
 
-// startStudio: the view's texts, its workers and its first picture: the
-// sample depth map from the program's folder (get), with dots.
-export function startStudio(get) {
-  label('to-program', words.toProgram);
+// The pictures to pick: the files added, the folder's pictures and, for the
+// depth, the gallery. An option's value is where it comes from and its name.
+let source = { get: () => null, list: () => [], added: () => [] };
+
+function fillPick(id, withGallery) {
+  const sel = $(id);
+  sel.textContent = '';
+  const first = document.createElement('option');
+  first.value = '';
+  first.textContent = words.studioPickNone;
+  sel.appendChild(first);
+  const groups = [[words.studioAdded, source.added().map(([n]) => ['added', n, n])],
+                  [words.studioFolder, source.list().map((n) => ['folder', n, n])]];
+  if (withGallery)
+    groups.push([words.studioGallery, GALLERY.map((g) => ['gallery', g, words.gallery[g]])]);
+  for (const [title, items] of groups) {
+    if (items.length === 0) continue;
+    const group = document.createElement('optgroup');
+    group.label = title;
+    for (const [from, name, text] of items) {
+      const o = document.createElement('option');
+      o.value = `${from}:${name}`;
+      o.textContent = text;
+      group.appendChild(o);
+    }
+    sel.appendChild(group);
+  }
+}
+
+// picked: the name and bytes of a pick's value, or null.
+async function picked(value) {
+  const at = value.indexOf(':'), from = value.slice(0, at), name = value.slice(at + 1);
+  if (from === 'added') {
+    const a = source.added().find(([n]) => n === name);
+    return a ? [name, a[1]] : null;
+  }
+  if (from === 'folder') {
+    const b = source.get(name);
+    return b ? [name, b] : null;
+  }
+  if (from === 'gallery') return galleryMap(name);
+  return null;
+}
+
+async function galleryMap(g) {
+  try {
+    const r = await fetch(`gallery/${g}.bmp`);
+    if (!r.ok) return null;
+    return [`${words.gallery[g]} (${g}.bmp)`, new Uint8Array(await r.arrayBuffer())];
+  } catch (e) {
+    return null;
+  }
+}
+
+function fillPicks() {
+  fillPick('studio-depth-pick', true);
+  fillPick('studio-texture-pick', false);
+}
+
+function pick(id, withGallery, take) {
+  const sel = $(id);
+  const fill = () => { if (sel.value === '') fillPick(id, withGallery); };
+  sel.addEventListener('focus', fill);
+  sel.addEventListener('pointerdown', fill);
+  sel.addEventListener('change', async () => {
+    const got = sel.value && await picked(sel.value);
+    if (got) await take(...got);
+    sel.value = '';
+    sel.blur();
+  });
+}
+
+function fillGallery() {
+  const box = $('studio-gallery');
+  for (const g of GALLERY) {
+    const b = document.createElement('button');
+    b.id = `studio-gallery-${g}`;
+    const img = document.createElement('img');
+    img.loading = 'lazy';
+    img.alt = '';
+    img.src = `gallery/${g}.bmp`;
+    const caption = document.createElement('span');
+    caption.textContent = words.gallery[g];
+    b.append(img, caption);
+    b.onclick = async () => {
+      b.blur();
+      const got = await galleryMap(g);
+      if (got) await setDepth(...got);
+    };
+    box.appendChild(b);
+  }
+}
+
+// The full view: the stereogram at one image pixel a screen pixel, zoomed by
+// pinch or wheel; a tap enters and leaves it.
+let full = false, zoom = 1;
+
+function showFull() {
+  const canvas = $('studio-canvas'), k = zoom / (devicePixelRatio || 1);
+  canvas.style.width = Math.round(canvas.width * k) + 'px';
+  canvas.style.height = Math.round(canvas.height * k) + 'px';
+}
+
+function setFull(on) {
+  if (on === full) return;
+  full = on;
+  document.body.classList.toggle('full', on);
+  if (on) {
+    zoom = 1;
+    $('studio-cross-full').checked = $('studio-cross').checked;
+    const root = document.documentElement;
+    if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+  } else if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  }
+  fitPreview();
+}
+
+function zoomTo(z) {
+  zoom = Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, z));
+  showFull();
+}
+
+// Taps and pinches on the preview, by pointer events: a tap is one pointer
+// that stays put; two pointers pinch.
+function watchPreview() {
+  const stage = $('studio'), pointers = new Map();
+  let pinch = null, tap = null;
+  const inBar = (e) => $('studio-look').contains(e.target);
+  stage.addEventListener('pointerdown', (e) => {
+    if (inBar(e)) return;
+    pointers.set(e.pointerId, [e.clientX, e.clientY]);
+    if (pointers.size === 1) tap = { x: e.clientX, y: e.clientY, t: performance.now() };
+    if (pointers.size === 2 && full) {
+      const [a, b] = [...pointers.values()];
+      pinch = { d: Math.hypot(a[0] - b[0], a[1] - b[1]) || 1, zoom };
+      tap = null;
+    }
+  });
+  stage.addEventListener('pointermove', (e) => {
+    if (!pointers.has(e.pointerId)) return;
+    pointers.set(e.pointerId, [e.clientX, e.clientY]);
+    if (tap && Math.hypot(e.clientX - tap.x, e.clientY - tap.y) > 10) tap = null;
+    if (pinch && pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      zoomTo((pinch.zoom * Math.hypot(a[0] - b[0], a[1] - b[1])) / pinch.d);
+    }
+  });
+  const up = (e) => {
+    if (!pointers.delete(e.pointerId)) return;
+    if (pointers.size < 2) pinch = null;
+    if (pointers.size === 0 && tap && e.type === 'pointerup' &&
+        performance.now() - tap.t < 600 && depthPic)
+      setFull(!full);
+    if (pointers.size === 0) tap = null;
+  };
+  stage.addEventListener('pointerup', up);
+  stage.addEventListener('pointercancel', up);
+  stage.addEventListener('wheel', (e) => {
+    if (!full) return;
+    e.preventDefault();
+    zoomTo(zoom * Math.exp(-e.deltaY / 500));
+  }, { passive: false });
+  document.addEventListener('keydown', (e) => { if (full && e.key === 'Escape') setFull(false); });
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement && full) setFull(false);
+  });
+}
+
+// startStudio: the view's texts, its workers and its first picture: the one
+// kept from last time, else the sample depth map from the program's folder
+// (get), with dots. more gives the folder's pictures (list) and the files
+// added ([name, bytes] pairs) to pick from.
+export function startStudio(get, more = {}) {
+  source = { get, list: more.list || (() => []), added: more.added || (() => []) };
   label('studio-png', words.studioPng);
+  label('studio-full', words.studioFull);
+  label('studio-full-close', words.studioClose);
+  label('studio-look-text', words.studioLook);
+  label('studio-cross-full-label', words.studioCross);
+  label('studio-depth-pick-label', words.studioPick);
+  label('studio-texture-pick-label', words.studioPick);
+  label('studio-gallery-label', words.studioGallery);
+  label('studio-dot-size-label', words.studioDotSize);
   label('studio-depth-label', words.studioDepthPic);
   label('studio-texture-label', words.studioTexture);
   label('studio-dots-label', words.studioDots);
@@ -231,26 +510,48 @@ export function startStudio(get) {
   mu.addEventListener('input', () => { showMu(); changed(); });
   for (const id of ['studio-oversample', 'studio-cross', 'studio-guides'])
     $(id).addEventListener('input', () => changed());
-  for (const id of ['studio-dots', 'studio-seed', 'studio-separation'])
+  for (const id of ['studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size'])
     $(id).addEventListener('input', () => changed('texture'));
+  $('studio-cross-full').addEventListener('input', () => {
+    $('studio-cross').checked = $('studio-cross-full').checked;
+    changed();
+  });
+  pick('studio-depth-pick', true, setDepth);
+  pick('studio-texture-pick', false, setTexture);
+  fillGallery();
   $('studio-png').onclick = download;
+  $('studio-full').onclick = () => setFull(true);
+  $('studio-full-close').onclick = () => setFull(false);
+  watchPreview();
   new ResizeObserver(fitPreview).observe($('studio'));
 
-  let shown = false;
+  let shown = null;
   return {
-    // show: the first time, the workers start and the sample comes in.
-    async show() {
-      if (shown) return;
-      shown = true;
-      const n = Math.max(1, Math.min(WORKERS_MAX, navigator.hardwareConcurrency || 2));
-      for (let k = 0; k < n; ++k) {
-        const w = new Worker('studio-worker.js');
-        w.onmessage = (e) => done(e.data);
-        workers.push(w);
-      }
-      const sample = get(FALLBACK_DEPTH);
-      if (sample && !depthPic) await setDepth(FALLBACK_DEPTH, sample);
+    // show: the first time, the workers start and the kept pictures, or
+    // the sample, come in.
+    show() {
+      if (shown) return shown;
+      fillPicks();
+      shown = (async () => {
+        const n = Math.max(1, Math.min(WORKERS_MAX, navigator.hardwareConcurrency || 2));
+        for (let k = 0; k < n; ++k) {
+          const w = new Worker('studio-worker.js');
+          w.onmessage = (e) => done(e.data);
+          workers.push(w);
+        }
+        if (await restore()) return;
+        const sample = get(FALLBACK_DEPTH);
+        if (sample && !depthPic) await setDepth(FALLBACK_DEPTH, sample);
+      })();
+      return shown;
     },
+    // open: a picture as the depth map or the texture, once the Studio is up.
+    async open(kind, name, bytes) {
+      await this.show();
+      fillPicks();
+      await (kind === 'depth' ? setDepth : setTexture)(name, bytes);
+    },
+    get full() { return full; },
     // For scripts and tests: the last preview's time from the change (ms),
     // its size, how many have been drawn, and a promise of the next rest.
     get lastMs() { return lastMs; },

@@ -18,7 +18,7 @@ onmessage = async (e) => {
   } else if (d.kind === 'texture') {
     m._studio_texture(into(m, d.rgba), d.w, d.h);
   } else if (d.kind === 'dots') {
-    m._studio_dots(d.seed, d.separation);
+    m._studio_dots(d.seed, d.separation, d.size || 1);
   } else if (d.kind === 'render') {
     // The layout comes as a named object: {width, height, strip}, or {refused}.
     const lay = JSON.parse(m.UTF8ToString(

@@ -94,12 +94,26 @@ EMSCRIPTEN_KEEPALIVE void studio_texture(uint8_t *rgba, int w, int h) {
 
 // studio_dots: random dots for the texture, as tavrino-convert --dots=SEED
 // makes them: separation wide (outside the texture widths the renderer
-// takes, such as 0: its default for the map), the map's height.
-EMSCRIPTEN_KEEPALIVE void studio_dots(double seed, double separation) {
+// takes, such as 0: its default for the map), the map's height. Dots of
+// size k are those of a pattern k times smaller, each pixel made k x k; size
+// 1 is the batch tool's.
+EMSCRIPTEN_KEEPALIVE void studio_dots(double seed, double separation, int size) {
     bool fits = separation >= FINE_TEXTURE_MIN && separation <= FINE_TEXTURE_MAX;
     tex_w = fits ? int(separation) : fine_dots_width(depth_w);
     tex_h = depth_h;
-    texture = fine_dots(uint64_t(seed), tex_w, tex_h);
+    if (size <= 1) {
+        texture = fine_dots(uint64_t(seed), tex_w, tex_h);
+        return;
+    }
+    int sw = (tex_w + size - 1) / size, sh = (tex_h + size - 1) / size;
+    std::vector<uint8_t> small = fine_dots(uint64_t(seed), sw, sh);
+    texture.resize(size_t(tex_w) * size_t(tex_h) * 3);
+    for (int y = 0; y < tex_h; ++y)
+        for (int x = 0; x < tex_w; ++x) {
+            const uint8_t *from = &small[(size_t(y / size) * size_t(sw) + size_t(x / size)) * 3];
+            uint8_t *to = &texture[(size_t(y) * size_t(tex_w) + size_t(x)) * 3];
+            to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        }
 }
 
 // studio_layout: lays out the job with these options; the answer as a JSON

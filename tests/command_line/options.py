@@ -73,6 +73,7 @@ CASES = [
     # named when the scene is of the other kind or none.
     (["--text", "A", "--model", "m.stl"], 2, "--text and --model cannot be used together"),
     (["--reveal", "--text", "A", "d.bmp"], 2, "this option does not go with --reveal: --text"),
+    (["--text", "A", "-o", "w.gif"], 2, "a scene makes one picture: OUTPUT must end in .png or .bmp: w.gif"),
     (["--reveal", "--cross-eyed", "--invert", "d.bmp"], 2,
      "this option does not go with --reveal: --invert"),
     (["--bevel", "3", "--model", "m.stl"], 2, "this option needs --text: --bevel"),

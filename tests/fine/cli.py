@@ -137,7 +137,7 @@ for args, why in [
     (["--fine", "--dots", "tex.png", "box.png"], "too many arguments: box.png"),
     (["--fine", "tex.png"], "missing DEPTH"),
     (["--fine", "-o", "x.jpg", "tex.png", "box.png"],
-     "in the fine mode OUTPUT must end in .png or .bmp: x.jpg"),
+     "in the fine mode OUTPUT must end in .png or .bmp, or name a film: x.jpg"),
     (["--fine", "--oversample"], "option requires an argument: --oversample"),
 ]:
     code, out, err = run(*args)

@@ -6,6 +6,10 @@
 # by the batch tool; and where there is room, that
 # the lists show 8.3 names and are read again at each rebuild of the title
 # screen, with the two ImageMagick commands the batch tool's refusals give.
+# Besides, the way in for a newcomer: README, --help, both man pages and the
+# page's guide all say how to make a stereogram of your own picture, with
+# the same command and the page's Studio by its button's name; the README
+# says it first.
 set -u
 src=$1 convert=$2
 fail=0
@@ -69,5 +73,27 @@ for t in README.md Help help.txt tavrino.6 tavrino-convert.1; do
 done
 grep -n -E '8-bit BMP (texture|picture)' "$src/packaging/debian/control" \
     "$src/packaging/org.tavrino.tavrino.metainfo.xml" && bad "the package speaks of 8-bit files only"
-[ $fail -eq 0 ] && echo "ok: README, Help, --help, the man pages and the package agree"
+
+# The front door: the same heading, command, button and depth rule in each
+# place, the guide's English text as the page builds it (its strings joined).
+sed -n "/^const GUIDE/,/^};/p" "$src/web/guide.js" | sed -n '/^  en:/,/^  ru:/p' |
+    sed -e "s/^ *'//" -e "s/' *+ *$//" -e "s/',\{0,1\} *$//" | tr -d '\n' >"$work/guide.txt"
+button=$(sed -n "s/^ *frontStudio: '\(.*\)',$/\1/p" "$src/web/guide.js" | head -n 1)
+[ "$button" = "Make a stereogram (Studio)" ] || bad "the page's Studio button says: $button"
+grep -q 'id="front-studio">Make a stereogram (Studio)<' "$src/web/index.html" ||
+    bad "index.html's Studio button is not \"Make a stereogram (Studio)\""
+for t in README.md help.txt tavrino.6 tavrino-convert.1 guide.txt; do
+    f=$(flat "$work/$t")
+    for want in "Make a stereogram of your own picture" \
+        "tavrino-convert --fine -o stereo.png texture.jpg depth.png" \
+        '"Make a stereogram (Studio)"' "white near" "PNG or JPEG"; do
+        [[ $f == *"$want"* ]] || bad "$t does not say: $want"
+    done
+done
+first=$(grep -m 1 '^## ' "$work/README.md")
+[ "$first" = "## Make a stereogram of your own picture" ] ||
+    bad "the README's first section is \"$first\""
+grep -q '^Make a stereogram of your own picture' "$work/help.txt" ||
+    bad "--help does not begin with how to make a stereogram of your own picture"
+[ $fail -eq 0 ] && echo "ok: README, Help, --help, the man pages, the guide and the package agree"
 exit $fail

@@ -128,8 +128,8 @@ const std::string usage =
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
     "       tavrino-convert --text WORDS | --model FILE [SCENE OPTIONS]\n"
     "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n"
-
-    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n";
+    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
+    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n";
 
 // A command line that cannot be run: status 2, the reason and the usage on
 // stderr, nothing on stdout and no file written.

@@ -622,10 +622,11 @@ def uploads(page, cdp, work, convert, out):
         return fail(f"the pictures added are not in the folder as 8.3 BMPs: {cdp.js('tavrino.list()')}")
     notices = cdp.js("[...document.querySelectorAll('.notice p')].map(p => p.textContent)")
     want = ("a very long picture name.png → AVERYLON.BMP: 256 colours, 300 x 200. Too wide for a"
-            " BACKGROUND (128-256); usable as a depth map beside a BACKGROUND of at most 256"
-            " (and at least 200 tall).")
+            " BACKGROUND (128-256); not a depth map: its colours are no depths (the Studio takes"
+            " it as a texture).")
     if want in notices:
-        ok("a long name gets its 8.3 name, and the notice says what it can be used as")
+        ok("a long name gets its 8.3 name, and the notice says what it can be used as: a colour"
+           " picture is no depth map")
     else:
         fail(f"no notice {want!r} among {notices}")
     if not any(n.startswith("depth map.png → DEPTHMAP.BMP: 256 greys") for n in notices):
@@ -879,7 +880,7 @@ def phone(page, cdp, parked_title, sphere, out):
              f" {differing(back, parked_title)} pixels")
 
     # The Studio by touch: its view, and a tap on a check box redraws.
-    page.tap_element("#to-studio")
+    page.tap_element("#front-studio")
     try:
         wait_js(cdp, "document.body.classList.contains('studio') && tavrinoStudio.drawn > 0",
                 timeout=60)
@@ -895,7 +896,7 @@ def phone(page, cdp, parked_title, sphere, out):
         fail(f"phone: the Studio by touch: {e}")
     shot = cdp("Page.captureScreenshot", format="png")["data"]
     open(os.path.join(out, "web-phone-studio.png"), "wb").write(base64.b64decode(shot))
-    page.tap_element("#to-program")
+    page.tap_element("#front-program")
     time.sleep(0.3)
 
     cdp("Emulation.setDeviceMetricsOverride", width=844, height=390, deviceScaleFactor=1,
@@ -972,7 +973,7 @@ def studio(page, cdp, work, convert, out):
     from PIL import Image
 
     make_studio_pictures(work)
-    page.click_element("to-studio")
+    page.click_element("front-studio")
     try:
         wait_js(cdp, "window.tavrinoStudio && tavrinoStudio.drawn > 0", timeout=60)
         cdp.js("tavrinoStudio.idle()", timeout=60)
@@ -1059,7 +1060,7 @@ def studio(page, cdp, work, convert, out):
           f" best {times[0]:.0f} ms", flush=True)
     shot = cdp("Page.captureScreenshot", format="png")["data"]
     open(os.path.join(out, "web-studio-big.png"), "wb").write(base64.b64decode(shot))
-    page.click_element("to-program")
+    page.click_element("front-program")
     time.sleep(0.3)
 
 

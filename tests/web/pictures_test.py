@@ -6,8 +6,8 @@ pictures_test.py SITE
 
 A palette BMP whose header announces a side of 32768 pixels or more (up to
 2147483647 x 2147483647, in a file of a few bytes) is not stored "as it
-is", where its Crop and Scale offers would fail: the notice says it is too
-large and nothing is stored. One of 32767 is still kept. Exits 77 (skipped)
+is", where its Crop and Scale offers would fail: the notice says that a side
+is longer than the program reads, and nothing is stored. One of 32767 is still kept. Exits 77 (skipped)
 when the build or chromium is missing. Shares page_test.py's driver of the
 page.
 """
@@ -53,7 +53,8 @@ def refusals(cdp, work):
             fail(f"{name}: no notice")
             continue
         said, names = cdp.js(find), cdp.js("tavrino.list()")
-        refused = f"{name}: {w} x {abs(h)} is too large to convert here; nothing was stored."
+        refused = (f"{name}: {w} x {abs(h)} has a side longer than the program reads"
+                   " (32767 pixels); nothing was stored.")
         if kept and name in names and "kept as it is" in said:
             ok(f"{name} ({w} x {abs(h)}) is kept: {said}")
         elif not kept and said == refused and name not in names:

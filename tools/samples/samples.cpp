@@ -2,6 +2,9 @@
 // each only where no file of its name is yet: the folder is the user's.
 // Textures are 128 to 256 wide and 600 high; depth maps are 700 x 500, so
 // every texture combines with every depth map (700 + 256 <= 1024, 500 <= 600).
+// tavrino-samples --gallery OUTDIR: the depth maps of the page's Studio
+// gallery instead, shapes a person knows at a glance.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -237,29 +240,146 @@ Picture letters() {
     return p;
 }
 
+// The gallery's maps: smooth shapes on a far plane, white near.
+double smooth(double t) {
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    return t * t * (3 - 2 * t);
+}
+
+Picture heart() {
+    Picture p = depth();
+    auto inside = [](double u, double v) { // the heart curve (u^2 + v^2 - 1)^3 <= u^2 v^3
+        return std::pow(u * u + v * v - 1, 3) - u * u * v * v * v <= 0;
+    };
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double u = (x - DW / 2.0) / 180.0, v = (DH / 2.0 + 40 - y) / 180.0;
+            if (!inside(u, v)) continue;
+            // How far in: the smallest heart of the same middle that holds the point,
+            // as a share of the whole; domed like a cushion.
+            double k = 1;
+            while (k > 0.02 && inside(u / (k - 0.02), v / (k - 0.02))) k -= 0.02;
+            p.at(x, y) = uint8_t(40 + 150 * std::sqrt(1 - k * k));
+        }
+    return p;
+}
+
+// A relief of a face: an oval head, brows, eyes set in, a nose, a mouth.
+Picture face() {
+    Picture p = depth();
+    auto bump = [](double dx, double dy, double rx, double ry) {
+        double d = dx * dx / (rx * rx) + dy * dy / (ry * ry);
+        return d < 1 ? std::sqrt(1 - d) : 0.0;
+    };
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double dx = x - DW / 2.0, dy = y - DH / 2.0;
+            double head = bump(dx, dy, 170, 225);
+            if (head <= 0) continue;
+            double v = 60 + 70 * head;
+            v += 18 * bump(std::fabs(dx) - 62, dy + 62, 48, 14); // brows
+            v -= 22 * bump(std::fabs(dx) - 62, dy + 28, 36, 22); // eyes
+            v += 20 * bump(std::fabs(dx) - 62, dy + 28, 12, 12); // the eyeballs
+            v += 45 * bump(dx, dy - 30, 24 - dy / 12, 70);       // nose
+            v += 16 * bump(std::fabs(dx) - 95, dy - 40, 40, 40); // cheeks
+            v += 14 * bump(dx, dy - 125, 62, 12);                // lips
+            v -= 10 * bump(dx, dy - 125, 52, 4);                 // between them
+            p.at(x, y) = clamp8(v);
+        }
+    return p;
+}
+
+// A torus seen from above, tilted a little so that its far side is lower.
+Picture torus() {
+    Picture p = depth();
+    double big = 150, tube = 70;
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double dx = x - DW / 2.0, dy = (y - DH / 2.0) * 1.25;
+            double d = std::hypot(dx, dy) - big;
+            if (std::fabs(d) < tube)
+                p.at(x, y) = clamp8(50 + 140 * std::sqrt(1 - d * d / (tube * tube)) - 0.1 * dy);
+        }
+    return p;
+}
+
+// Stairs climbing from the left to the right, each tread a flat step.
+Picture stairs() {
+    Picture p = depth();
+    const int treads = 7, left = 70, right = DW - 70;
+    for (int y = 60; y < DH - 60; ++y)
+        for (int x = left; x < right; ++x)
+            p.at(x, y) = uint8_t(30 + 24 * ((x - left) * treads / (right - left)));
+    return p;
+}
+
+Picture pyramid() {
+    Picture p = depth();
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double d = std::max(std::fabs(x - DW / 2.0), std::fabs(y - DH / 2.0)) / 210.0;
+            if (d < 1) p.at(x, y) = uint8_t(20 + 170 * (1 - d));
+        }
+    return p;
+}
+
+// Ripples spreading from the middle, as on water after a drop.
+Picture ripples() {
+    Picture p = depth();
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double r = std::hypot(x - DW / 2.0, y - DH / 2.0);
+            double fade = 1 - smooth(r / 330);
+            p.at(x, y) = clamp8(70 + 60 * fade * std::cos(r / 16));
+        }
+    return p;
+}
+
+// A flower of five petals, raised like a badge.
+Picture flower() {
+    Picture p = depth();
+    const double pi = 3.14159265358979;
+    for (int y = 0; y < DH; ++y)
+        for (int x = 0; x < DW; ++x) {
+            double dx = x - DW / 2.0, dy = y - DH / 2.0 - 10;
+            double a = std::atan2(dx, -dy), r = std::hypot(dx, dy);
+            // The edge: from 95 between the petals to 230 at their tips.
+            double k = std::fabs(std::fmod(a + 2 * pi + pi / 5, 2 * pi / 5) - pi / 5) / (pi / 5);
+            double edge = 230 - 135 * k;
+            if (r < edge) p.at(x, y) = uint8_t(40 + 140 * smooth((edge - r) / 60));
+        }
+    return p;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: tavrino-samples OUTDIR\n", stderr);
+    bool gallery = argc == 3 && std::string(argv[1]) == "--gallery";
+    if (argc != 2 && !gallery) {
+        std::fputs("usage: tavrino-samples [--gallery] OUTDIR\n", stderr);
         return 2;
     }
-    std::string dir = argv[1];
+    std::string dir = argv[argc - 1];
     std::error_code ec;
     std::filesystem::create_directories(dir, ec); // a missing folder is made
-    struct {
+    struct Sample {
         const char *name;
         Picture pic;
-    } all[] = {
-        {"rainbow.bmp", rainbow(128, 600)},
-        {"dots.bmp", dots(163, 600)},
-        {"sunset.bmp", sunset(201, 600)},
-        {"marble.bmp", marble(256, 600)},
-        {"sphere.bmp", sphere()},
-        {"ring.bmp", ring()},
-        {"steps.bmp", steps()},
-        {"text.bmp", letters()},
     };
+    std::vector<Sample> all;
+    if (gallery)
+        all = {{"heart.bmp", heart()},   {"face.bmp", face()},       {"torus.bmp", torus()},
+               {"stairs.bmp", stairs()}, {"pyramid.bmp", pyramid()}, {"ripples.bmp", ripples()},
+               {"flower.bmp", flower()}};
+    else
+        all = {{"rainbow.bmp", rainbow(128, 600)},
+               {"dots.bmp", dots(163, 600)},
+               {"sunset.bmp", sunset(201, 600)},
+               {"marble.bmp", marble(256, 600)},
+               {"sphere.bmp", sphere()},
+               {"ring.bmp", ring()},
+               {"steps.bmp", steps()},
+               {"text.bmp", letters()}};
     for (auto &a : all)
         if (save(dir + "/" + a.name, a.pic) == 2) {
             std::fprintf(stderr, "tavrino-samples: cannot write %s/%s\n", dir.c_str(), a.name);
