@@ -2,7 +2,8 @@
 # How well words come through a stereogram: each word is drawn with --text
 # over the quality benchmark's random dots, decoded back to depth by its
 # decoder (stereo-quality show), and the decoded surface is held against the
-# letters of the map used (--save-depth): the IoU of the two masks.
+# letters of the map used (--save-depth): the IoU of the two masks, over the
+# pixels both eyes see.
 #   text_iou.sh STEREO_QUALITY TAVRINO_CONVERT DIR [WORD ...]
 # (TEXT_OPTIONS="--bevel 0": other options for the words.)
 set -eu
@@ -34,6 +35,26 @@ def pgm(name):
     return int(w), int(h), rest
 
 word, (mw, mh, m), (dw, dh, d) = sys.argv[1], pgm(sys.argv[2]), pgm(sys.argv[3])
+# Pixels one eye cannot see carry no depth in any stereogram: they stay out,
+# as in the quality benchmark's own score (its hidden(), for separations 86
+# to 128).
+TEX_W, NEAR_SEP = 128, 86
+r = NEAR_SEP / TEX_W
+mu = (2 - 2 * r) / (2 - r)
+hidden = bytearray(mw * mh)
+for y in range(mh):
+    row = m[y * mw:(y + 1) * mw]
+    for x in range(mw):
+        z = row[x] / 255
+        climb = (2 - mu * z) / (mu * TEX_W)
+        t = 1
+        while z + t * climb <= 1:
+            zt = z + t * climb
+            a, b = x - t, x + t
+            if (a >= 0 and row[a] / 255 >= zt) or (b < mw and row[b] / 255 >= zt):
+                hidden[y * mw + x] = 1
+                break
+            t += 1
 # Map column x is picture column x + the texture's half width; the decoder's
 # surface is what stands over the far plane by its echo level; the border
 # where its window does not fit stays out, as in its own score.
@@ -43,6 +64,8 @@ for shift in range((dw - mw) // 2 - 3, (dw - mw) // 2 + 4):
     both = either = 0
     for y in range(margin, mh - margin):
         for x in range(margin, mw - margin):
+            if hidden[y * mw + x]:
+                continue
             a = m[y * mw + x] > 0
             b = d[y * dw + x + shift] > 24
             both += a and b
