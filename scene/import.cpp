@@ -42,8 +42,10 @@ int mesh_read_obj(const uint8_t *data, size_t size, Mesh *out) {
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos) end = text.size();
-        if (text.compare(at, 2, "v ") == 0 || text.compare(at, 2, "v\t") == 0) {
-            const char *p = text.c_str() + at + 1, *stop = text.c_str() + end;
+        size_t v = at;
+        while (v < end && (text[v] == ' ' || text[v] == '\t')) ++v;
+        if (text.compare(v, 2, "v ") == 0 || text.compare(v, 2, "v\t") == 0) {
+            const char *p = text.c_str() + v + 1, *stop = text.c_str() + end;
             for (int k = 0; k < 3; ++k) {
                 char *next;
                 double c = std::strtod(p, &next);

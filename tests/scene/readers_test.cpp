@@ -218,6 +218,8 @@ TEST(SceneReaders, EachFileItsTrianglesOrItsRefusal) {
          0},
         {"OBJ with nan", "a.obj", text("v 0 0 0\nv 1 0 0\nv nan 1 0\nf 1 2 3\n"), SCENE_BAD_NUMBER,
          0},
+        {"OBJ with an indented inf", "a.obj", text("v 0 0 0\n  v 1 0 0\n\tv 0 inf 0\nf 1 2 3\n"),
+         SCENE_BAD_NUMBER, 0},
         {"OBJ of no face", "a.obj", text("v 0 0 0\n"), SCENE_NO_TRIANGLES, 0},
         {"glTF, buffer inside", "a.gltf",
          text(gltf("data:application/octet-stream;base64," + base64(triangle_bin()))), SCENE_OK, 1},
