@@ -1,8 +1,8 @@
 // tavrino-convert-full: every kind of picture, and the fine mode.
-#include "pictures/anyread.h"
 #include "convert/convert_kinds.h"
+#include "pictures/anyread.h"
 
-PictureRead convert_reader(const char *name, Picture *k, bool background) {
+PictureRead convert_reader(const char *name, Picture *k, const Picture *background) {
     return picture_read_any(name, k, background);
 }
 

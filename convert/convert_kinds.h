@@ -5,11 +5,11 @@
 // fine mode. Both share convert_main.cpp; each defines these.
 #pragma once
 
-#include "pictures/bmp.h"
 #include "convert/fine_convert.h"
+#include "pictures/bmp.h"
 
 // convert_reader: how the classic mode reads its two pictures (SynthJob::reader).
-PictureRead convert_reader(const char *name, Picture *k, bool background);
+PictureRead convert_reader(const char *name, Picture *k, const Picture *background);
 // convert_refused: after a classic conversion failed, before anything was
 // written: when a picture was of a kind the reader left to the full tool,
 // the plain tool runs the full one in its place, with the same command line

@@ -62,6 +62,7 @@ const char *refusal_text(Refusal why) {
                   "65535 are supported");
     case PICTURE_OK:
     case PICTURE_WRITE:
+    case PICTURE_RULE:
         break;
     }
     return nullptr;

@@ -32,6 +32,7 @@ enum Refusal {
     BMP_DAMAGED,             // a true-colour BMP file cut short or with wrong fields
     JPEG_CMYK,               // a CMYK or YCCK JPEG file
     PNM_KIND,                // a PAM file of more than 4 channels, or a maxval of 0 or over 65535
+    PICTURE_RULE,            // sizes that break the caller's rules (it says which); not decoded
 };
 
 // PictureRead: what a reader says of a picture, with the figures its
@@ -46,6 +47,7 @@ struct PictureRead {
 // refusal_text: the English sentence saying why, a printf format whose first
 // argument (%s) is the file's name; PICTURE_TOO_BIG's also takes the sizes
 // announced and the largest read (four %d). Null for PICTURE_OK and
-// PICTURE_WRITE, which the system's own words explain. Marked for
+// PICTURE_WRITE, which the system's own words explain, and PICTURE_RULE,
+// whose caller names the rule. Marked for
 // translation (N_); translated where it is used.
 const char *refusal_text(Refusal why);
