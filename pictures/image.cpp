@@ -596,8 +596,30 @@ uint32_t key(const uint8_t *p) {
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
+// libimagequant runs on OpenMP, whose runtime ends the process (status 1)
+// when it cannot start a thread, as under a memory limit. One thread starts
+// none, and costs nothing: a 256 x 16384 texture of random colours took 2.6 s
+// on one against 6.0 s on fifteen, to the same bytes. Weak, as it is the
+// library's runtime, loaded with it, that defines it.
+extern "C" void omp_set_num_threads(int) __attribute__((weak));
+
+// room: whether n bytes can be had at the moment. libimagequant does not
+// check every allocation of its histogram, and crashes when one fails: the
+// room for its largest, the picture in floating point (16 bytes a pixel), is
+// asked for first, so that a shortage is met here. (Called through a volatile
+// pointer, so that the compiler keeps the allocation it cannot see used.)
+bool room(size_t n) {
+    void *(*volatile get)(size_t) = std::malloc;
+    void *p = get(n);
+    std::free(p);
+    return p != nullptr;
+}
+
 // Liq: libimagequant's objects, released in order.
 struct Liq {
+    Liq() {
+        if (omp_set_num_threads) omp_set_num_threads(1);
+    }
     liq_attr *attr = liq_attr_create();
     liq_image *image = nullptr;
     liq_result *result = nullptr;
@@ -614,7 +636,7 @@ struct Liq {
         for (size_t i = 0; i < n; ++i)
             std::memcpy(&rgba[4 * i], rgb + 3 * i, 3), rgba[4 * i + 3] = 255;
         image = liq_image_create_rgba(attr, rgba.data(), w, h, 0);
-        return image != nullptr;
+        return image != nullptr && room(n * 16 + (size_t(1) << 20));
     }
 };
 

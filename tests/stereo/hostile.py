@@ -7,10 +7,14 @@
 # are checked. A baseline JPEG file that lacks only its end marker is whole,
 # and converts as the same file with its marker.
 #
+# A colour texture is reduced to 256 colours under memory limits from too
+# little to enough, and must be made or refused for want of memory.
+#
 # hostile.py CONVERT WORK_DIR plain|sanitized: the test (skipped for a
 # sanitized build, whose runtime cannot run under an address-space limit).
 # hostile.py --make WORK_DIR: the files alone, for bench/bombs.sh.
 import os
+import random
 import resource
 import shutil
 import struct
@@ -157,6 +161,13 @@ def arithmetic_cut(w, h, ncomp, n):
     return f + bytes((i * 97 + 13) % 251 for i in range(n))
 
 
+def colours(w, h, seed):
+    """An 8-bit RGB PNG of random colours: reduced to 256 by libimagequant."""
+    r = random.Random(seed)
+    raw = b"".join(b"\0" + r.randbytes(w * 3) for _ in range(h))
+    return png(w, h, zlib.compress(raw, 1), depth=8, colour=2)
+
+
 # ---- BMP ---------------------------------------------------------------------
 
 def bmp8(w, h, value):
@@ -185,6 +196,7 @@ def make(work):
         "broken.jpg": baseline(256, 256, broken=True),
         "whole.jpg": baseline(256, 96),
         "no-end.jpg": baseline(256, 96)[:-2],
+        "colours.png": colours(256, 4096, 3),
         "bg.bmp": bmp8(200, 300, lambda x, y: (x * 7 + y * 3) % 256),
         "tex.bmp": bmp8(64, 64, lambda x, y: (x * 5 + y * 11) % 256),
         "d.bmp": bmp8(100, 10, lambda x, y: 0),
@@ -275,6 +287,14 @@ def main():
         os.remove("stereo.bmp")
     if None not in outputs and outputs[0] != outputs[1]:
         failures.append("no-end.jpg converts otherwise than whole.jpg")
+    # A colour texture under every memory limit from too little to enough:
+    # made, or refused for want of memory with the memory's words and code,
+    # never a crash or another code.
+    short = "tavrino-convert: colours.png (the BACKGROUND): not enough memory for the picture\n"
+    for limit in range(20, 124, 4):
+        code, err, _ = run(tool, ["colours.png", "d.bmp"], limit)
+        if not (code == 0 or (code == 5 and err == short)):
+            failures.append("colours.png under %d MiB: exit %d (%s)" % (limit, code, err.strip()))
     for f in failures:
         print("FAIL: " + f)
     return 1 if failures else 0
