@@ -11,3 +11,7 @@ void convert_refused(char **) {}
 int convert_fine(const FineJob &job, char **) {
     return fine_convert(job);
 }
+
+int convert_reveal(const RevealJob &job, char **) {
+    return reveal_convert(job);
+}

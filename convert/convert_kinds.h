@@ -5,8 +5,9 @@
 // fine mode. Both share convert_main.cpp; each defines these.
 #pragma once
 
-#include "convert/fine_convert.h"
 #include "pictures/bmp.h"
+#include "convert/fine_convert.h"
+#include "convert/reveal_convert.h"
 
 // convert_reader: how the classic mode reads its two pictures (SynthJob::reader).
 PictureRead convert_reader(const char *name, Picture *k, const Picture *background);
@@ -18,3 +19,6 @@ void convert_refused(char **argv);
 // convert_fine: runs the fine job (the plain tool: the full one in its
 // place, with argv); the exit status.
 int convert_fine(const FineJob &job, char **argv);
+// convert_reveal: runs the reveal (the plain tool: the full one in its place,
+// with argv); the exit status.
+int convert_reveal(const RevealJob &job, char **argv);

@@ -2,12 +2,14 @@
 // on the in-memory screen, writing "stereo.bmp" in the current folder or
 // OUTPUT. With --fine, the fine renderer instead (true colour, PNG). The
 // main of both tavrino-convert and tavrino-convert-full (convert_kinds.h).
-#include "platform/cp866.h"
-#include "platform/messages.h"
-#include "platform/platform.h"
 #include "convert/convert_kinds.h"
 #include "convert/fine_convert.h"
+#include "convert/job_checks.h"
+#include "convert/names.h"
 #include "convert/report.h"
+#include "convert/reveal_convert.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 #include "stereo/synth.h"
 #include "ui/graph.h"
 
@@ -16,11 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <variant>
 
 static const char usage[] =
     "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
-    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n";
+    "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
+    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n";
 
 static const char fine_help[] =
     "\n"
@@ -53,6 +57,22 @@ static const char fine_help[] =
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
     "wider than 1024 or narrower than 32 pixels.\n";
+
+static const char reveal_help[] =
+    "\n"
+    "The reveal (--reveal) finds the depth hidden in a single-image stereogram,\n"
+    "with random dots or a texture, made by this tool or another: each point is\n"
+    "matched against its partners to either side, and how far apart they are\n"
+    "gives its depth. It writes depth.png, or OUTPUT, which must end in .png: a\n"
+    "16-bit grey depth map, white near and black far. A picture in which nothing\n"
+    "repeats along the rows, as a photograph, gives \"no repeat found\", exit\n"
+    "status 7, and no file.\n"
+    "\n"
+    "  --reveal          find the depth hidden in STEREOGRAM\n"
+    "  --cross-eyed      STEREOGRAM is made for viewers who cross their eyes:\n"
+    "                    its wider repeats are nearer\n"
+    "  --shaded          a shaded relief, lit from the upper left, instead of\n"
+    "                    the depth map\n";
 
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
@@ -100,44 +120,57 @@ static const char help[] =
     "  3  BACKGROUND is wider than 256 pixels\n"
     "  4  BACKGROUND is narrower than 128 pixels\n"
     "  5  BACKGROUND cannot be used as a picture: it is missing or cannot be\n"
-    "     read, it is of no kind listed above, it is damaged, or it is larger than\n"
-    "     16384 x 16384 pixels; the message names the reason\n"
+    "     read, it is of no kind listed above, it is damaged, it is larger than\n"
+    "     16384 x 16384 pixels, or it is empty (a DEPTH of no rows; in the fine mode\n"
+    "     also no columns); the message names the reason\n"
     "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
-    "     cannot be written or is write-protected (then it is left as it was)\n"
+    "     cannot be written, is write-protected or is BACKGROUND or DEPTH itself\n"
+    "     (then it is left as it was)\n"
     "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
 
-// cp866_name: the program's CP866 form of a command-line name; a name CP866 cannot
-// spell becomes empty, which no file has, so it fails to open.
-static std::string cp866_name(const char *utf8) {
-    std::string s;
-    if (!utf8_to_cp866(utf8, &s)) s.clear();
-    return s;
-}
+namespace {
 
-// wrong: a command line that cannot be run: why, then the usage, on stderr.
-static int wrong(const char *why, const char *what) {
-    std::fprintf(stderr, "tavrino-convert: %s%s\n%s", plat_message(why), what, usage);
-    std::fputs(plat_message(N_("Try 'tavrino-convert --help' for more information.\n")), stderr);
-    return EXIT_USAGE;
-}
+// Options: a command line once read, the names as the user gave them (UTF-8).
+// A new option is a row of OPTIONS below and a field here or in FineJob.
+struct Options {
+    enum Action { CONVERT, HELP, VERSION };
+    Action action = CONVERT;          // the first --help or --version ends the reading
+    bool fine = false;                // --fine
+    bool reveal = false;              // --reveal
+    bool shaded = false;              // --shaded, with --reveal
+    const char *background = nullptr; // none with --dots
+    const char *depth = nullptr;
+    const char *output = nullptr; // -o; null: stereo.bmp, or stereo.png in the fine mode
+    FineJob job;                  // the fine mode's options; its names are set when it runs
+};
 
-// value: the argument of option name, as --name=VALUE or as the next word;
-// null when there is none.
-static const char *value(const char *a, const char *name, int argc, char **argv, int *i) {
-    size_t n = std::strlen(name);
-    if (a[n] == '=') return a + n + 1;
-    if (*i + 1 < argc) return argv[++*i];
-    return nullptr;
-}
+// Wrong: a command line that cannot be run: the reason, a message still to be
+// translated, and the word it is about, as the user wrote it.
+struct Wrong {
+    const char *why;
+    const char *what;
+};
 
-// option_is: a is --name or --name=...
-static bool option_is(const char *a, const char *name) {
-    size_t n = std::strlen(name);
-    return !std::strncmp(a, name, n) && (a[n] == 0 || a[n] == '=');
-}
+// Takes: how an option is given its value.
+enum class Takes {
+    NOTHING, // --name alone; --name=VALUE is an unknown option
+    VALUE,   // --name=VALUE or --name VALUE, whatever VALUE looks like
+    MAYBE,   // --name alone or --name=VALUE; the next word is never its value
+    JOINED,  // -nVALUE or -n VALUE
+};
+
+// OptionRow: one option of the command line. set stores its value (null when
+// it was given none) in o, or returns the reason the value is wrong, which is
+// followed by the value.
+struct OptionRow {
+    const char *name;
+    Takes takes;
+    bool needs_fine; // given without --fine, the command line is wrong
+    const char *(*set)(Options &o, const char *value);
+};
 
 // number: the whole of text as a number within lo..hi.
-static bool number(const char *text, double lo, double hi, double *out) {
+bool number(const char *text, double lo, double hi, double *out) {
     char *end;
     errno = 0;
     double v = std::strtod(text, &end);
@@ -146,127 +179,216 @@ static bool number(const char *text, double lo, double hi, double *out) {
     return true;
 }
 
-int main(int argc, char **argv) {
-    plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
-    const char *files[2] = {nullptr, nullptr};
-    const char *output = nullptr;
-    int nfiles = 0;
-    bool options = true; // until "--"
-    bool fine = false;
-    const char *fine_only = nullptr; // the first option given that needs --fine
-    const char *separation = nullptr;
-    FineJob job;
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (options && a[0] == '-' && a[1]) {
-            if (!std::strcmp(a, "--")) {
-                options = false;
-            } else if (!std::strcmp(a, "--help")) {
-                std::fputs(usage, stdout);
-                std::fputs(help, stdout);
-                std::fputs(fine_help, stdout);
-                return 0;
-            } else if (!std::strcmp(a, "--version")) {
-                std::puts("tavrino-convert " TAVRINO_VERSION);
-                return 0;
-            } else if (!std::strncmp(a, "-o", 2)) {
-                if (a[2]) // -oOUTPUT
-                    output = a + 2;
-                else if (++i < argc)
-                    output = argv[i];
-                else
-                    return wrong(N_("option requires an argument: "), "-o");
-            } else if (!std::strcmp(a, "--fine")) {
-                fine = true;
-            } else if (option_is(a, "--depth") || option_is(a, "--oversample") ||
-                       option_is(a, "--separation")) {
-                std::string name(a, std::strcspn(a, "="));
-                const char *v = value(a, name.c_str(), argc, argv, &i);
-                if (!v) return wrong(N_("option requires an argument: "), name.c_str());
-                double x;
-                if (name == "--depth") {
-                    if (!number(v, FINE_DEPTH_MIN, FINE_DEPTH_MAX, &x))
-                        return wrong(N_("--depth takes a number from 0.05 to 0.75: "), v);
-                    job.opt.depth = x;
-                } else if (name == "--oversample") {
-                    if (!number(v, 1, FINE_OVERSAMPLE_MAX, &x) || x != int(x))
-                        return wrong(N_("--oversample takes a whole number from 1 to 8: "), v);
-                    job.opt.oversample = int(x);
-                } else {
-                    if (!number(v, FINE_TEXTURE_MIN, FINE_TEXTURE_MAX, &x) || x != int(x))
-                        return wrong(N_("--separation takes a whole number from 32 to 1024: "), v);
-                    job.separation = int(x);
-                    separation = a;
-                }
-                if (!fine_only) fine_only = a;
-            } else if (!std::strcmp(a, "--cross-eyed") || !std::strcmp(a, "--guides") ||
-                       !std::strcmp(a, "--palette")) {
-                if (a[2] == 'c') job.opt.cross_eyed = true;
-                if (a[2] == 'g') job.opt.guides = true;
-                if (a[2] == 'p') job.palette = true;
-                if (!fine_only) fine_only = a;
-            } else if (option_is(a, "--dots")) {
-                job.dots = true;
-                if (a[6] == '=') {
-                    char *end;
-                    errno = 0;
-                    unsigned long long seed = std::strtoull(a + 7, &end, 10);
-                    if (!a[7] || *end || errno || a[7] == '-')
-                        return wrong(N_("--dots takes a whole number as its seed: "), a + 7);
-                    job.seed = seed;
-                }
-                if (!fine_only) fine_only = a;
-            } else {
-                return wrong(N_("unknown option: "), a);
-            }
-        } else if (nfiles < 2) {
-            files[nfiles++] = a;
-        } else {
-            return wrong(N_("too many arguments: "), a);
-        }
-    }
-    if (fine_only && !fine) return wrong(N_("this option needs --fine: "), fine_only);
-    if (separation && !job.dots) return wrong(N_("--separation needs --dots"), "");
-    if (fine) {
-        if (job.dots) {
-            if (nfiles < 1) return wrong(N_("missing DEPTH"), "");
-            if (nfiles > 1) return wrong(N_("too many arguments: "), files[1]);
-            job.depth = files[0];
-        } else {
-            if (nfiles < 2)
-                return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");
-            job.background = files[0];
-            job.depth = files[1];
-        }
-        if (output && !fine_output_kind(output))
-            return wrong(N_("in the fine mode OUTPUT must end in .png or .bmp: "), output);
-        job.output = output;
-        return convert_fine(job, argv);
-    }
-    if (nfiles < 2)
-        return wrong(nfiles ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), "");
+// whole: the whole of text as a whole number within lo..hi.
+bool whole(const char *text, int lo, int hi, int *out) {
+    double x;
+    if (!number(text, lo, hi, &x) || x != int(x)) return false;
+    *out = int(x);
+    return true;
+}
 
+const OptionRow OPTIONS[] = {
+    {"--help", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
+    {"--version", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.action = Options::VERSION, nullptr; }},
+    // The last -o wins; its value may begin with '-', even be "--".
+    {"-o", Takes::JOINED, false,
+     [](Options &o, const char *v) -> const char * { return o.output = v, nullptr; }},
+    {"--fine", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.fine = true, nullptr; }},
+    {"--depth", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, FINE_DEPTH_MIN, FINE_DEPTH_MAX, &o.job.opt.depth)
+                    ? nullptr
+                    : N_("--depth takes a number from 0.05 to 0.75: ");
+     }},
+    {"--oversample", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return whole(v, 1, FINE_OVERSAMPLE_MAX, &o.job.opt.oversample)
+                    ? nullptr
+                    : N_("--oversample takes a whole number from 1 to 8: ");
+     }},
+    {"--separation", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return whole(v, FINE_TEXTURE_MIN, FINE_TEXTURE_MAX, &o.job.separation)
+                    ? nullptr
+                    : N_("--separation takes a whole number from 32 to 1024: ");
+     }},
+    {"--cross-eyed", Takes::NOTHING, true,
+     [](Options &o, const char *) -> const char * { return o.job.opt.cross_eyed = true, nullptr; }},
+    {"--guides", Takes::NOTHING, true,
+     [](Options &o, const char *) -> const char * { return o.job.opt.guides = true, nullptr; }},
+    {"--palette", Takes::NOTHING, true,
+     [](Options &o, const char *) -> const char * { return o.job.palette = true, nullptr; }},
+    {"--reveal", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.reveal = true, nullptr; }},
+    {"--shaded", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.shaded = true, nullptr; }},
+    // --dots alone keeps the seed an earlier --dots=SEED gave.
+    {"--dots", Takes::MAYBE, true,
+     [](Options &o, const char *v) -> const char * {
+         o.job.dots = true;
+         if (!v) return nullptr;
+         char *end;
+         errno = 0;
+         unsigned long long seed = std::strtoull(v, &end, 10);
+         if (!*v || *end || errno || *v == '-')
+             return N_("--dots takes a whole number as its seed: ");
+         o.job.seed = seed;
+         return nullptr;
+     }},
+};
+
+// find_option: the row of the option word a, and the value a carries in it
+// (null when none); null for an unknown option.
+const OptionRow *find_option(const char *a, const char **value) {
+    for (const OptionRow &row : OPTIONS) {
+        size_t n = std::strlen(row.name);
+        if (std::strncmp(a, row.name, n)) continue;
+        *value = nullptr;
+        if (row.takes == Takes::JOINED) {
+            if (a[n]) *value = a + n;
+            return &row;
+        }
+        if (!a[n]) return &row;
+        if (a[n] == '=' && row.takes != Takes::NOTHING) return *value = a + n + 1, &row;
+    }
+    return nullptr;
+}
+
+// parse_options: the command line read, or why it cannot be run. Words are
+// read in order and the first wrong one is the one reported; after "--" every
+// word is a name.
+std::variant<Options, Wrong> parse_options(int argc, char **argv) {
+    Options o;
+    const char *names[2] = {nullptr, nullptr};
+    int nnames = 0;
+    const char *fine_only = nullptr; // the first word given that needs --fine, but --cross-eyed
+    const char *cross = nullptr;     // the first that needs --fine, --cross-eyed too
+    bool options = true;             // until "--"
+    for (int i = 1; i < argc && o.action == Options::CONVERT; ++i) {
+        const char *a = argv[i];
+        if (!options || a[0] != '-' || !a[1]) { // "-" is a name
+            if (nnames == 2) return Wrong{N_("too many arguments: "), a};
+            names[nnames++] = a;
+            continue;
+        }
+        if (!std::strcmp(a, "--")) {
+            options = false;
+            continue;
+        }
+        const char *v;
+        const OptionRow *row = find_option(a, &v);
+        if (!row) return Wrong{N_("unknown option: "), a};
+        if (!v && (row->takes == Takes::VALUE || row->takes == Takes::JOINED)) {
+            if (i + 1 == argc) return Wrong{N_("option requires an argument: "), row->name};
+            v = argv[++i];
+        }
+        if (const char *why = row->set(o, v)) return Wrong{why, v};
+        // Of the fine mode's options the reveal takes --cross-eyed alone.
+        if (row->needs_fine && !fine_only && std::strcmp(row->name, "--cross-eyed")) fine_only = a;
+        if (row->needs_fine && !cross) cross = a;
+    }
+    if (o.action != Options::CONVERT) return o;
+
+    if (o.reveal) {
+        if (o.fine) return Wrong{N_("--reveal does not go with --fine"), ""};
+        if (fine_only) return Wrong{N_("this option does not go with --reveal: "), fine_only};
+        if (nnames < 1) return Wrong{N_("missing STEREOGRAM"), ""};
+        if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+        if (o.output && !ends_with(o.output, ".png"))
+            return Wrong{N_("with --reveal OUTPUT must end in .png: "), o.output};
+        o.depth = names[0];
+        return o;
+    }
+    if (o.shaded) return Wrong{N_("--shaded needs --reveal"), ""};
+    if (cross && !fine_only) fine_only = cross;
+
+    if (fine_only && !o.fine) return Wrong{N_("this option needs --fine: "), fine_only};
+    if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
+    if (o.job.dots) { // and so --fine
+        if (nnames < 1) return Wrong{N_("missing DEPTH"), ""};
+        if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+        o.depth = names[0];
+    } else {
+        if (nnames < 2)
+            return Wrong{nnames ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), ""};
+        o.background = names[0];
+        o.depth = names[1];
+    }
+    if (o.fine && o.output && !fine_output_kind(o.output))
+        return Wrong{N_("in the fine mode OUTPUT must end in .png or .bmp: "), o.output};
+    return o;
+}
+
+// wrong: a command line that cannot be run: why, then the usage, on stderr.
+int wrong(const Wrong &w) {
+    std::fprintf(stderr, "tavrino-convert: %s%s\n%s", plat_message(w.why), w.what, usage);
+    std::fputs(plat_message(N_("Try 'tavrino-convert --help' for more information.\n")), stderr);
+    return EXIT_USAGE;
+}
+
+// convert_classic: the old program's synthesis on the in-memory screen, with
+// the batch tool's messages; the exit status.
+int convert_classic(const Options &o, char **argv) {
+    if (int code = output_over_input(o.output ? o.output : "stereo.bmp", o.background, o.depth))
+        return code;
     SynthJob classic;
     std::string out;
-    if (output) {
+    if (o.output) {
         // A name CP866 cannot spell, or an empty one, cannot be created.
-        out = cp866_name(output);
+        out = cp866_name(o.output);
         if (out.size() >= size_t(STEREO_OUT_MAX)) out.clear();
         classic.output = out.c_str();
     }
     initgraph(false);
-    classic.reader = convert_reader; // palette BMP files alone, or every kind
-    std::string bg = cp866_name(files[0]), depth = cp866_name(files[1]);
+    classic.reader = classic_reader; // palette BMP files alone, or every kind
+    std::string bg = cp866_name(o.background), depth = cp866_name(o.depth);
     classic.background = bg.c_str(), classic.depth = depth.c_str();
     SynthResult res = synth(classic);
     if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
-    std::string said = res.code != EXIT_WRITTEN
-                           ? report_failure(res, files[0], files[1], output ? output : "stereo.bmp")
-                           : report_flat(res, files[1]);
+    std::string said = res.code != EXIT_WRITTEN ? report_failure(res, o.background, o.depth,
+                                                                 o.output ? o.output : "stereo.bmp")
+                                                : report_flat(res, o.depth);
     if (!said.empty()) {
         if (said.back() != '\n') said += '\n';
         std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
     }
     return res.code;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
+    std::variant<Options, Wrong> read = parse_options(argc, argv);
+    if (const Wrong *w = std::get_if<Wrong>(&read)) return wrong(*w);
+    const Options &o = std::get<Options>(read);
+    switch (o.action) {
+    case Options::HELP:
+        std::fputs(usage, stdout);
+        std::fputs(help, stdout);
+        std::fputs(fine_help, stdout);
+        std::fputs(reveal_help, stdout);
+        return 0;
+    case Options::VERSION:
+        std::puts("tavrino-convert " TAVRINO_VERSION);
+        return 0;
+    case Options::CONVERT:
+        break;
+    }
+    if (o.reveal) {
+        RevealJob job;
+        job.stereogram = o.depth, job.output = o.output;
+        job.cross_eyed = o.job.opt.cross_eyed, job.shaded = o.shaded;
+        return convert_reveal(job, argv);
+    }
+    if (!o.fine) return convert_classic(o, argv);
+    FineJob job = o.job;
+    job.background = o.background;
+    job.depth = o.depth;
+    job.output = o.output;
+    return convert_fine(job, argv);
 }

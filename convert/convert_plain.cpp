@@ -31,3 +31,11 @@ int convert_fine(const FineJob &, char **argv) {
                stderr);
     return 127;
 }
+
+int convert_reveal(const RevealJob &, char **argv) {
+    plat_exec_tool(FULL_TOOL, argv);
+    std::fputs(plat_message(N_("tavrino-convert: --reveal needs tavrino-convert-full, which is "
+                               "not installed\n")),
+               stderr);
+    return 127;
+}

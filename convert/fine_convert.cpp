@@ -1,9 +1,10 @@
 #include "convert/fine_convert.h"
 
+#include "convert/job_checks.h"
+#include "convert/names.h"
 #include "convert/report.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
-#include "platform/cp866.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/synth.h"
@@ -30,19 +31,11 @@ void say(const std::string &line) {
     std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
 }
 
-// cp866: the program's form of a command-line name; one CP866 cannot spell
-// becomes empty, which no file has.
-std::string cp866(const char *utf8) {
-    std::string s;
-    if (!utf8_to_cp866(utf8, &s)) s.clear();
-    return s;
-}
-
 // read: a picture named on the command line, or the line that says why not.
 // One whose sizes the job cannot use (fits) is read no further: im has its
 // sizes alone, and sizes_only is set.
 bool read(const char *name, bool background, Image *im, const SizeRule &fits, bool *sizes_only) {
-    Refusal why = image_read(cp866(name).c_str(), im, fits);
+    Refusal why = image_read(cp866_name(name).c_str(), im, fits);
     if (why == PICTURE_RULE) *sizes_only = true;
     if (why == PICTURE_OK || why == PICTURE_RULE) return true;
     say(report_picture(background, name, PictureRead{why, im->w, im->h}));
@@ -51,6 +44,8 @@ bool read(const char *name, bool background, Image *im, const SizeRule &fits, bo
 
 ExitCode convert(const FineJob &job) {
     const char *out_name = job.output ? job.output : "stereo.png";
+    if (int code = output_over_input(out_name, job.dots ? nullptr : job.background, job.depth))
+        return ExitCode(code);
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
@@ -104,11 +99,22 @@ ExitCode convert(const FineJob &job) {
                           map.height + lay.strip));
         return EXIT_TOO_TALL;
     }
+    case FINE_EMPTY: {
+        // BACKGROUND first, as it was read first; the dots take the map's height.
+        bool bg = !job.dots && (tex.width <= 0 || tex.height <= 0);
+        say(report_picture(
+            bg, bg ? job.background : job.depth,
+            PictureRead{PICTURE_EMPTY, bg ? tex.width : map.width, bg ? tex.height : map.height}));
+        return bg ? EXIT_BACKGROUND : EXIT_DEPTH;
+    }
+    case FINE_NO_MEMORY:
+        say(report_write(out_name, PICTURE_MEMORY));
+        return EXIT_DEPTH;
     default: // the options were checked on the command line
         return EXIT_USAGE;
     }
 
-    std::string name = cp866(out_name);
+    std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
     Refusal res;
     if (job.palette) {

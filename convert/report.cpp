@@ -23,6 +23,8 @@ const char *const T_BG = N_("%s (the BACKGROUND)");
 const char *const T_DEPTH = N_("%s (the depth map)");
 const char *const T_WRITE = N_("cannot write the stereogram to %1$s");
 const char *const T_WRITE_WHY = N_("cannot write the stereogram to %1$s: %2$s");
+const char *const T_NOT_REGULAR = N_("it is not a regular file");
+const char *const T_WRITE_NO_NAME = N_("cannot write the stereogram to \"\": the name is empty");
 const char *const T_FLAT =
     N_("warning: no depth of the depth map %1$s reaches 6 (its largest colour index is %2$d),\n"
        "so the stereogram is flat. A point's depth is its colour index, not its colour:\n"
@@ -85,6 +87,8 @@ std::string refused(const char *role, const char *name, const PictureRead &r) {
     if (r.why == PICTURE_TOO_BIG)
         return report_format(plat_message(refusal_text(PICTURE_TOO_BIG)), who.c_str(), r.w, r.h,
                              IMAGE_SIZE_MAX, IMAGE_SIZE_MAX);
+    if (r.why == PICTURE_EMPTY)
+        return report_format(plat_message(refusal_text(PICTURE_EMPTY)), who.c_str(), r.w, r.h);
     const char *text = refusal_text(r.why);
     std::string said =
         report_format(plat_message(text ? text : refusal_text(PICTURE_NOFILE)), who.c_str());
@@ -129,6 +133,9 @@ std::string report_picture(bool background, const char *name, const PictureRead 
 }
 
 std::string report_write(const char *out, Refusal why) {
+    if (!*out) return plat_message(T_WRITE_NO_NAME);
+    if (why == PICTURE_SPECIAL)
+        return report_format(plat_message(T_WRITE_WHY), out, plat_message(T_NOT_REGULAR));
     if (why != PICTURE_NOFILE && why != PICTURE_WRITE)
         if (const char *text = refusal_text(why)) return report_format(plat_message(text), out);
     // The system's own words: a full disk, a folder that is missing or closed.

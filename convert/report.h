@@ -19,7 +19,8 @@ std::string report_failure(const SynthResult &r, const char *bg, const char *dep
 // map). One line without its end.
 std::string report_picture(bool background, const char *name, const PictureRead &r);
 // report_write: the output out could not be written (why: PICTURE_WRITE,
-// PICTURE_PROTECTED or PICTURE_MEMORY). One line without its end.
+// PICTURE_PROTECTED, PICTURE_SPECIAL or PICTURE_MEMORY). One line without
+// its end.
 std::string report_write(const char *out, Refusal why);
 // report_flat: after a stereogram r was made, a warning of several lines when
 // no depth of the map reached 6, so the picture is flat; empty otherwise.

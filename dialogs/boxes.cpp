@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int EXIT_MS = 200; // Exit's OK stays pressed this long before the end
+
 constexpr Cp866 t_abo1{u8"Tavrino, версия 2.5 (25 марта 1999)"};
 constexpr Cp866 t_abo2{u8"Вопросы и пожелания: в задачах проекта Tavrino"};
 constexpr Cp866 t_abo3{u8"Исходные тексты: в хранилище проекта Tavrino"};
@@ -27,69 +29,77 @@ constexpr Cp866 t_wantquit2{u8"покинуть программу?"};
 const char *abo1 = t_abo1.s, *abo2 = t_abo2.s, *abo3 = t_abo3.s, *abo4 = t_abo4.s;
 const char *abo5 = t_abo5.s, *abo6 = t_abo6.s, *abo7 = t_abo7.s;
 const char *wantquit = t_wantquit.s, *wantquit2 = t_wantquit2.s;
-// centred: a shadowed line centred in a panel of width w starting at x.
-static void centred(int x, int w, int y, const char *s) {
-    textik(x + (w - textwidth(s)) / 2, y, s);
+const AboutPlaces ABOUT_PLACES = {.ok = {247, 335, 377, 365}, .first_line = 30, .line_gap = 40};
+const ExitPlaces EXIT_PLACES = {
+    .ok = {55, 120, 185, 150}, .cancel = {215, 120, 345, 150}, .line = 30, .line2 = 60};
+const ErrorPlaces ERROR_PLACES = {.ok = {182, 200, 312, 230}, .first_line = 50, .line_gap = 30};
+
+// centred: a shadowed line centred over the panel of slot drawn at x.
+static void centred(int slot, int x, int y, const char *s) {
+    textik(x + (panel_width(slot) - textwidth(s)) / 2, y, s);
 }
 
 void about(int x, int y) {
+    const AboutPlaces &a = ABOUT_PLACES;
     const char *lines[7] = {abo1, abo2, abo3, abo4, abo5, abo6, abo7};
-    windoors(x, y, x + 624, y + 400, 64);
+    panel(SLOT_ABOUT, x, y);
     settextstyle(userfont, 0, 8);
-    for (int n = 0; n < 7; ++n) centred(x, 624, y + 30 + 40 * n, lines[n]);
-    knp(x + 247, y + 335, x + 377, y + 365, "OK", 0);
+    for (int n = 0; n < 7; ++n) centred(SLOT_ABOUT, x, y + a.first_line + a.line_gap * n, lines[n]);
+    button(moved(a.ok, x, y), "OK", 0);
 }
 
 void exitprg(int x, int y) {
-    windoors(x, y, x + 400, y + 190, 64);
-    centred(x, 400, y + 30, wantquit);
-    centred(x, 400, y + 60, wantquit2);
-    knp(x + 55, y + 120, x + 185, y + 150, "OK", 0);
-    knp(x + 215, y + 120, x + 345, y + 150, "Cancel", 0);
+    const ExitPlaces &e = EXIT_PLACES;
+    panel(SLOT_EXIT, x, y);
+    centred(SLOT_EXIT, x, y + e.line, wantquit);
+    centred(SLOT_EXIT, x, y + e.line2, wantquit2);
+    button(moved(e.ok, x, y), "OK", 0);
+    button(moved(e.cancel, x, y), "Cancel", 0);
 }
 
 void errorload(int x, int y, int op) {
-    windoors(x, y, x + 494, y + 260, 64);
-    knp(x + 182, y + 200, x + 312, y + 230, "OK", 0);
+    const ErrorPlaces &e = ERROR_PLACES;
+    panel(SLOT_ERROR, x, y);
+    button(moved(e.ok, x, y), "OK", 0);
     const char *const *lines = error_lines(op);
     if (!lines) return;
     for (int n = 0; n < 4; ++n)
-        if (lines[n]) centred(x, 494, y + 50 + 30 * n, lines[n]);
+        if (lines[n]) centred(SLOT_ERROR, x, y + e.first_line + e.line_gap * n, lines[n]);
 }
 
 void open_error_box() {
-    save_under(5);
+    save_under(SLOT_ERROR);
     if (whaterr[0] >= 1 && whaterr[0] <= 5) {
-        errorload(215, 200, whaterr[0]);
+        errorload(PLACE[SLOT_ERROR].x, PLACE[SLOT_ERROR].y, whaterr[0]);
         whaterr[0] = 0;
     }
 }
 
 void about_ok() {
-    close_under(3, 447, 485, "OK");
-    dela[3] = 0;
-    happend[3] = 0;
+    close_under(SLOT_ABOUT, ABOUT_PLACES.ok, "OK");
+    dela[SLOT_ABOUT] = 0;
+    happend[SLOT_ABOUT] = ACT_NONE;
 }
 
 void exit_ok() {
     hide_pointer();
-    knp(367, 370, 497, 400, "OK", 1);
+    button(on_screen(SLOT_EXIT, EXIT_PLACES.ok), "OK", 1);
     show_pointer();
-    dela[4] = 0;
-    happend[4] = 0;
-    plat_delay(200);
-    errpis[4] = 0;
+    dela[SLOT_EXIT] = 0;
+    happend[SLOT_EXIT] = ACT_NONE;
+    plat_delay(EXIT_MS);
+    errpis[SLOT_EXIT] = 0;
     finish();
 }
 
 void exit_cancel() {
-    close_under(4, 527, 370, "Cancel");
-    dela[4] = 0;
-    happend[4] = 0;
+    close_under(SLOT_EXIT, EXIT_PLACES.cancel, "Cancel");
+    dela[SLOT_EXIT] = 0;
+    happend[SLOT_EXIT] = ACT_NONE;
 }
 
 void error_ok() {
-    close_under(5, 397, 400, "OK");
+    close_under(SLOT_ERROR, ERROR_PLACES.ok, "OK");
     whaterr[1] = 0;
-    happend[5] = 0;
+    happend[SLOT_ERROR] = ACT_NONE;
 }

@@ -10,13 +10,24 @@
 constexpr int LAST_PAGE = 6;    // pages 0 to 6 can be shown
 constexpr char END_PAGE = 0x0B; // end of a page in the help text
 constexpr char END_LINE = 0x0C; // end of a line
+constexpr int LINE_H = 20;      // distance between the lines of a page
+constexpr int TURN_MS = 50;     // the turning button stays pressed this long
+
+const HelpPlaces HELP_PLACES = {
+    .text = {20, 20},
+    .page = {8, 8, 810, 440},
+    .ok = {345, 450, 475, 480},
+    .back = {120, 450, 250, 480},
+    .next = {570, 450, 700, 480},
+};
 
 void help(int x, int y) {
-    windoors(x, y, x + 820, y + 498, 64);
-    readik(x + 20, y + 20);
-    knp(x + 345, y + 450, x + 475, y + 480, "OK", 0);
-    knp(x + 120, y + 450, x + 250, y + 480, "Back", 0);
-    knp(x + 570, y + 450, x + 700, y + 480, "Next", 0);
+    const HelpPlaces &h = HELP_PLACES;
+    panel(SLOT_HELP, x, y);
+    readik(x + h.text.x, y + h.text.y);
+    button(moved(h.ok, x, y), "OK", 0);
+    button(moved(h.back, x, y), "Back", 0);
+    button(moved(h.next, x, y), "Next", 0);
 }
 
 void readik(int x, int y) {
@@ -36,26 +47,29 @@ void readik(int x, int y) {
             continue;
         }
         word[0] = c;
-        textik(x + offset, y + 20 * line_no, word);
+        textik(x + offset, y + LINE_H * line_no, word);
         offset += textwidth(word);
     }
 }
 
 void help_ok() {
-    close_under(2, 447, 550, "OK");
-    dela[2] = 0;
-    happend[2] = 0;
+    close_under(SLOT_HELP, HELP_PLACES.ok, "OK");
+    dela[SLOT_HELP] = 0;
+    happend[SLOT_HELP] = ACT_NONE;
 }
 
-// turn: the page turn of Back or Next, with its button at bx.
-static void turn(int bx, const char *caption) {
+// turn: the page turn of Back or Next, with its button at the offsets b.
+static void turn(const Place &b, const char *caption) {
+    const Place r = on_screen(SLOT_HELP, b);
+    const Place page = on_screen(SLOT_HELP, HELP_PLACES.page);
+    const Point text = on_screen(SLOT_HELP, HELP_PLACES.text);
     hide_pointer();
-    knp(bx, 550, bx + 130, 580, caption, 1);
-    setfillstyle(1, 64);
-    bar(110, 108, 912, 540);
-    readik(122, 120);
-    plat_delay(50);
-    knp(bx, 550, bx + 130, 580, caption, 0);
+    button(r, caption, 1);
+    setfillstyle(1, PANEL_COLOUR);
+    bar(page.x, page.y, page.x2, page.y2);
+    readik(text.x, text.y);
+    plat_delay(TURN_MS);
+    button(r, caption, 0);
     show_pointer();
 }
 
@@ -63,14 +77,14 @@ void help_back() {
     if (--losk < 0)
         losk = 0;
     else
-        turn(222, "Back");
-    happend[2] = 0;
+        turn(HELP_PLACES.back, "Back");
+    happend[SLOT_HELP] = ACT_NONE;
 }
 
 void help_next() {
     if (++losk > LAST_PAGE)
         losk = LAST_PAGE;
     else
-        turn(672, "Next");
-    happend[2] = 0;
+        turn(HELP_PLACES.next, "Next");
+    happend[SLOT_HELP] = ACT_NONE;
 }

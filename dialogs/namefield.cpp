@@ -1,6 +1,9 @@
 #include "dialogs/namefield.h"
 
+#include "dialogs/convert.h"
+#include "dialogs/view.h"
 #include "platform/platform.h"
+#include "shared/frame.h"
 #include "shared/state.h"
 #include "ui/graph.h"
 #include "ui/mouse.h"
@@ -13,25 +16,21 @@ namespace {
 
 constexpr int FIELD_SIZE = 9;    // text size of the name fields
 constexpr int FIELD_COLOUR = 31; // the typed characters
-constexpr int SLOT_H = 30;       // a character slot and the caret are 30 pixels high
 
-constexpr uint16_t K_ENTER = 0x1C0D, K_ESC = 0x011B, K_UP = 0x4800, K_DOWN = 0x5000,
-                   K_SPACE = 0x3920, K_TAB = 0x0F09, K_BACK = 0x0E08;
-
-// The well interiors that nametoname blanks, by its selector (View, BACKGROUND, source).
-struct Box {
-    int l, t, r, b;
-};
-constexpr Box WELL[3] = {{312, 232, 538, 268}, {247, 212, 473, 248}, {247, 332, 473, 368}};
+// well_of: the screen rectangle of the well of nametoname's field op.
+Place well_of(int op) {
+    if (op == FIELD_VIEW) return on_screen(SLOT_VIEW, VIEW_PLACES.name.well);
+    return on_screen(SLOT_CONVERT, CONVERT_PLACES.field[op - FIELD_BACKGROUND].well);
+}
 
 // put_char: steps 2 to 6 of an append: store, draw, erase the old caret, advance.
 void put_char(char *kindmas, int x, int y, char c) {
     kindmas[imach] = c;
     std::snprintf(word, sizeof word, "%c", c);
     setcolor(FIELD_COLOUR);
-    outtextxy(x + rast + 2, y, word);
+    outtextxy(x + rast + TEXT_GAP, y, word);
     setcolor(0);
-    line(x + rast, y, x + rast, y + SLOT_H);
+    line(x + rast, y, x + rast, y + CARET_H);
     rast = int16_t(rast + textwidth(word));
     ++imach;
 }
@@ -46,7 +45,7 @@ void backspace(char *kindmas, int x, int y) {
     int w = textwidth(word);
     rast = int16_t(rast - w);
     setfillstyle(1, 0);
-    bar(x + rast, y, x + rast + w, y + SLOT_H);
+    bar(x + rast, y, x + rast + w, y + CARET_H);
     show_pointer();
 }
 
@@ -60,21 +59,21 @@ void inputname(int dnum, char *kindmas, int x, int y) {
     if (plat_key_ready()) {
         uint16_t key = plat_key_read();
         if (key == K_ENTER && imach > 0) {
-            happend[dnum] = 1;
+            happend[dnum] = ACT_OK;
             return;
         }
         if (key == K_ESC) {
-            happend[dnum] = 2;
+            happend[dnum] = ACT_CANCEL;
             return;
         }
         if (key == K_UP) {
-            happend[dnum] = 6;
+            happend[dnum] = ACT_UP;
         } else if (key == K_DOWN) {
-            happend[dnum] = 7;
+            happend[dnum] = ACT_DOWN;
         } else if (key == K_SPACE) {
-            happend[dnum] = 8;
-        } else if (key == K_TAB && dnum == 1) {
-            happend[1] = 3;
+            happend[dnum] = ACT_DONE;
+        } else if (key == K_TAB && dnum == SLOT_CONVERT) {
+            happend[SLOT_CONVERT] = ACT_SWITCH;
         } else if (key == K_BACK && imach > 0) {
             backspace(kindmas, x, y);
         } else if (imach < NAME_MAX && whatthat(static_cast<unsigned char>(key & 255)) == 0) {
@@ -104,10 +103,10 @@ void sbros(int t, char *kindmas, int op) {
 
 void nametoname(char *kindmas, int x, int y, int op) {
     setfillstyle(1, 0);
-    if (op >= 0 && op <= 2) {
-        sbros(128, kindmas, 1);
-        const Box &w = WELL[op];
-        bar(w.l, w.t, w.r, w.b);
+    if (op >= FIELD_VIEW && op <= FIELD_SOURCE) {
+        sbros(NO_SLOT, kindmas, 1);
+        const Place w = inset(well_of(op), WELL_RIM);
+        bar(w.x, w.y, w.x2, w.y2);
     }
     settextstyle(userfont, 0, FIELD_SIZE);
     for (int i = 0; i < NAME_MAX && nodin[i] != 0; ++i) put_char(kindmas, x, y, nodin[i]);

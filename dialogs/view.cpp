@@ -20,27 +20,44 @@ constexpr Cp866 t_viu2{u8"Выбор файла"};
 const char *viu = t_viu.s;
 const char *viu2 = t_viu2.s;
 
+const ViewPlaces VIEW_PLACES = {
+    .name = {.well = {30, 30, 260, 70}, .origin = {35, 35}},
+    .list =
+        {
+            .well = {30, 120, 260, 280},
+            .rows = {40, 125},
+            .up = {270, 120, 300, 150},
+            .down = {270, 250, 300, 280},
+            .done = {304, 160, 434, 190},
+        },
+    .ok = {304, 30, 434, 60},
+    .cancel = {304, 80, 434, 110},
+    .label = {30, 80},
+    .label2 = {280, 210},
+};
+
 void view(int x, int y) {
-    windoors(x, y, x + 464, y + 310, 64);
-    winput(x + 30, y + 30, x + 260, y + 70, 0);
-    winput(x + 30, y + 120, x + 260, y + 280, 0);
+    const ViewPlaces &v = VIEW_PLACES;
+    panel(SLOT_VIEW, x, y);
+    well(moved(v.name.well, x, y));
+    well(moved(v.list.well, x, y));
     // The labels and rows share the button captions' style, which the menu
     // button drawn just before has set; set it here too so the look holds
     // whoever opens the dialog.
     settextstyle(userfont, 0, 8);
-    textik(x + 30, y + 80, viu);
-    textik(x + 280, y + 210, viu2);
-    list_initial(0);
-    knp(x + 270, y + 120, x + 300, y + 150, stre, 0);
-    knp(x + 270, y + 250, x + 300, y + 280, stre2, 0);
-    knp(x + 304, y + 160, x + 434, y + 190, "Done", 0);
-    knp(x + 304, y + 30, x + 434, y + 60, "OK", 0);
-    knp(x + 304, y + 80, x + 434, y + 110, "Cancel", 0);
+    textik(x + v.label.x, y + v.label.y, viu);
+    textik(x + v.label2.x, y + v.label2.y, viu2);
+    list_initial(SLOT_VIEW);
+    button(moved(v.list.up, x, y), stre, 0);
+    button(moved(v.list.down, x, y), stre2, 0);
+    button(moved(v.list.done, x, y), "Done", 0);
+    button(moved(v.ok, x, y), "OK", 0);
+    button(moved(v.cancel, x, y), "Cancel", 0);
 }
 
 void view_ok() {
-    knp(584, 230, 714, 260, "OK", 1);
-    errpis[0] = 0;
+    button(on_screen(SLOT_VIEW, VIEW_PLACES.ok), "OK", 1);
+    errpis[SLOT_VIEW] = 0;
     graph(0);
     if (showbmp(ima, 1) == 0) {
         plat_key_wait();
@@ -48,13 +65,13 @@ void view_ok() {
         whaterr[0] = 5;
         whaterr[1] = 1;
     }
-    sbros(0, ima, 0);
-    happend[0] = 0;
+    sbros(SLOT_VIEW, ima, 0);
+    happend[SLOT_VIEW] = ACT_NONE;
     rebuild();
 }
 
 void view_cancel() {
-    close_under(0, 584, 280, "Cancel");
-    sbros(0, ima, 0);
-    happend[0] = 0;
+    close_under(SLOT_VIEW, VIEW_PLACES.cancel, "Cancel");
+    sbros(SLOT_VIEW, ima, 0);
+    happend[SLOT_VIEW] = ACT_NONE;
 }

@@ -60,6 +60,7 @@ enum FineRefusal {
     FINE_TOO_TALL,       // map height (+ strip) above FINE_SIZE_MAX
     FINE_BAD_DEPTH,      // depth factor outside FINE_DEPTH_MIN..FINE_DEPTH_MAX
     FINE_BAD_OVERSAMPLE, // oversample outside 1..FINE_OVERSAMPLE_MAX
+    FINE_NO_MEMORY,      // fine_render found too little memory for the picture
 };
 
 // fine_layout: checks a job and gives its layout; FINE_OK or a FineRefusal.
@@ -70,19 +71,30 @@ int fine_layout(const FineDepth &map, const FineTexture &tex, const FineOptions 
 // texture of width t: t * 2(1 - mu z) / (2 - mu z).
 double fine_separation(double z, int t, double mu);
 
+// FineSighting: the surface point that one eye sees at a sub-sample and the
+// other eye sees too: where the other eye sees it (a fractional sub-sample),
+// and how near it is (below 0: no such point); and whether a point that the
+// other eye cannot see shows there.
+struct FineSighting {
+    double partner;
+    float z;
+    bool hidden;
+};
+
 // FineScratch: one worker's row buffers, grown on first use and kept.
 struct FineScratch {
-    std::vector<int32_t> col;         // map column left of each sub-sample, -1 outside
-    std::vector<float> frac;          // and how far towards the next one
-    std::vector<uint32_t> texel;      // texture byte under each sub-sample, shifted left 4, and
-                                      // the weight of the next texel, in 1 / 2n steps
-    std::vector<float> z;             // depth at each sub-sample, 0..1
-    std::vector<double> half;         // half the separation at each sub-sample
-    std::vector<int32_t> left, right; // the two points each sub-sample links
-    std::vector<int32_t> same;        // union-find parents of the sub-samples, with path halving
-    std::vector<uint32_t> shows;      // the texel word each sub-sample shows
-    std::vector<float> reach;         // how high the surface rises over a ray to the right
-    std::vector<uint8_t> soft;        // two texture rows, softened for sub-pixel shifts
+    std::vector<int32_t> col;  // map column left of each sub-sample, -1 outside
+    std::vector<float> frac;   // and how far towards the next one
+    std::vector<float> z;      // depth at each sub-sample, 0..1
+    std::vector<double> half;  // half the separation at each sub-sample
+    std::vector<float> reach;  // how high the surface rises over a ray to the right
+    std::vector<uint8_t> both; // whether both eyes see the point at each sub-sample
+    std::vector<uint8_t> done; // whether a sub-sample's coordinate is settled
+    std::vector<double> coord; // texture coordinate of each sub-sample, in texels
+    std::vector<FineSighting> seen_left, seen_right; // what each eye sees at each sub-sample
+    std::vector<int32_t> tap;  // the first of the four texels each sub-sample reads
+    std::vector<float> weight; // and their four weights, each a row of its own
+    std::vector<float> soft;   // the texture row, softened for sub-pixel shifts
 };
 
 // fine_rows: output rows y0 .. y1 - 1 (strip rows included) into out, which

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
@@ -9,9 +12,6 @@ int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions 
     *pic = FinePicture();
     FineLayout lay;
     if (int res = fine_layout(map, tex, opt, &lay)) return res;
-    pic->width = lay.width;
-    pic->height = lay.height;
-    pic->rgb.resize(size_t(lay.width) * size_t(lay.height) * 3);
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // Small bands handed out in turn keep every thread busy to the end even
     // where some rows cost more than others.
@@ -19,15 +19,53 @@ int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions 
     const int bands = (lay.height + band - 1) / band;
     threads = std::min(threads, bands);
     std::atomic<int> next{0};
+    // A worker whose row buffers find no memory gives its band back and
+    // stops, freeing them; the calling thread draws such bands at the end.
+    std::mutex given_back_lock;
+    std::vector<int> given_back;
+    try {
+        pic->rgb.resize(size_t(lay.width) * size_t(lay.height) * 3);
+        given_back.reserve(size_t(bands));
+    } catch (const std::bad_alloc &) {
+        *pic = FinePicture();
+        return FINE_NO_MEMORY;
+    }
+    pic->width = lay.width;
+    pic->height = lay.height;
+    auto rows = [&](int b, FineScratch *scratch) {
+        fine_rows(map, tex, opt, lay, b * band, std::min(lay.height, (b + 1) * band),
+                  pic->rgb.data(), scratch);
+    };
     auto work = [&] {
         FineScratch scratch;
-        for (int b; (b = next.fetch_add(1)) < bands;)
-            fine_rows(map, tex, opt, lay, b * band, std::min(lay.height, (b + 1) * band),
-                      pic->rgb.data(), &scratch);
+        for (int b; (b = next.fetch_add(1)) < bands;) {
+            try {
+                rows(b, &scratch);
+            } catch (const std::bad_alloc &) {
+                std::lock_guard<std::mutex> hold(given_back_lock);
+                given_back.push_back(b);
+                return;
+            }
+        }
     };
+    // Fewer threads where the system starts no more (a process limit, no
+    // memory for a stack): down to the calling thread alone.
     std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+    try {
+        pool.reserve(size_t(threads));
+        for (int i = 1; i < threads; ++i) pool.emplace_back(work);
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
     work();
     for (auto &th : pool) th.join();
+    try { // and the bands no worker was left to take
+        FineScratch scratch;
+        for (int b : given_back) rows(b, &scratch);
+        for (int b; (b = next.fetch_add(1)) < bands;) rows(b, &scratch);
+    } catch (const std::bad_alloc &) {
+        *pic = FinePicture();
+        return FINE_NO_MEMORY;
+    }
     return FINE_OK;
 }

@@ -10,7 +10,9 @@ struct FinePicture {
     std::vector<uint8_t> rgb;
 };
 
-// fine_render: the whole stereogram into pic; threads 0 means one a core.
-// FINE_OK, or fine_layout's refusal with pic left empty.
+// fine_render: the whole stereogram into pic; threads 0 means one a core,
+// fewer where the system starts no more. FINE_OK, or, with pic left empty,
+// fine_layout's refusal or FINE_NO_MEMORY when even one thread found too
+// little memory.
 int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
                 FinePicture *pic, int threads = 0);

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -98,10 +99,8 @@ int bmp_todiv(int gor) {
 }
 
 void BmpRelease::operator()(const uint8_t *p) const {
-    if (mapped)
-        plat_unmap(p, n);
-    else
-        std::free(const_cast<uint8_t *>(p));
+    std::free(const_cast<uint8_t *>(p));
+    if (fd >= 0) plat_close(fd);
 }
 
 BmpHeader bmp_parse(ByteReader &r) {
@@ -205,6 +204,22 @@ size_t needed(const Picture &k) {
 } // namespace
 
 Refusal bmp_rows(Picture *k) {
+    if (int fd = k->file.get_deleter().fd; fd >= 0) {
+        k->file.get_deleter().fd = -1;
+        size_t want = std::min(needed(*k), size_t(k->length));
+        auto *b = static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
+        if (!b) {
+            plat_close(fd);
+            return PICTURE_MEMORY;
+        }
+        k->file.release();
+        k->file = {b, {}};
+        // One call readies the pages the read fills, instead of a fault each.
+        plat_prefault(b + k->bytes_held, long(want) - k->bytes_held);
+        long more = plat_read(fd, b + k->bytes_held, long(want) - k->bytes_held);
+        if (more > 0) k->bytes_held += more; // a file that shrank meanwhile is short
+        plat_close(fd);
+    }
     ByteReader f = bytes(*k);
     size_t w = size_t(k->gor), h = size_t(k->vert);
     size_t stride = w + size_t(k->todiv), all = stride * h;
@@ -232,40 +247,25 @@ Refusal bmp_open(const char *name, Picture *k) {
     if (f < 0) return PICTURE_NOFILE;
     long n = plat_length(f);
     k->length = n > 0 ? n : 0;
-    if (const uint8_t *m = plat_map(f, k->length)) {
-        // Mapped, the rest of a long file costs nothing until it is touched.
-        k->file = {m, {k->length, true}};
-        k->bytes_held = k->length;
-    } else {
-        // Where mapping is refused: the headers first, then what they name.
-        long want = k->length < HEAD ? k->length : HEAD;
-        auto *b = static_cast<uint8_t *>(std::malloc(size_t(want > 0 ? want : 1)));
-        if (!b) {
-            plat_close(f);
-            return PICTURE_MEMORY;
-        }
-        k->file = {b, {}};
-        long got = want > 0 ? plat_read(f, b, want) : 0;
-        k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
+    // Read, not mapped: a file cut short while it is read (an editor saving
+    // over it) then reads short, instead of faulting on a page that is gone.
+    // The headers first, then what they name.
+    long first = k->length < HEAD ? k->length : HEAD;
+    auto *head = static_cast<uint8_t *>(std::malloc(size_t(first > 0 ? first : 1)));
+    if (!head) {
+        plat_close(f);
+        return PICTURE_MEMORY;
     }
+    k->file = {head, {}};
+    long got = first > 0 ? plat_read(f, head, first) : 0;
+    k->bytes_held = got > 0 ? got : 0; // a file that shrank meanwhile is short
     Refusal r = headers(k);
-    if (r == PICTURE_OK && !k->file.get_deleter().mapped) {
-        size_t want = needed(*k);
-        if (want > size_t(k->length)) want = size_t(k->length);
-        if (want > size_t(k->bytes_held)) {
-            auto *b =
-                static_cast<uint8_t *>(std::realloc(const_cast<uint8_t *>(k->file.get()), want));
-            if (!b)
-                r = PICTURE_MEMORY;
-            else {
-                k->file.release();
-                k->file = {b, {}};
-                long more = plat_read(f, b + k->bytes_held, long(want) - k->bytes_held);
-                if (more > 0) k->bytes_held += more;
-            }
-        }
-    }
-    plat_close(f);
+    // The rest of what the headers name is read with the rows, so that a
+    // picture refused for its sizes costs only its headers.
+    if (r == PICTURE_OK && size_t(k->bytes_held) < std::min(needed(*k), size_t(k->length)))
+        k->file.get_deleter().fd = f;
+    else
+        plat_close(f);
     if (r != PICTURE_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
     return r;
 }
@@ -321,5 +321,8 @@ Refusal bmp_write(const char *out, const uint8_t *zaglvk, int w, int h,
         if (pad) parts.push_back({mso, pad});
     }
     int r = plat_replace_parts(out, parts.data(), int(parts.size()));
-    return r == 0 ? PICTURE_OK : r == 2 ? PICTURE_PROTECTED : PICTURE_WRITE;
+    return r == 0   ? PICTURE_OK
+           : r == 2 ? PICTURE_PROTECTED
+           : r == 3 ? PICTURE_SPECIAL
+                    : PICTURE_WRITE;
 }

@@ -16,10 +16,10 @@ constexpr int ZAGLVK_SIZE = BMP_HEAD_8;  // output header: file + info header + 
 constexpr int BMP_PALETTE = BMP_HEADERS; // offset of the output's colour table
 constexpr int BMP_SIZE_MAX = 32767;      // widths and heights above this are not handled
 
-// BmpRelease: gives back a file's bytes, mapped or read.
+// BmpRelease: gives back the bytes read of a file, and closes the file
+// while its rows are still to be read (fd, -1 when they are all in).
 struct BmpRelease {
-    long n = 0;
-    bool mapped = false;
+    int fd = -1;
     void operator()(const uint8_t *p) const;
 };
 
@@ -37,7 +37,7 @@ struct Picture {
         void operator()(uint8_t *p) const { std::free(p); }
     };
     std::unique_ptr<const uint8_t, BmpRelease>
-        file;                             // the file's bytes: all mapped, or the part read
+        file;                             // the part of the file's bytes read
     long bytes_held = 0;                  // how many of them can be used
     long length = 0;                      // the file's length
     std::unique_ptr<uint8_t[], Free> own; // rows decoded when they could not stay in file
@@ -104,8 +104,8 @@ void bmp_header(const Picture &k, int w, int h, uint8_t *zaglvk);
 // that row(y) gives (w bytes each, y = 0 the top row, each left as it is
 // until bmp_write returns: the file is gathered from them in place), through
 // a temporary file beside it that replaces it only when all of it was
-// written; PICTURE_OK, or PICTURE_MEMORY, PICTURE_PROTECTED or PICTURE_WRITE
-// with an earlier file left as it was.
+// written; PICTURE_OK, or PICTURE_MEMORY, PICTURE_PROTECTED, PICTURE_SPECIAL
+// or PICTURE_WRITE with an earlier file left as it was.
 Refusal bmp_write(const char *out, const uint8_t *zaglvk, int w, int h,
                   const uint8_t *(*row)(int y));
 // bmp_palette_kind: the file begins as a BMP file that bmp_open takes or

@@ -66,6 +66,12 @@ struct Spng {
     ~Spng() { spng_ctx_free(c); }
 };
 
+// png_refused: why libspng's err refused a file: its limits on the extra
+// chunks (text and the like) have a reason of their own, the rest is damage.
+Refusal png_refused(int err) {
+    return err == SPNG_ECHUNK_LIMITS ? PNG_CHUNKS : PNG_DAMAGED;
+}
+
 Refusal png_decode(ByteReader b, Image *im, const SizeRule &fits) {
     im->kind = "PNG";
     Spng s(0);
@@ -81,10 +87,10 @@ Refusal png_decode(ByteReader b, Image *im, const SizeRule &fits) {
     size_t npx = size_t(im->w) * size_t(im->h);
     if (type == SPNG_COLOR_TYPE_INDEXED) {
         spng_plte plte;
-        if (spng_get_plte(s.c, &plte)) return PNG_DAMAGED;
+        if (int e = spng_get_plte(s.c, &plte)) return png_refused(e);
         // The rows as in the file, packed when under 8 bits.
         size_t len;
-        if (spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return PNG_DAMAGED;
+        if (int e = spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return png_refused(e);
         Samples packed;
         try {
             packed.resize(len);
@@ -92,7 +98,8 @@ Refusal png_decode(ByteReader b, Image *im, const SizeRule &fits) {
         } catch (const std::bad_alloc &) {
             return PICTURE_MEMORY;
         }
-        if (spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0)) return PNG_DAMAGED;
+        if (int e = spng_decode_image(s.c, packed.data(), len, SPNG_FMT_PNG, 0))
+            return png_refused(e);
         if (!alloc(im, 3, 8)) return PICTURE_MEMORY;
         im->indexed = true;
         im->ncolours = int(plte.n_entries);
@@ -127,10 +134,11 @@ Refusal png_decode(ByteReader b, Image *im, const SizeRule &fits) {
     int fmt = channels == 1 && depth < 8 ? SPNG_FMT_G8 : SPNG_FMT_PNG;
     if (!alloc(im, channels, bits)) return PICTURE_MEMORY;
     size_t len;
-    if (spng_decoded_image_size(s.c, fmt, &len) || len != im->px.size()) return PNG_DAMAGED;
-    if (spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
+    if (int e = spng_decoded_image_size(s.c, fmt, &len)) return png_refused(e);
+    if (len != im->px.size()) return PNG_DAMAGED;
+    if (int e = spng_decode_image(s.c, im->px.data(), len, fmt, 0)) {
         im->px.clear();
-        return PNG_DAMAGED;
+        return png_refused(e);
     }
     return PICTURE_OK;
 }
@@ -501,6 +509,10 @@ Refusal image_decode(const uint8_t *data, size_t n, Image *out, const SizeRule &
     return r;
 }
 
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
+    return announced(ByteReader{data, n}, w, h);
+}
+
 Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits) {
     *out = Image();
     int f = plat_open(cp866_name);
@@ -556,9 +568,10 @@ std::vector<uint16_t> image_depth(const Image &im) {
         size_t p = i * size_t(c);
         if (c <= 2)
             d[i] = uint16_t(at(p));
-        else // Rec. 601 luma weights, in sixteenths of a thousandth (sum 65536)
-            d[i] =
-                uint16_t((at(p) * 19595u + at(p + 1) * 38470u + at(p + 2) * 7471u + 32768u) >> 16);
+        else
+            d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
+                             at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
+                            16);
     }
     return d;
 }
@@ -742,7 +755,10 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 
 Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
     int r = plat_replace(cp866_name, data, long(n));
-    return r == 0 ? PICTURE_OK : r == 2 ? PICTURE_PROTECTED : PICTURE_WRITE;
+    return r == 0   ? PICTURE_OK
+           : r == 2 ? PICTURE_PROTECTED
+           : r == 3 ? PICTURE_SPECIAL
+                    : PICTURE_WRITE;
 }
 
 namespace {
@@ -818,4 +834,25 @@ Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *r
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours) {
     return bmp_file(cp866_name, w, h, index, 8, pal, ncolours);
+}
+
+// ---- depth maps ------------------------------------------------------------------------
+
+Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey) {
+    Spng s(SPNG_CTX_ENCODER);
+    if (!s.c) return PICTURE_MEMORY;
+    spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr ih{uint32_t(w), uint32_t(h), 16, SPNG_COLOR_TYPE_GRAYSCALE, 0, 0, 0};
+    if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
+    // libspng takes 16-bit samples in the machine's own byte order.
+    const size_t len = size_t(w) * size_t(h) * 2;
+    if (spng_encode_image(s.c, grey, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE))
+        return PICTURE_MEMORY;
+    size_t n;
+    int err;
+    void *out = spng_get_png_buffer(s.c, &n, &err);
+    if (!out) return PICTURE_MEMORY;
+    Refusal r = image_replace(cp866_name, static_cast<const uint8_t *>(out), n);
+    std::free(out);
+    return r;
 }

@@ -66,10 +66,19 @@ using SizeRule = std::function<bool(int w, int h)>;
 Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits = {});
 // image_decode: the same from bytes in memory.
 Refusal image_decode(const uint8_t *data, size_t n, Image *out, const SizeRule &fits = {});
+// image_announced: the width and height the header at data gives, read from
+// its first bytes without decoding; false when they are not there (a kind
+// not read here, or a JPEG whose frame header comes late).
+bool image_announced(const uint8_t *data, size_t n, long *w, long *h);
+
+// The luma weights of red, green and blue (Rec. 601: 0.299, 0.587, 0.114) in
+// 65536ths, summing to 65536: a colour's depth. The page's Studio is built
+// with these same numbers, read from this line by web/CMakeLists.txt.
+constexpr uint32_t IMAGE_LUMA[3] = {19595, 38470, 7471};
 
 // image_depth: 0 (far) to 65535 (near) a pixel, top row first: the grey
-// value, or the luminance of a colour (0.299 R + 0.587 G + 0.114 B); alpha is
-// ignored; 8-bit values v become v * 257.
+// value, or the luminance of a colour (IMAGE_LUMA); alpha is ignored; 8-bit
+// values v become v * 257.
 std::vector<uint16_t> image_depth(const Image &im);
 // image_depth8: image_depth rounded to 0 to 255 (v * 255 / 65535).
 std::vector<uint8_t> image_depth8(const Image &im);
@@ -91,14 +100,16 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 
 // Writers: each makes the whole file in memory and writes it to a temporary
 // file beside name that replaces name only when all of it was written.
-// PICTURE_OK, or PICTURE_MEMORY, PICTURE_WRITE or PICTURE_PROTECTED (an earlier file is
-// then left as it was). Rows are top row first, w * 3 bytes (RGB) or w bytes
-// (indices) each.
+// PICTURE_OK, or PICTURE_MEMORY, PICTURE_WRITE, PICTURE_PROTECTED or PICTURE_SPECIAL (an earlier
+// file is then left as it was). Rows are top row first, w * 3 bytes (RGB) or w bytes (indices)
+// each.
 Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb);
 Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb);
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours);
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours);
+// image_write_png16: a 16-bit grey PNG, w * h values a row after another.
+Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 // image_replace: writes n bytes as the CP866-named file that way.
 Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n);

@@ -60,9 +60,15 @@ const char *refusal_text(Refusal why) {
     case PNM_KIND:
         return N_("%s: only PBM, PGM, PPM and PAM files of 1 to 4 channels and a maxval of 1 to "
                   "65535 are supported");
+    case PNG_CHUNKS:
+        return N_("%s: a PNG file with more than 64 MiB of text and other extra chunks, more "
+                  "than this tool reads; save it again without them");
+    case PICTURE_EMPTY:
+        return N_("%1$s: an empty picture (%2$d x %3$d pixels): there is nothing to draw from");
     case PICTURE_OK:
     case PICTURE_WRITE:
     case PICTURE_RULE:
+    case PICTURE_SPECIAL:
         break;
     }
     return nullptr;

@@ -32,6 +32,9 @@ enum Refusal {
     BMP_DAMAGED,             // a true-colour BMP file cut short or with wrong fields
     JPEG_CMYK,               // a CMYK or YCCK JPEG file
     PNM_KIND,                // a PAM file of more than 4 channels, or a maxval of 0 or over 65535
+    PICTURE_SPECIAL,         // the output is a FIFO, a device or a socket, not a file
+    PICTURE_EMPTY,           // no pixels to draw from: no rows, or (fine mode) no columns
+    PNG_CHUNKS,              // a PNG file of more than 64 MiB of text and other extra chunks
     PICTURE_RULE,            // sizes that break the caller's rules (it says which); not decoded
 };
 
@@ -39,15 +42,15 @@ enum Refusal {
 // messages need.
 struct PictureRead {
     Refusal why = PICTURE_OK;
-    int w = 0, h = 0;  // after PICTURE_TOO_BIG: the sizes the file announced
+    int w = 0, h = 0;  // after PICTURE_TOO_BIG and PICTURE_EMPTY: the sizes the file announced
     bool grey = false; // a depth map that took its grey values or luminance as
                        // indices (it was no palette BMP)
 };
 
 // refusal_text: the English sentence saying why, a printf format whose first
 // argument (%s) is the file's name; PICTURE_TOO_BIG's also takes the sizes
-// announced and the largest read (four %d). Null for PICTURE_OK and
-// PICTURE_WRITE, which the system's own words explain, and PICTURE_RULE,
-// whose caller names the rule. Marked for
-// translation (N_); translated where it is used.
+// announced and the largest read (four %d), PICTURE_EMPTY's the sizes (two). Null for PICTURE_OK
+// and PICTURE_WRITE, which the system's own words explain, and PICTURE_SPECIAL, which the writer's
+// message explains (report_write), and PICTURE_RULE, whose caller names the rule.
+// Marked for translation (N_); translated where it is used.
 const char *refusal_text(Refusal why);

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -154,16 +153,6 @@ long plat_length(int h) {
     struct stat st;
     if (fstat(h, &st) != 0) return -1;
     return long(st.st_size);
-}
-
-const uint8_t *plat_map(int h, long n) {
-    if (n <= 0) return nullptr;
-    void *p = ::mmap(nullptr, size_t(n), PROT_READ, MAP_PRIVATE, h, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<const uint8_t *>(p);
-}
-
-void plat_unmap(const uint8_t *p, long n) {
-    if (p && n > 0) ::munmap(const_cast<uint8_t *>(p), size_t(n));
 }
 
 int plat_close(int h) {
@@ -332,8 +321,10 @@ void sweep_stale(const std::string &dir) {
 
 // target_check: whether target may be replaced by the file h about to take
 // its place: 0 (h then has the old file's permission bits), 2 for a file the
-// user may not write (the folder would let a rename do it), -1 for a folder,
-// FIFO or device, whose nature a rename would change.
+// user may not write (the folder would let a rename do it), -1 for a folder
+// and 3 for a FIFO, device or socket, whose nature a rename would change. A file with no write
+// bit at all is write-protected for root too, whom the system lets write
+// anything: its mode says to keep it, as a read-only file was kept on DOS.
 int target_check(const std::string &t, int h) {
     struct stat st;
     if (stat(t.c_str(), &st) != 0) return 0;
@@ -341,8 +332,8 @@ int target_check(const std::string &t, int h) {
         last_errno = EISDIR;
         return -1;
     }
-    if (!S_ISREG(st.st_mode)) return -1;
-    if (faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0) return 2;
+    if (!S_ISREG(st.st_mode)) return 3;
+    if (!(st.st_mode & 0222) || faccessat(AT_FDCWD, t.c_str(), W_OK, AT_EACCESS) != 0) return 2;
     fchmod(h, st.st_mode & 0777); // it keeps its permission bits
     return 0;
 }
@@ -433,6 +424,26 @@ void plat_end_on_signals() {
     sigemptyset(&a.sa_mask);
     sigaction(SIGINT, &a, nullptr);
     sigaction(SIGTERM, &a, nullptr);
+    // A file size limit (ulimit -f) then fails the write with EFBIG, which is
+    // reported like a full disk, instead of ending the process without a word.
+    signal(SIGXFSZ, SIG_IGN);
+    // A tool that handed its job over held the two back across the exec, so
+    // that one sent meanwhile waits for these handlers: it comes now.
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, SIGINT);
+    sigaddset(&s, SIGTERM);
+    pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
+}
+
+int plat_same_file(const char *read_name, const char *write_name) {
+    int h = plat_open(read_name);
+    if (h < 0) return 0;
+    struct stat r, w;
+    bool same = fstat(h, &r) == 0 && stat(host_name(write_name).c_str(), &w) == 0 &&
+                r.st_dev == w.st_dev && r.st_ino == w.st_ino;
+    ::close(h);
+    return same;
 }
 
 int plat_remove(const char *name) {

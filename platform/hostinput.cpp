@@ -1,4 +1,4 @@
-// The mouse driver and BIOS key queue of the back ends fed by host events.
+// The mouse driver, BIOS key queue and pace of the back ends fed by host events.
 #include "platform/hostinput.h"
 #include "platform/platform.h"
 
@@ -22,6 +22,8 @@ int wheel_q = 0;                        // wheel notches not yet taken, + up, - 
 int range_x0 = 0, range_x1 = SCR_W - 1; // horizontal range of the position
 int range_y0 = 0, range_y1 = SCR_H - 1; // vertical range of the position
 std::deque<uint16_t> key_q;             // BIOS key codes waiting
+double pace_t0 = 0;                     // start of the current pace run, ms
+long pace_n = 0;                        // polls in the current pace run
 
 int clampi(int v, int lo, int hi) {
     return v < lo ? lo : v > hi ? hi : v;
@@ -107,4 +109,25 @@ int plat_mouse_wheel() {
     int n = wheel_q > 0 ? 1 : wheel_q < 0 ? -1 : 0;
     wheel_q -= n;
     return n;
+}
+
+void host_pace_restart(double now_ms) {
+    pace_t0 = now_ms;
+    pace_n = 0;
+}
+
+double host_pace(double now_ms, double least_ms) {
+    double ahead = double(++pace_n) * 1000.0 / PASS_HZ - (now_ms - pace_t0);
+    if (ahead >= least_ms) return ahead;
+    if (ahead < -BEHIND_MS) host_pace_restart(now_ms);
+    return 0;
+}
+
+long host_pace_owed(double now_ms) {
+    double n = (now_ms - pace_t0) * PASS_HZ / 1000.0;
+    return n > double(pace_n) ? long(n - double(pace_n)) : 0L;
+}
+
+void host_pace_skip(long passes) {
+    pace_n += passes;
 }

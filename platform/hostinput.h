@@ -3,8 +3,8 @@
 // events into positions, button changes, wheel notches and key codes here;
 // the program's polls take them off in the order they came. The driver's
 // range, ratio and wheel services (plat_mouse_range_x / _y, plat_mouse_ratio,
-// plat_mouse_wheel) are defined here for both, and so is the DAC's widening
-// to the host's colours.
+// plat_mouse_wheel) are defined here for both, and so are the DAC's widening
+// to the host's colours and the loop's pace.
 #pragma once
 
 #include "platform/video.h"
@@ -41,3 +41,22 @@ uint16_t host_key_read();
 // 32-bit pixels with each 6-bit component widened to 8 bits (63 becomes 255),
 // red at bit red_at, green at 8, blue at blue_at, and makes r the whole screen.
 void host_take_changes(DirtyRect *r, uint32_t colours[256], int red_at, int blue_at);
+
+// The loop's pace, on the host's clock in milliseconds. The loop polls the
+// mouse once a pass; a back end waits whenever the polls run ahead of
+// PASS_HZ. A back end restarts the run after each of its own waits (a key,
+// a delay), so that no burst of passes follows one.
+constexpr int PRESENT_HZ = 60;   // presents a second at most
+constexpr int PASS_HZ = 10000;   // mouse polls (loop passes) a second
+constexpr double BEHIND_MS = 50; // a pace debt beyond this is forgiven
+
+// host_pace_restart: a new run of polls from now_ms.
+void host_pace_restart(double now_ms);
+// host_pace: one poll at now_ms; how long to wait (ms) when the run is at
+// least least_ms ahead of PASS_HZ, else 0. A run far behind starts anew.
+double host_pace(double now_ms, double least_ms);
+// host_pace_owed: the passes the run has time for by now_ms, beyond those it
+// has run.
+long host_pace_owed(double now_ms);
+// host_pace_skip: counts passes the loop skipped (idle) as run.
+void host_pace_skip(long passes);

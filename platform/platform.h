@@ -90,13 +90,6 @@ long plat_read(int h, void *buf, long n);
 long plat_write(int h, const void *buf, long n);
 // plat_length: length of the open file, or -1.
 long plat_length(int h);
-// plat_map: the first n bytes of open file h, mapped for reading: a page is
-// read from the disk only when it is touched, so a long file costs only what
-// is used of it; null when the system cannot map it. The mapping outlives
-// the handle.
-const uint8_t *plat_map(int h, long n);
-// plat_unmap: releases what plat_map gave.
-void plat_unmap(const uint8_t *p, long n);
 // plat_prefault: makes the n bytes at p ready to be written at once, instead
 // of one page fault a page on their first write; a hint, nothing fails.
 void plat_prefault(void *p, long n);
@@ -114,8 +107,9 @@ int plat_close(int h);
 // it is written (where the system and the file system allow one; a
 // temporary file "~stNNNNN.tmp" elsewhere), renamed over target only when
 // every byte reached it. A replaced file's permission bits pass to the new
-// one. 0 on success; 2 when target is a file the user may not write; -1 when
-// it is a folder, FIFO or device, or on another failure. On a failure target
+// one. 0 on success; 2 when target is a file the user may not write or that
+// has no write bit at all (for root too); 3 when it is a FIFO, device or
+// socket; -1 when it is a folder, or on another failure. On a failure target
 // is left as it was and no temporary file remains.
 int plat_replace(const char *target, const void *buf, long n);
 // PlatPart: n bytes at p, one piece of a file.
@@ -132,8 +126,14 @@ int plat_replace_parts(const char *target, const PlatPart *parts, int count);
 const char *plat_error();
 // plat_end_on_signals: from now on SIGINT and SIGTERM end the process at
 // once with status 130 and 143, removing first a temporary file of
-// plat_replace that already has a name (the batch tool's way to end).
+// plat_replace that already has a name (the batch tool's way to end); one
+// held back across plat_exec_tool comes then. SIGXFSZ is ignored, so that a
+// file size limit fails the write (EFBIG) instead of ending the process.
 void plat_end_on_signals();
+// plat_same_file: 1 when the file plat_open(read_name) reads is the one
+// plat_replace(write_name) would replace (the same device and inode, under
+// any name or link), else 0.
+int plat_same_file(const char *read_name, const char *write_name);
 // plat_remove: deletes a file; 0 on success.
 int plat_remove(const char *name);
 
@@ -146,8 +146,9 @@ void plat_scan_bmp(int (*take)(const char *cp866, void *ctx), void *ctx);
 
 // plat_exec_tool: replaces the process by the program's own tool name, run
 // with argv: the one in the folder of this executable, else, in an installed
-// build, the one in the installed helper folder. Returns only when neither
-// could be started.
+// build, the one in the installed helper folder. SIGINT and SIGTERM are held
+// back across the exec, for the tool's plat_end_on_signals. Returns only
+// when neither could be started.
 void plat_exec_tool(const char *name, char **argv);
 
 // ---- font (shared) -------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // The SDL2 back end: the window that shows the screen, its mouse and key
-// events turned into the mouse driver's and the BIOS queue's input (kept in
-// platform/hostinput), the loop's pace and waits.
+// events turned into the mouse driver's and the BIOS queue's input, and the
+// loop's waits on the pace (both kept in platform/hostinput).
 #include "platform/console.h"
 #include "platform/cp866.h"
 #include "platform/hostinput.h"
@@ -19,11 +19,8 @@
 
 namespace {
 
-constexpr int PRESENT_HZ = 60;   // presents a second at most
-constexpr int PASS_HZ = 10000;   // mouse polls (loop passes) a second
-constexpr double PUMP_MS = 2.0;  // the loop reads window events this often
-constexpr double SLEEP_MS = 4;   // the loop sleeps once it is this far ahead
-constexpr double BEHIND_MS = 50; // a pace debt beyond this is forgiven
+constexpr double PUMP_MS = 2.0; // the loop reads window events this often
+constexpr double SLEEP_MS = 4;  // the loop sleeps once it is this far ahead
 
 const char NO_DISPLAY[] =
     "Tavrino needs a graphical display (X11 or Wayland); none could be opened.\n";
@@ -43,8 +40,6 @@ bool closed = false;     // the user closed the window: held as the right button
 Uint64 freq = 1;         // performance counter ticks a second
 Uint64 last_present = 0; // counter at the last present
 Uint64 last_pump = 0;    // counter at the last event pump
-Uint64 pace_t0 = 0;      // start of the current pace run
-Uint64 pace_n = 0;       // polls in the current pace run
 
 bool warp_due = false;  // the host pointer has yet to be put where ours is
 int pending_scan = -1;  // scan code of a key-down still waiting for its text
@@ -52,6 +47,11 @@ bool drop_text = false; // the key-down was already a code: its text is not a ke
 
 double ms_since(Uint64 t, Uint64 now) {
     return double(now - t) * 1000.0 / double(freq);
+}
+
+// now_ms: the performance counter in milliseconds, the pace's clock.
+double now_ms() {
+    return double(SDL_GetPerformanceCounter()) * 1000.0 / double(freq);
 }
 
 // flush_pending: a key-down whose text did not come is a key without a
@@ -410,21 +410,11 @@ bool wait_events(int ms) {
     return came;
 }
 
-// pace_restart: a wait ends the pace run, so no burst of passes follows it.
-void pace_restart() {
-    pace_t0 = SDL_GetPerformanceCounter();
-    pace_n = 0;
-}
-
 // pace: sleeps whole milliseconds whenever the loop runs SLEEP_MS ahead of
 // PASS_HZ: few long sleeps cost less than many short ones.
 void pace() {
-    Uint64 now = SDL_GetPerformanceCounter();
-    double ahead = double(++pace_n) * 1000.0 / PASS_HZ - ms_since(pace_t0, now);
-    if (ahead >= SLEEP_MS)
-        SDL_Delay(Uint32(ahead));
-    else if (ahead < -BEHIND_MS)
-        pace_restart();
+    double ahead = host_pace(now_ms(), SLEEP_MS);
+    if (ahead > 0) SDL_Delay(Uint32(ahead));
 }
 
 } // namespace
@@ -486,7 +476,7 @@ int plat_video_open() {
     plain_full = false;
     repaint = true;
     dac_dirty = true; // the texture is new: convert all of it
-    pace_restart();
+    host_pace_restart(now_ms());
     return 0;
 }
 
@@ -540,7 +530,7 @@ uint16_t plat_key_wait() {
         double due = ms_to_present();
         wait_events(due < 0 ? 100 : int(due) + 1);
     }
-    pace_restart();
+    host_pace_restart(now_ms());
     return plat_key_read();
 }
 
@@ -560,30 +550,25 @@ void plat_delay(int ms) {
         if (due >= 0 && due < left) left = due;
         wait_events(int(left) + (left > int(left) ? 1 : 0));
     }
-    pace_restart();
+    host_pace_restart(now_ms());
 }
 
 long plat_idle(long most) {
     if (!video.win || most <= 0) return 0;
-    // The passes the pace run has time for by now, beyond those it has run.
-    auto owed = [] {
-        double n = ms_since(pace_t0, SDL_GetPerformanceCounter()) * PASS_HZ / 1000.0;
-        return n > double(pace_n) ? long(n - double(pace_n)) : 0L;
-    };
     long passes = 0;
     for (;;) {
         present();
-        passes = owed();
+        passes = host_pace_owed(now_ms());
         if (closed || passes >= most) break;
         double left = double(most - passes) * 1000.0 / PASS_HZ, due = ms_to_present();
         if (due >= 0 && due < left) left = due;
         if (wait_events(int(left) + (left > int(left) ? 1 : 0))) {
-            passes = owed(); // input came: the loop takes it up at once
+            passes = host_pace_owed(now_ms()); // input came: the loop takes it up at once
             break;
         }
     }
     if (passes > most) passes = most;
-    pace_n += Uint64(passes);
+    host_pace_skip(passes);
     return passes;
 }
 

@@ -16,10 +16,7 @@
 
 namespace {
 
-constexpr int PRESENT_HZ = 60;   // presents a second at most
-constexpr int PASS_HZ = 10000;   // mouse polls (loop passes) a second
-constexpr double BEHIND_MS = 50; // a pace debt beyond this is forgiven
-constexpr int TEXT_MAX = 64;     // bytes of a key's code or key name from the page
+constexpr int TEXT_MAX = 64; // bytes of a key's code or key name from the page
 
 // Modifier bits of a key event, as the page sends them.
 constexpr int MOD_CTRL = 1, MOD_ALT = 2, MOD_SHIFT = 4, MOD_ALTGR = 8, MOD_REPEAT = 16;
@@ -33,8 +30,6 @@ bool shown = false;           // the canvas is the program's
 bool ready_told = false;      // the page has heard that the first screen is up
 bool key_waiting = false;     // the program waits for one key (a picture is shown)
 double last_present = 0;      // page time of the last present, ms
-double pace_t0 = 0;           // start of the current pace run
-long pace_n = 0;              // polls in the current pace run
 char event_text[2][TEXT_MAX]; // a key event's code and key, UTF-8, written by the page
 
 // A page key (KeyboardEvent.code) and its PC set-1 scan code.
@@ -194,21 +189,12 @@ void give_page(double ms) {
     page_wait(ms < 0 ? 0 : ms);
 }
 
-// pace_restart: a wait ends the pace run, so no burst of passes follows it.
-void pace_restart() {
-    pace_t0 = emscripten_get_now();
-    pace_n = 0;
-}
-
 // pace: waits whenever the loop runs ahead of PASS_HZ. The page's timers are
 // coarse (about 4 ms), so the pace holds on average: a long wait is paid back
 // with passes that do not wait.
 void pace() {
-    double ahead = double(++pace_n) * 1000.0 / PASS_HZ - (emscripten_get_now() - pace_t0);
-    if (ahead >= 1.0)
-        give_page(ahead);
-    else if (ahead < -BEHIND_MS)
-        pace_restart();
+    double ahead = host_pace(emscripten_get_now(), 1.0);
+    if (ahead > 0) give_page(ahead);
 }
 
 } // namespace
@@ -310,7 +296,7 @@ int plat_video_open() {
     shown = true;
     last_present = emscripten_get_now() - 1000; // the first present is due at once
     dac_dirty = true;                           // the canvas is new: convert all of it
-    pace_restart();
+    host_pace_restart(emscripten_get_now());
     return 0;
 }
 
@@ -353,7 +339,7 @@ uint16_t plat_key_wait() {
         give_page(due < 0 ? 1000 : due);
     }
     key_waiting = false;
-    pace_restart();
+    host_pace_restart(emscripten_get_now());
     return plat_key_read();
 }
 
@@ -371,7 +357,7 @@ void plat_delay(int ms) {
         double due = ms_to_present();
         give_page(due >= 0 && due < left ? due : left);
     }
-    pace_restart();
+    host_pace_restart(emscripten_get_now());
 }
 
 void plat_exit(int status) {

@@ -2,8 +2,8 @@
 
 int16_t k[NDIALOG];
 int16_t dela[NDIALOG];
-int16_t happend[6];
-int16_t errpis[6];
+int16_t happend[NSLOT];
+int16_t errpis[NSLOT];
 int16_t whaterr[2];
 int16_t numbmp[2];
 int16_t mirkle;

@@ -17,62 +17,62 @@ namespace {
 
 constexpr int BLINK = 5000; // passes per caret blink phase
 
-// A press-block hit test: rectangle, the dialog that must be open (5 for the
-// error box), whether the active field must hold a name, and its effect.
+// A press-block hit test: the dialog that must be open (SLOT_ERROR for the
+// error box), the element of its table that the mouse must be in, whether the
+// active field must hold a name, and its effect.
 struct Hit {
-    int x1, y1, x2, y2;
     int dialog;
+    const Place *at; // offsets from the dialog's corner
     bool needs_name;
-    int code;  // action code; 0 for the Convert well clicks
-    int field; // the Convert field a well click makes active
+    int16_t code; // action code; ACT_NONE for the Convert well clicks
+    int field;    // the Convert field a well click makes active
 };
 constexpr Hit HITS[] = {
-    {447, 485, 577, 515, 3, false, 1, 0}, // About OK
-    {527, 370, 657, 400, 4, false, 2, 0}, // Exit Cancel
-    {367, 370, 497, 400, 4, false, 1, 0}, // Exit OK
-    {584, 230, 714, 260, 0, true, 1, 0},  // View OK
-    {584, 280, 714, 310, 0, false, 2, 0}, // View Cancel
-    {550, 320, 580, 350, 0, false, 6, 0}, // View list up
-    {550, 450, 580, 480, 0, false, 7, 0}, // View list down
-    {749, 330, 779, 360, 1, false, 6, 0}, // Convert list up
-    {749, 460, 779, 490, 1, false, 7, 0}, // Convert list down
-    {584, 360, 714, 390, 0, false, 8, 0}, // View Done
-    {245, 460, 375, 490, 1, false, 8, 0}, // Convert Done
-    {447, 550, 577, 580, 2, false, 1, 0}, // Help OK
-    {245, 210, 475, 250, 1, false, 0, 0}, // BACKGROUND well
-    {245, 330, 475, 370, 1, false, 0, 1}, // source well
-    {649, 260, 779, 290, 1, false, 2, 0}, // Convert Cancel
-    {397, 400, 527, 430, 5, false, 1, 0}, // error box OK
-    {649, 210, 779, 240, 1, true, 1, 0},  // Convert OK
-    {222, 550, 352, 580, 2, false, 4, 0}, // Help Back
-    {672, 550, 802, 580, 2, false, 5, 0}, // Help Next
+    {SLOT_ABOUT, &ABOUT_PLACES.ok, false, ACT_OK, 0},
+    {SLOT_EXIT, &EXIT_PLACES.cancel, false, ACT_CANCEL, 0},
+    {SLOT_EXIT, &EXIT_PLACES.ok, false, ACT_OK, 0},
+    {SLOT_VIEW, &VIEW_PLACES.ok, true, ACT_OK, 0},
+    {SLOT_VIEW, &VIEW_PLACES.cancel, false, ACT_CANCEL, 0},
+    {SLOT_VIEW, &VIEW_PLACES.list.up, false, ACT_UP, 0},
+    {SLOT_VIEW, &VIEW_PLACES.list.down, false, ACT_DOWN, 0},
+    {SLOT_CONVERT, &CONVERT_PLACES.list.up, false, ACT_UP, 0},
+    {SLOT_CONVERT, &CONVERT_PLACES.list.down, false, ACT_DOWN, 0},
+    {SLOT_VIEW, &VIEW_PLACES.list.done, false, ACT_DONE, 0},
+    {SLOT_CONVERT, &CONVERT_PLACES.list.done, false, ACT_DONE, 0},
+    {SLOT_HELP, &HELP_PLACES.ok, false, ACT_OK, 0},
+    {SLOT_CONVERT, &CONVERT_PLACES.field[0].well, false, ACT_NONE, 0},
+    {SLOT_CONVERT, &CONVERT_PLACES.field[1].well, false, ACT_NONE, 1},
+    {SLOT_CONVERT, &CONVERT_PLACES.cancel, false, ACT_CANCEL, 0},
+    {SLOT_ERROR, &ERROR_PLACES.ok, false, ACT_OK, 0},
+    {SLOT_CONVERT, &CONVERT_PLACES.ok, true, ACT_OK, 0},
+    {SLOT_HELP, &HELP_PLACES.back, false, ACT_BACK, 0},
+    {SLOT_HELP, &HELP_PLACES.next, false, ACT_NEXT, 0},
 };
 
-// A file list's well and its scroll buttons, where a wheel notch steps the
-// list as its up and down buttons do.
-struct WheelArea {
-    int x1, y1, x2, y2;
-    int dialog;
-};
-constexpr WheelArea WHEEL_AREAS[] = {
-    {310, 320, 580, 480, 0}, // View
-    {505, 330, 779, 490, 1}, // Convert
-};
+constexpr int LIST_DIALOGS[] = {SLOT_VIEW, SLOT_CONVERT}; // the dialogs with a file list
 
-// A dialog key: the dialog that must be open (5 the error box), the whole
+// A file list's wheel area: its well and its scroll buttons, where a wheel
+// notch steps the list as its up and down buttons do.
+Place wheel_area(int dialog) {
+    const ListPlaces &l = list_places(dialog);
+    return on_screen(dialog, span(l.well, span(l.up, l.down)));
+}
+
+// A dialog key: the dialog that must be open (SLOT_ERROR the error box), the whole
 // key code, and the action code it sets.
 struct DialogKey {
     int dialog;
-    int code;
-    int action;
+    uint16_t code;
+    int16_t action;
 };
 constexpr DialogKey DIALOG_KEYS[] = {
-    {3, 0x1C0D, 1}, {4, 0x1C0D, 1}, {4, 0x011B, 2}, {2, 0x1C0D, 1},
-    {2, 0x4B00, 4}, {2, 0x4D00, 5}, {5, 0x1C0D, 1},
+    {SLOT_ABOUT, K_ENTER, ACT_OK}, {SLOT_EXIT, K_ENTER, ACT_OK},  {SLOT_EXIT, K_ESC, ACT_CANCEL},
+    {SLOT_HELP, K_ENTER, ACT_OK},  {SLOT_HELP, K_LEFT, ACT_BACK}, {SLOT_HELP, K_RIGHT, ACT_NEXT},
+    {SLOT_ERROR, K_ENTER, ACT_OK},
 };
 
 bool is_open(int d) {
-    return d == 5 ? whaterr[1] == 1 : dela[d] == 1;
+    return d == SLOT_ERROR ? whaterr[1] == 1 : dela[d] == 1;
 }
 
 // menu_free: a menu button may be armed: nothing armed, nothing open.
@@ -95,12 +95,13 @@ void press_block() {
             show_pointer();
         }
     for (const Hit &h : HITS) {
-        if (!internal(h.x1, h.y1, h.x2, h.y2) || !is_open(h.dialog)) continue;
+        const Place r = on_screen(h.dialog, *h.at);
+        if (!internal(r.x, r.y, r.x2, r.y2) || !is_open(h.dialog)) continue;
         if (h.needs_name && imach <= 0) continue;
-        if (h.code == 0)
+        if (h.code == ACT_NONE)
             make_active(h.field);
         else
-            happend[h.dialog] = int16_t(h.code);
+            happend[h.dialog] = h.code;
     }
 }
 
@@ -108,27 +109,29 @@ void press_block() {
 // unless the pass already has an action for that dialog.
 void wheel_block() {
     if (wheel_notch == 0) return;
-    for (const WheelArea &w : WHEEL_AREAS)
-        if (internal(w.x1, w.y1, w.x2, w.y2) && dela[w.dialog] == 1 && happend[w.dialog] == 0)
-            happend[w.dialog] = int16_t(wheel_notch > 0 ? 6 : 7);
+    for (int d : LIST_DIALOGS) {
+        const Place w = wheel_area(d);
+        if (internal(w.x, w.y, w.x2, w.y2) && dela[d] == 1 && happend[d] == ACT_NONE)
+            happend[d] = wheel_notch > 0 ? ACT_UP : ACT_DOWN;
+    }
 }
 
 void draw_dialog(int i) {
     const Place &p = PLACE[i];
     switch (i) {
-    case 0:
+    case SLOT_VIEW:
         view(p.x, p.y);
         break;
-    case 1:
+    case SLOT_CONVERT:
         transform(p.x, p.y);
         break;
-    case 2:
+    case SLOT_HELP:
         help(p.x, p.y);
         break;
-    case 3:
+    case SLOT_ABOUT:
         about(p.x, p.y);
         break;
-    case 4:
+    case SLOT_EXIT:
         exitprg(p.x, p.y);
         break;
     }
@@ -143,7 +146,7 @@ void release_block() {
         dela[i] = 1;
         save_under(i);
         draw_dialog(i);
-        if (i == 0 || i == 1) numbmp[0] = numbmp[1] = 0;
+        if (i == SLOT_VIEW || i == SLOT_CONVERT) numbmp[0] = numbmp[1] = 0;
         show_pointer();
     }
 }
@@ -151,43 +154,43 @@ void release_block() {
 // handlers: the handler blocks in their order; false when the pass is to end
 // here (the screen was rebuilt).
 bool handlers() {
-    if (happend[0] == 1) {
+    if (happend[SLOT_VIEW] == ACT_OK) {
         view_ok();
         return false;
     }
-    if (happend[0] == 2) view_cancel();
-    if (happend[1] == 3) convert_switch();
-    if (happend[1] == 2) convert_cancel();
-    if (happend[1] == 1) {
+    if (happend[SLOT_VIEW] == ACT_CANCEL) view_cancel();
+    if (happend[SLOT_CONVERT] == ACT_SWITCH) convert_switch();
+    if (happend[SLOT_CONVERT] == ACT_CANCEL) convert_cancel();
+    if (happend[SLOT_CONVERT] == ACT_OK) {
         convert_ok();
         return false;
     }
-    if (happend[3] == 1) about_ok();
-    if (happend[0] == 6) list_up(0);
-    if (happend[0] == 7) list_down(0);
-    if (happend[1] == 6) list_up(1);
-    if (happend[1] == 7) list_down(1);
-    if (happend[4] == 1) exit_ok();
-    if (happend[4] == 2) exit_cancel();
-    if (happend[1] == 8) list_done(1);
-    if (happend[0] == 8) list_done(0);
-    if (happend[5] == 1) error_ok();
-    if (happend[2] == 1) help_ok();
-    if (happend[2] == 4) help_back();
-    if (happend[2] == 5) help_next();
+    if (happend[SLOT_ABOUT] == ACT_OK) about_ok();
+    if (happend[SLOT_VIEW] == ACT_UP) list_up(SLOT_VIEW);
+    if (happend[SLOT_VIEW] == ACT_DOWN) list_down(SLOT_VIEW);
+    if (happend[SLOT_CONVERT] == ACT_UP) list_up(SLOT_CONVERT);
+    if (happend[SLOT_CONVERT] == ACT_DOWN) list_down(SLOT_CONVERT);
+    if (happend[SLOT_EXIT] == ACT_OK) exit_ok();
+    if (happend[SLOT_EXIT] == ACT_CANCEL) exit_cancel();
+    if (happend[SLOT_CONVERT] == ACT_DONE) list_done(SLOT_CONVERT);
+    if (happend[SLOT_VIEW] == ACT_DONE) list_done(SLOT_VIEW);
+    if (happend[SLOT_ERROR] == ACT_OK) error_ok();
+    if (happend[SLOT_HELP] == ACT_OK) help_ok();
+    if (happend[SLOT_HELP] == ACT_BACK) help_back();
+    if (happend[SLOT_HELP] == ACT_NEXT) help_next();
     return true;
 }
 
 void keyboard_block() {
-    if (dela[0] == 1 || dela[1] == 1) return; // the name field has the keys
+    if (dela[SLOT_VIEW] == 1 || dela[SLOT_CONVERT] == 1) return; // the name field has the keys
     if (!plat_key_ready()) return;
     keyka = plat_key_read();
     if (menu_free()) {
         hide_pointer();
         int c = keyka & 255;
         if (c >= '1' && c <= '5') arm(c - '1');
-        if (keyka == 0x3B00) arm(2);
-        if (keyka == 0x011B) arm(4);
+        if (keyka == K_F1) arm(SLOT_HELP);
+        if (keyka == K_ESC) arm(SLOT_EXIT);
         show_pointer();
     }
     for (const DialogKey &d : DIALOG_KEYS)
@@ -220,11 +223,10 @@ void one_pass() {
         release_block();
     wheel_block();
     mike();
-    inputname(0, ima, 315, 235);
-    if (mirkle == 0)
-        inputname(1, bcgr, 249, 215);
-    else
-        inputname(1, ishd, 249, 335);
+    const Point v = on_screen(SLOT_VIEW, VIEW_PLACES.name.origin);
+    inputname(SLOT_VIEW, ima, v.x, v.y);
+    const Point c = on_screen(SLOT_CONVERT, CONVERT_PLACES.field[mirkle].origin);
+    inputname(SLOT_CONVERT, mirkle == 0 ? bcgr : ishd, c.x, c.y);
     if (!handlers()) return;
     keyboard_block();
     // Until input comes, the back end may sleep through the passes up to the

@@ -99,7 +99,7 @@ void rebuild() {
     outtextxy(x, 745, copyright);
     outtextxy(x + 1, 745, copyright);
     if (whaterr[0] != 0) open_error_box();
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < NDIALOG; ++i) {
         menu(i, 0);
         k[i] = 0;
         dela[i] = 0;

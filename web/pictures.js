@@ -11,6 +11,7 @@ export const TEX_MIN = 128, TEX_MAX = 256; // a BACKGROUND's width
 const DEPTH_MAX_W = SCREEN_W - TEX_MIN;   // a depth map beside the narrowest BACKGROUND
 const PIXELS_MAX = 50e6;                   // larger pictures are refused, not converted
 const SAMPLE_MAX = 1 << 18;                // pixels the palette is chosen from
+const BMP_SIDE_MAX = 32767;                // the program's reader refuses longer sides
 
 // bmpInfo: what a BMP's headers say, or null when it is no BMP.
 export function bmpInfo(b) {
@@ -103,8 +104,10 @@ function isGreyRamp(pal) {
 }
 
 // decode: the picture as RGBA by the browser's own decoder, as stored (no
-// colour management), or null.
-async function decode(bytes) {
+// colour management, so that the values are those in the file), or null
+// when it cannot read it; rgba null when it has more than most pixels. The
+// Studio reads its pictures with it too.
+export async function decode(bytes, most = PIXELS_MAX) {
   let bitmap;
   try {
     bitmap = await createImageBitmap(new Blob([bytes]),
@@ -113,7 +116,7 @@ async function decode(bytes) {
     return null;
   }
   const w = bitmap.width, h = bitmap.height;
-  if (w * h > PIXELS_MAX) {
+  if (w * h > most) {
     bitmap.close();
     return { w, h, rgba: null };
   }
@@ -268,6 +271,9 @@ function notice(from, name, what, w, h, fits = true) {
 // it; the notice for the page.
 export async function take(fileName, bytes, folder) {
   const info = bmpInfo(bytes);
+  // A header the program's reader refuses is no picture to keep or fit.
+  if (info && info.palette && (info.w > BMP_SIDE_MAX || info.h > BMP_SIDE_MAX))
+    return { text: words.tooBig(fileName, info.w, info.h) };
   if (info && info.palette && info.w > 0) {
     const first = is83(fileName) ? fileName : stem83(fileName) + '.BMP';
     const had = folder.list().find((n) => n.toUpperCase() === first.toUpperCase());

@@ -4,6 +4,7 @@
 // by a pool of workers that split its rows, and a PNG whose pixels are those
 // of tavrino-convert --fine with the same options.
 import { words } from './guide.js';
+import { decode } from './pictures.js';
 
 const $ = (id) => document.getElementById(id);
 const WORKERS_MAX = 8;
@@ -12,26 +13,10 @@ const PIXELS_MAX = 16 << 20; // larger pictures are refused: each worker holds t
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 
 let workers = [];
-let depthPic = null, texturePic = null; // {name, w, h, rgba}
+let depthPic = null, texturePic = null; // {w, h, rgba}
 let gen = 0, busy = false, again = false, changedAt = 0;
 let bands = [], got = 0, started = 0;
 let drawn = 0, lastMs = null, lastSize = null, waiters = [];
-
-// decode: a picture file's RGBA as the browser's decoder gives it, with no
-// colour management, so that the values are those in the file.
-async function decode(name, bytes) {
-  const bitmap = await createImageBitmap(new Blob([bytes]),
-                                         { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
-  if (bitmap.width * bitmap.height > PIXELS_MAX) {
-    bitmap.close();
-    return { name, w: bitmap.width, h: bitmap.height, rgba: null };
-  }
-  const c = new OffscreenCanvas(bitmap.width, bitmap.height);
-  const ctx = c.getContext('2d', { willReadFrequently: true });
-  ctx.drawImage(bitmap, 0, 0);
-  bitmap.close();
-  return { name, w: c.width, h: c.height, rgba: ctx.getImageData(0, 0, c.width, c.height).data };
-}
 
 function post(message) {
   for (const w of workers) w.postMessage(message);
@@ -55,8 +40,9 @@ function sendTexture() {
   if (!depthPic) return;
   if (dotsWanted()) {
     const seed = Math.max(0, Math.floor(Number($('studio-seed').value) || 0));
-    const sep = Math.floor(Number($('studio-separation').value) || 0);
-    post({ kind: 'dots', seed, separation: sep >= 32 && sep <= 1024 ? sep : 0 });
+    // A width the renderer does not take is the default: the worker decides.
+    const separation = Math.floor(Number($('studio-separation').value) || 0);
+    post({ kind: 'dots', seed, separation });
   } else {
     post({ kind: 'texture', w: texturePic.w, h: texturePic.h, rgba: texturePic.rgba });
   }
@@ -83,7 +69,10 @@ function render() {
                                             bands: workers.length, ...o }));
 }
 
-const REFUSALS = { 2: 'texNarrowFine', 3: 'texWideFine', 4: 'tooWideFine', 5: 'tooTallFine' };
+// What the page says of the renderer's refusals, by their names in
+// fine/fine.h; any other gets the general sentence.
+const REFUSALS = { FINE_TEXTURE_NARROW: 'texNarrowFine', FINE_TEXTURE_WIDE: 'texWideFine',
+                   FINE_TOO_WIDE: 'tooWideFine', FINE_TOO_TALL: 'tooTallFine' };
 
 function done(d) {
   if (d.gen !== gen) return;
@@ -95,7 +84,7 @@ function done(d) {
     say(words[REFUSALS[refused.refused]] || words.studioRefused);
     $('studio-png').disabled = true;
   } else {
-    const { w, h } = bands[0];
+    const { width: w, height: h } = bands[0];
     const canvas = $('studio-canvas');
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
@@ -136,10 +125,8 @@ function changed(what) {
 
 // readable: the picture decoded, or null with the reason said.
 async function readable(name, bytes) {
-  let pic;
-  try {
-    pic = await decode(name, bytes);
-  } catch (e) {
+  const pic = await decode(bytes, PIXELS_MAX);
+  if (!pic) {
     say(words.unreadable(name));
     return null;
   }

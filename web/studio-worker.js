@@ -20,17 +20,18 @@ onmessage = async (e) => {
   } else if (d.kind === 'dots') {
     m._studio_dots(d.seed, d.separation);
   } else if (d.kind === 'render') {
-    const size = m._studio_buffer(12);
-    const r = m._studio_layout(d.depth, d.oversample, d.crossEyed ? 1 : 0, d.guides ? 1 : 0, size);
-    const [w, h, strip] = new Int32Array(m.HEAPU8.buffer, size, 3);
-    m._free(size);
-    if (r !== 0) {
-      postMessage({ gen: d.gen, band: d.band, refused: r });
+    // The layout comes as a named object: {width, height, strip}, or {refused}.
+    const lay = JSON.parse(m.UTF8ToString(
+      m._studio_layout(d.depth, d.oversample, d.crossEyed ? 1 : 0, d.guides ? 1 : 0)));
+    if (lay.refused) {
+      postMessage({ gen: d.gen, band: d.band, refused: lay.refused });
       return;
     }
-    const y0 = Math.floor((d.band * h) / d.bands), y1 = Math.floor(((d.band + 1) * h) / d.bands);
+    const { width, height } = lay;
+    const y0 = Math.floor((d.band * height) / d.bands);
+    const y1 = Math.floor(((d.band + 1) * height) / d.bands);
     const at = m._studio_rows(y0, y1);
-    const rows = m.HEAPU8.slice(at, at + (y1 - y0) * w * 3);
-    postMessage({ gen: d.gen, band: d.band, w, h, strip, y0, y1, rows }, [rows.buffer]);
+    const rows = m.HEAPU8.slice(at, at + (y1 - y0) * width * 3);
+    postMessage({ gen: d.gen, band: d.band, ...lay, y0, y1, rows }, [rows.buffer]);
   }
 };

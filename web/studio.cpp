@@ -9,9 +9,19 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
+
+// The weights of red, green and blue in a colour's depth, in 65536ths: the
+// batch tool's own (IMAGE_LUMA in pictures/image.h, which this build may not
+// include; web/CMakeLists.txt reads them from there).
+#ifndef STUDIO_LUMA
+#error "STUDIO_LUMA comes from pictures/image.h through web/CMakeLists.txt"
+#endif
+constexpr uint32_t LUMA[3] = {STUDIO_LUMA};
+static_assert(LUMA[0] + LUMA[1] + LUMA[2] == 65536, "the weights of a grey sum to one");
 
 // One job, as the page last set it.
 std::vector<uint16_t> depth;  // the depth map, 0 far to FINE_NEAR near
@@ -23,6 +33,32 @@ FineLayout layout;
 std::vector<uint8_t> picture; // the output, RGB, layout.width x layout.height
 FineScratch scratch;
 
+// refusal_name: a refusal of fine_layout as the page knows it, by its name
+// in fine/fine.h.
+const char *refusal_name(int r) {
+    switch (FineRefusal(r)) {
+    case FINE_OK:
+        return "FINE_OK";
+    case FINE_EMPTY:
+        return "FINE_EMPTY";
+    case FINE_TEXTURE_NARROW:
+        return "FINE_TEXTURE_NARROW";
+    case FINE_TEXTURE_WIDE:
+        return "FINE_TEXTURE_WIDE";
+    case FINE_TOO_WIDE:
+        return "FINE_TOO_WIDE";
+    case FINE_TOO_TALL:
+        return "FINE_TOO_TALL";
+    case FINE_BAD_DEPTH:
+        return "FINE_BAD_DEPTH";
+    case FINE_BAD_OVERSAMPLE:
+        return "FINE_BAD_OVERSAMPLE";
+    case FINE_NO_MEMORY:
+        return "FINE_NO_MEMORY";
+    }
+    return "FINE_UNKNOWN";
+}
+
 } // namespace
 
 extern "C" {
@@ -33,15 +69,16 @@ EMSCRIPTEN_KEEPALIVE uint8_t *studio_buffer(int n) {
 }
 
 // studio_depth: the depth map from w x h RGBA pixels as the browser decoded
-// them: the luminance (Rec. 601, the batch tool's integer weights) of each
-// pixel, which for a grey pixel is its grey; alpha is ignored. Frees rgba.
+// them: the luminance of each pixel with the batch tool's weights (LUMA, from
+// pictures/image.h), which for a grey pixel is its grey; alpha is ignored.
+// Frees rgba.
 EMSCRIPTEN_KEEPALIVE void studio_depth(uint8_t *rgba, int w, int h) {
     depth.assign(size_t(w) * size_t(h), 0);
     depth_w = w, depth_h = h;
     for (size_t i = 0; i < depth.size(); ++i) {
         const uint8_t *p = rgba + 4 * i;
         depth[i] = uint16_t(
-            (p[0] * 257u * 19595u + p[1] * 257u * 38470u + p[2] * 257u * 7471u + 32768u) >> 16);
+            (p[0] * 257u * LUMA[0] + p[1] * 257u * LUMA[1] + p[2] * 257u * LUMA[2] + 32768u) >> 16);
     }
     std::free(rgba);
 }
@@ -56,17 +93,21 @@ EMSCRIPTEN_KEEPALIVE void studio_texture(uint8_t *rgba, int w, int h) {
 }
 
 // studio_dots: random dots for the texture, as tavrino-convert --dots=SEED
-// makes them: separation wide (0: its default for the map), the map's height.
-EMSCRIPTEN_KEEPALIVE void studio_dots(double seed, int separation) {
-    tex_w = separation ? separation : fine_dots_width(depth_w);
+// makes them: separation wide (outside the texture widths the renderer
+// takes, such as 0: its default for the map), the map's height.
+EMSCRIPTEN_KEEPALIVE void studio_dots(double seed, double separation) {
+    bool fits = separation >= FINE_TEXTURE_MIN && separation <= FINE_TEXTURE_MAX;
+    tex_w = fits ? int(separation) : fine_dots_width(depth_w);
     tex_h = depth_h;
     texture = fine_dots(uint64_t(seed), tex_w, tex_h);
 }
 
-// studio_layout: the options and the layout of the job; FINE_OK or why not.
-// size gets the output's width, height and guide strip.
-EMSCRIPTEN_KEEPALIVE int studio_layout(double mu, int oversample, int cross_eyed, int guides,
-                                       int *size) {
+// studio_layout: lays out the job with these options; the answer as a JSON
+// object for the page: {"width", "height", "strip"} of the output, or
+// {"refused": the refusal's name} when the renderer will not make it.
+EMSCRIPTEN_KEEPALIVE const char *studio_layout(double mu, int oversample, int cross_eyed,
+                                               int guides) {
+    static std::string answer;
     options.depth = mu;
     options.oversample = oversample;
     options.cross_eyed = cross_eyed != 0;
@@ -74,10 +115,15 @@ EMSCRIPTEN_KEEPALIVE int studio_layout(double mu, int oversample, int cross_eyed
     FineDepth map{depth_w, depth_h, depth.data()};
     FineTexture tex{tex_w, tex_h, texture.data()};
     int r = fine_layout(map, tex, options, &layout);
-    if (r != FINE_OK) return r;
+    if (r != FINE_OK) {
+        answer = std::string("{\"refused\":\"") + refusal_name(r) + "\"}";
+        return answer.c_str();
+    }
     picture.resize(size_t(layout.width) * size_t(layout.height) * 3);
-    size[0] = layout.width, size[1] = layout.height, size[2] = layout.strip;
-    return FINE_OK;
+    answer = "{\"width\":" + std::to_string(layout.width) +
+             ",\"height\":" + std::to_string(layout.height) +
+             ",\"strip\":" + std::to_string(layout.strip) + "}";
+    return answer.c_str();
 }
 
 // studio_rows: renders rows y0 .. y1 - 1 of the job laid out last; the

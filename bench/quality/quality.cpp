@@ -5,13 +5,24 @@
 //                                    and the random-dot texture into DIR
 //   stereo-quality score DIR GEN ... decodes DIR/GEN/*.pnm for each generator
 //                                    GEN and prints a table of errors
+//   stereo-quality reveal DIR GEN ... the same pictures through the batch
+//                                    tool's decoder (fine/reveal.h): the share
+//                                    of pixels both eyes see within 2 px of
+//                                    the true separation, and its time
+//   stereo-quality textures DIR      writes smooth textures (a grey sine, colour
+//                                    noise, soft cells) and their maps into DIR
+//   stereo-quality fidelity DIR GEN ...  how faithfully DIR/GEN/TEXTURE-MAP.pnm
+//                                    shows its texture (see fidelity below)
 //
 // The decoder: at each pixel x the separation s whose points x - s/2 and
 // x + s/2 match best (mean absolute difference over a small window), refined
 // with a parabola through the neighbouring costs; s becomes depth through the
 // generator's own calibration (flat planes at several depths), and the result
 // is aligned with the map by the best horizontal offset.
+#include "fine/reveal.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -386,6 +397,389 @@ Score score(const std::string &map_name, const Grey &pic, const Calibration &cal
     return sc;
 }
 
+// read_rgb: an 8-bit binary PGM or PPM as RGB.
+std::vector<uint8_t> read_rgb(const std::string &name, int *w, int *h) {
+    FILE *f = std::fopen(name.c_str(), "rb");
+    if (!f) fail("cannot open " + name);
+    char magic[3] = {};
+    int maxval;
+    if (std::fscanf(f, "%2s %d %d %d", magic, w, h, &maxval) != 4 || maxval != 255 ||
+        (std::strcmp(magic, "P5") && std::strcmp(magic, "P6")))
+        fail(name + ": not an 8-bit binary PGM or PPM");
+    std::fgetc(f);
+    int ch = magic[1] == '5' ? 1 : 3;
+    std::vector<uint8_t> raw(size_t(*w) * size_t(*h) * size_t(ch));
+    if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) fail(name + ": cut short");
+    std::fclose(f);
+    if (ch == 3) return raw;
+    std::vector<uint8_t> rgb(raw.size() * 3);
+    for (size_t i = 0; i < raw.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = raw[i];
+    return rgb;
+}
+
+// plane_period: the whole shift at which a flat plane's picture repeats best
+// along its middle rows: its separation, found without the decoder.
+int plane_period(const std::string &name) {
+    Grey g = read_pnm(name);
+    int best = 0;
+    double best_cost = 1e30;
+    for (int s = NEAR_SEP - 8; s <= TEX_W + 8; ++s) {
+        double sum = 0;
+        for (int y = g.h / 4; y < 3 * g.h / 4; ++y)
+            for (int x = g.w / 4; x < 3 * g.w / 4; ++x)
+                sum += std::fabs(g.at(x, y) - g.at(x + s, y));
+        if (sum < best_cost) best_cost = sum, best = s;
+    }
+    return best;
+}
+
+// reveal_score: the pixels of the map that both eyes see, and the share of
+// them whose revealed separation is within 2 px of the true one; true_sep
+// gives the true separation of a map value.
+void reveal_score(const std::string &dir, const std::string &gen) {
+    // The true separation of each map value: the fine renderer's own formula,
+    // or for another generator its flat planes' periods, joined by straight lines.
+    std::vector<std::pair<double, double>> planes; // (value, separation)
+    if (gen != "fine")
+        for (int p : PLANES)
+            planes.push_back(
+                {p, plane_period(dir + "/" + gen + "/plane" + std::to_string(p) + ".pnm")});
+    const double mu = 0.4941;
+    auto true_sep = [&](double v) {
+        if (planes.empty()) {
+            double z = v / 255;
+            return TEX_W * 2 * (1 - mu * z) / (2 - mu * z);
+        }
+        size_t i = 1;
+        while (i + 1 < planes.size() && planes[i].first < v) ++i;
+        double f = (v - planes[i - 1].first) / (planes[i].first - planes[i - 1].first);
+        return planes[i - 1].second + f * (planes[i].second - planes[i - 1].second);
+    };
+    for (const char *map : MAPS) {
+        int w, h;
+        std::vector<uint8_t> rgb = read_rgb(dir + "/" + gen + "/" + map + ".pnm", &w, &h);
+        auto t0 = std::chrono::steady_clock::now();
+        RevealResult r = fine_reveal(RevealPicture{w, h, rgb.data()}, false);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        auto m = make_map(map);
+        auto hid = hidden(m);
+        long seen = 0, good = 0;
+        const int left = (w - MAP_W) / 2;
+        std::vector<uint8_t> errs(size_t(MAP_W) * MAP_H, 0);
+        for (int y = 0; y < MAP_H; ++y)
+            for (int x = 0; x < MAP_W; ++x) {
+                size_t i = size_t(y) * MAP_W + size_t(x);
+                if (hid[i]) continue;
+                ++seen;
+                if (r.status != REVEAL_OK) continue;
+                double got = r.separation[size_t(y) * size_t(w) + size_t(x + left)];
+                // A pixel without a match takes its neighbours' depth, as the tool's map does.
+                if (std::isnan(got)) {
+                    double z = r.depth[size_t(y) * size_t(w) + size_t(x + left)] / 65535.0;
+                    double rr = r.near / r.far, mm = (2 - 2 * rr) / (2 - rr);
+                    got = r.far * 2 * (1 - mm * z) / (2 - mm * z);
+                }
+                if (std::fabs(got - true_sep(m[i])) <= 2) ++good;
+                errs[i] = uint8_t(std::min(255.0, 40 * std::fabs(got - true_sep(m[i]))));
+            }
+        if (getenv("REVEAL_ERRORS"))
+            write_pgm(std::string(getenv("REVEAL_ERRORS")) + "/" + gen + "-" + map + ".pgm", MAP_W,
+                      MAP_H, errs);
+        std::printf("%-11s %-14s %8.2f%% %7.1f %7.1f %7.0f ms\n", map, gen.c_str(),
+                    100.0 * double(good) / double(seen), r.far, r.near, ms);
+        std::fflush(stdout);
+    }
+}
+
+// ---- Texture fidelity ----------------------------------------------------
+//
+// A stereogram shows its texture squeezed horizontally, by the ratio of the
+// far separation to the local one (1 to TEX_W / NEAR_SEP), and shifted. What
+// a squeezed copy cannot show is a lapse of the renderer: hatching along the
+// depth contours, or two phases of the texture mixed (a ghost). Three
+// measures over the map's part of each picture:
+//   impossible%  pixels whose horizontal second difference, in any channel,
+//                exceeds the largest that the texture, resampled smoothly at
+//                any squeeze in the range, has (plus FID_TOLERANCE for 8-bit
+//                rounding)
+//   picked%      the same against a laxer bound, which also allows the
+//                copies made by picking whole texels at those squeezes
+//   roughness    mean |second difference| of the output over the texture's
+//   ghosted%     pixels whose 5 x 5 contrast (std of the grey) is under half
+//                the texture's median one
+const char *const TEXTURES[] = {"sine", "noise", "cells"};
+const char *const FIDELITY_MAPS[] = {"ramp", "hemisphere", "ring"};
+constexpr double FID_TOLERANCE = 2;
+
+// A colour picture, one plane of floats a channel.
+struct Rgb {
+    int w = 0, h = 0;
+    std::vector<float> c[3];
+    float at(int k, int x, int y) const { return c[k][size_t(y) * size_t(w) + size_t(x)]; }
+};
+
+Rgb read_planes(const std::string &name) {
+    FILE *f = std::fopen(name.c_str(), "rb");
+    if (!f) fail("cannot open " + name);
+    char magic[3] = {};
+    int w, h, maxval;
+    if (std::fscanf(f, "%2s %d %d %d", magic, &w, &h, &maxval) != 4 || maxval != 255 ||
+        (std::strcmp(magic, "P5") && std::strcmp(magic, "P6")))
+        fail(name + ": not an 8-bit binary PGM or PPM");
+    std::fgetc(f);
+    int ch = magic[1] == '5' ? 1 : 3;
+    std::vector<uint8_t> raw(size_t(w) * size_t(h) * size_t(ch));
+    if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) fail(name + ": cut short");
+    std::fclose(f);
+    Rgb p;
+    p.w = w, p.h = h;
+    for (int k = 0; k < 3; ++k) {
+        p.c[k].resize(size_t(w) * size_t(h));
+        for (size_t i = 0; i < p.c[k].size(); ++i)
+            p.c[k][i] = raw[i * size_t(ch) + size_t(ch == 3 ? k : 0)];
+    }
+    return p;
+}
+
+void write_ppm(const std::string &name, int w, int h, const std::vector<uint8_t> &rgb) {
+    FILE *f = std::fopen(name.c_str(), "wb");
+    if (!f) fail("cannot write " + name);
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    std::fwrite(rgb.data(), 1, rgb.size(), f);
+    std::fclose(f);
+}
+
+struct Random {
+    uint64_t s;
+    double next() { // 0 <= v < 1
+        uint64_t v = (s += 0x9E3779B97F4A7C15ull);
+        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+        return double((v ^ (v >> 31)) >> 11) / double(uint64_t(1) << 53);
+    }
+};
+
+// blur: a Gaussian blur of one plane, wrapping across (the texture tiles)
+// and clamped down.
+void blur(std::vector<double> &v, int w, int h, double sigma) {
+    const int r = int(std::ceil(3 * sigma));
+    std::vector<double> k(size_t(2 * r + 1)), tmp(v.size());
+    double sum = 0;
+    for (int i = -r; i <= r; ++i) sum += k[size_t(i + r)] = std::exp(-i * i / (2 * sigma * sigma));
+    for (auto &x : k) x /= sum;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double a = 0;
+            for (int i = -r; i <= r; ++i)
+                a += k[size_t(i + r)] * v[size_t(y) * size_t(w) + size_t(((x + i) % w + w) % w)];
+            tmp[size_t(y) * size_t(w) + size_t(x)] = a;
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double a = 0;
+            for (int i = -r; i <= r; ++i)
+                a += k[size_t(i + r)] *
+                     tmp[size_t(std::clamp(y + i, 0, h - 1)) * size_t(w) + size_t(x)];
+            v[size_t(y) * size_t(w) + size_t(x)] = a;
+        }
+}
+
+// make_texture: the named texture, TEX_W x MAP_H, red, green, blue a pixel.
+std::vector<uint8_t> make_texture(const std::string &name) {
+    const int w = TEX_W, h = MAP_H;
+    std::vector<uint8_t> rgb(size_t(w) * size_t(h) * 3);
+    Random g{name == "noise" ? 7u : 11u};
+    if (name == "sine") {
+        // Grey, period 16 across, the same down.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t v = uint8_t(std::lround(127.5 + 127 * std::sin(2 * M_PI * x / 16)));
+                for (int k = 0; k < 3; ++k)
+                    rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(k)] = v;
+            }
+    } else if (name == "noise") {
+        // White noise blurred to blobs of a few pixels, stretched to a
+        // photo's modest contrast.
+        for (int k = 0; k < 3; ++k) {
+            std::vector<double> v(size_t(w) * size_t(h));
+            for (auto &x : v) x = g.next();
+            blur(v, w, h, 3);
+            double lo = 1e9, hi = -1e9;
+            for (double x : v) lo = std::min(lo, x), hi = std::max(hi, x);
+            for (size_t i = 0; i < v.size(); ++i)
+                rgb[i * 3 + size_t(k)] = uint8_t(std::lround(40 + 175 * (v[i] - lo) / (hi - lo)));
+        }
+    } else {
+        // Cells: each pixel the colour of its nearest seed (wrapping
+        // across), the borders softened.
+        struct Seed {
+            double x, y, c[3];
+        };
+        std::vector<Seed> seeds(size_t(w * h / 150));
+        for (auto &sd : seeds) {
+            sd.x = g.next() * w, sd.y = g.next() * h;
+            for (double &c : sd.c) c = 30 + 195 * g.next();
+        }
+        std::vector<double> v[3];
+        for (auto &p : v) p.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                double best = 1e30;
+                const Seed *near = nullptr;
+                for (const auto &sd : seeds) {
+                    double dx = std::fabs(x + 0.5 - sd.x), dy = y + 0.5 - sd.y;
+                    dx = std::min(dx, w - dx);
+                    if (double d = dx * dx + dy * dy; d < best) best = d, near = &sd;
+                }
+                for (int k = 0; k < 3; ++k) v[k][size_t(y) * size_t(w) + size_t(x)] = near->c[k];
+            }
+        for (int k = 0; k < 3; ++k) {
+            blur(v[k], w, h, 1.5);
+            for (size_t i = 0; i < v[k].size(); ++i)
+                rgb[i * 3 + size_t(k)] = uint8_t(std::lround(v[k][i]));
+        }
+    }
+    return rgb;
+}
+
+void make_textures(const std::string &dir) {
+    for (const char *t : TEXTURES) write_ppm(dir + "/" + t + ".ppm", TEX_W, MAP_H, make_texture(t));
+    for (const char *m : FIDELITY_MAPS)
+        write_pgm(dir + "/" + m + ".pgm", MAP_W, MAP_H, make_map(m));
+}
+
+// What a texture allows: per channel the largest |second difference| of
+// any smooth squeeze, its mean |second difference| as it is, and its
+// median 5 x 5 contrast.
+struct Allowance {
+    double d2max[3] = {0, 0, 0};
+    double picked[3] = {0, 0, 0}; // the same, whole-texel picks allowed too
+    double d2mean = 0, contrast = 0;
+    double ghosted = 0; // the texture's own share of low-contrast pixels
+};
+
+// catmull_rom: the texture row at position p (texels, wrapping).
+double catmull_rom(const float *row, int w, double p) {
+    const int i = int(std::floor(p));
+    const double f = p - i;
+    auto at = [&](int k) { return double(row[((k % w) + w) % w]); };
+    const double a = at(i - 1), b = at(i), c = at(i + 1), d = at(i + 2);
+    return b + 0.5 * f * (c - a + f * (2 * a - 5 * b + 4 * c - d + f * (3 * (b - c) + d - a)));
+}
+
+// contrast: the std of the grey (channel mean) in the 5 x 5 window about
+// (x, y), across wrapping if wrap, clamped otherwise.
+double contrast(const Rgb &p, int x, int y, bool wrap) {
+    double s = 0, s2 = 0;
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            int xx = x + dx, yy = std::clamp(y + dy, 0, p.h - 1);
+            xx = wrap ? (xx % p.w + p.w) % p.w : std::clamp(xx, 0, p.w - 1);
+            double v = (p.at(0, xx, yy) + p.at(1, xx, yy) + p.at(2, xx, yy)) / 3;
+            s += v, s2 += v * v, ++n;
+        }
+    double m = s / n;
+    return std::sqrt(std::max(0.0, s2 / n - m * m));
+}
+
+Allowance allowance(const Rgb &t) {
+    Allowance a;
+    const double most = double(TEX_W) / NEAR_SEP;
+    double d2sum = 0;
+    long d2n = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int y = 0; y < t.h; ++y) {
+            const float *row = &t.c[k][size_t(y) * size_t(t.w)];
+            for (int x = 0; x < t.w; ++x) {
+                d2sum += std::fabs(row[(x + t.w - 1) % t.w] - 2 * row[x] + row[(x + 1) % t.w]);
+                ++d2n;
+            }
+            // Squeezes from none to the nearest plane's, at quarter-texel phases.
+            for (int step = 0; step <= 24; ++step) {
+                const double r = 1 + (most - 1) * step / 24;
+                for (double phase = 0; phase < 1; phase += 0.25)
+                    for (int i = 0; i * r < t.w; ++i) {
+                        double p = phase + i * r;
+                        double d2 = catmull_rom(row, t.w, p - r) - 2 * catmull_rom(row, t.w, p) +
+                                    catmull_rom(row, t.w, p + r);
+                        a.d2max[k] = std::max(a.d2max[k], std::fabs(d2));
+                        // And the copy a renderer makes by picking whole texels.
+                        auto pick = [&](double q) {
+                            return double(row[((int(std::floor(q)) % t.w) + t.w) % t.w]);
+                        };
+                        a.picked[k] = std::max(a.picked[k], std::fabs(d2));
+                        a.picked[k] = std::max(a.picked[k],
+                                               std::fabs(pick(p - r) - 2 * pick(p) + pick(p + r)));
+                    }
+            }
+        }
+    a.d2mean = d2sum / double(d2n);
+    std::vector<double> c;
+    for (int y = 0; y < t.h; ++y)
+        for (int x = 0; x < t.w; ++x) c.push_back(contrast(t, x, y, true));
+    a.contrast = median(c);
+    for (double v : c) a.ghosted += v < a.contrast / 2;
+    a.ghosted *= 100.0 / double(c.size());
+    return a;
+}
+
+struct Fidelity {
+    double impossible = 0, picked = 0, roughness = 0, ghosted = 0;
+};
+
+// fidelity: the three measures over the map's columns of picture p (the map
+// stands TEX_W / 2 from the left in every generator's picture).
+Fidelity fidelity(const Rgb &p, const Allowance &a) {
+    Fidelity f;
+    long n = 0, bad = 0, unpicked = 0, low = 0;
+    double d2sum = 0;
+    const int from = TEX_W / 2 + 2, to = std::min(p.w - 2, TEX_W / 2 + MAP_W - 2);
+    for (int y = 2; y < p.h - 2; ++y)
+        for (int x = from; x < to; ++x) {
+            bool impossible = false, unpickable = false;
+            for (int k = 0; k < 3; ++k) {
+                double d2 = std::fabs(p.at(k, x - 1, y) - 2 * p.at(k, x, y) + p.at(k, x + 1, y));
+                d2sum += d2;
+                if (d2 > a.d2max[k] + FID_TOLERANCE) impossible = true;
+                if (d2 > a.picked[k] + FID_TOLERANCE) unpickable = true;
+            }
+            bad += impossible;
+            unpicked += unpickable;
+            low += contrast(p, x, y, false) < a.contrast / 2;
+            ++n;
+        }
+    f.impossible = 100.0 * double(bad) / double(n);
+    f.picked = 100.0 * double(unpicked) / double(n);
+    f.roughness = d2sum / (3.0 * double(n)) / a.d2mean;
+    f.ghosted = 100.0 * double(low) / double(n);
+    return f;
+}
+
+void fidelity_table(const std::string &dir, char **gens, int count) {
+    std::printf("%-6s %-11s %-14s %11s %8s %7s %9s\n", "tex", "map", "generator", "impossible%",
+                "picked%", "rough", "ghosted%");
+    for (const char *tex : TEXTURES) {
+        Rgb t = read_planes(dir + "/" + tex + ".ppm");
+        Allowance a = allowance(t);
+        // The texture as it is, for scale.
+        std::printf("%-6s %-11s %-14s %11s %8s %7s %9.3f   (d2 at most %.0f, picked %.0f, "
+                    "contrast %.1f)\n",
+                    tex, "-", "texture", "-", "-", "1", a.ghosted,
+                    std::max({a.d2max[0], a.d2max[1], a.d2max[2]}),
+                    std::max({a.picked[0], a.picked[1], a.picked[2]}), a.contrast);
+        for (const char *map : FIDELITY_MAPS)
+            for (int g = 0; g < count; ++g) {
+                Fidelity f =
+                    fidelity(read_planes(dir + "/" + gens[g] + "/" + tex + "-" + map + ".pnm"), a);
+                std::printf("%-6s %-11s %-14s %11.3f %8.3f %7.3f %9.3f\n", tex, map, gens[g],
+                            f.impossible, f.picked, f.roughness, f.ghosted);
+                std::fflush(stdout);
+            }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -411,6 +805,20 @@ int main(int argc, char **argv) {
             }
         return 0;
     }
+    if (argc >= 4 && !std::strcmp(argv[1], "reveal")) {
+        std::printf("%-11s %-14s %9s %7s %7s %10s\n", "map", "generator", "within2px", "far",
+                    "near", "time");
+        for (int g = 3; g < argc; ++g) reveal_score(argv[2], argv[g]);
+        return 0;
+    }
+    if (argc == 3 && !std::strcmp(argv[1], "textures")) {
+        make_textures(argv[2]);
+        return 0;
+    }
+    if (argc >= 4 && !std::strcmp(argv[1], "fidelity")) {
+        fidelity_table(argv[2], argv + 3, argc - 3);
+        return 0;
+    }
     if (argc == 5 && !std::strcmp(argv[1], "show")) {
         // show GENERATOR_DIR MAP OUT.pgm: the decoded depth as a picture.
         std::string gd = argv[2];
@@ -425,6 +833,6 @@ int main(int argc, char **argv) {
         return 0;
     }
     std::fprintf(stderr, "usage: stereo-quality maps DIR | score DIR GENERATOR... | show "
-                         "GENERATOR_DIR MAP OUT.pgm\n");
+                         "GENERATOR_DIR MAP OUT.pgm | textures DIR | fidelity DIR GENERATOR...\n");
     return 2;
 }

@@ -3,7 +3,9 @@
 # classic mode, the fine mode and netpbm's pamstereogram, decoded back to
 # depth and scored.
 #   run.sh STEREO_QUALITY TAVRINO_CONVERT DIR [FINE_OPTION ...]
-# (QUALITY_SEED=N: another random-dot texture.)
+# (QUALITY_SEED=N: another random-dot texture. QUALITY_TEXTURE=noise, sine or
+# cells: one of texture.sh's smooth textures instead of the dots, for the
+# fine mode and pamstereogram only.)
 # The separations run from 86 (depth 255) to 128 (depth 0) in all three: the
 # classic mode's own range, --depth 0.4941 in the fine mode, -planes=86,128 in
 # pamstereogram, whose map is padded by half a texture width on either side so
@@ -14,15 +16,26 @@ shift 3
 mkdir -p "$dir/classic" "$dir/fine" "$dir/pamstereogram"
 cd "$dir"
 "$quality" maps . "${QUALITY_SEED:-12345}" >/dev/null
+texture=dots.pgm
+if [ -n "${QUALITY_TEXTURE:-}" ]; then
+    "$quality" textures .
+    texture=$QUALITY_TEXTURE.ppm
+fi
 for map in *.pgm; do
     name=${map%.pgm}
     [ "$name" = dots ] && continue
-    "$convert" -o "classic/$name.bmp" dots.bmp "$name.bmp"
-    bmptopnm -quiet "classic/$name.bmp" >"classic/$name.pnm"
-    "$convert" --fine --depth 0.4941 "$@" -o "fine/$name.bmp" dots.pgm "$map"
+    if [ -z "${QUALITY_TEXTURE:-}" ]; then
+        "$convert" -o "classic/$name.bmp" dots.bmp "$name.bmp"
+        bmptopnm -quiet "classic/$name.bmp" >"classic/$name.pnm"
+    fi
+    "$convert" --fine --depth 0.4941 "$@" -o "fine/$name.bmp" "$texture" "$map"
     bmptopnm -quiet "fine/$name.bmp" >"fine/$name.pnm"
     pnmpad -quiet -black -left=64 -right=64 "$map" >"pamstereogram/$name.pgm"
-    pamstereogram -quiet -patfile=dots.pgm -planes=86,128 "pamstereogram/$name.pgm" |
+    pamstereogram -quiet -patfile="$texture" -planes=86,128 "pamstereogram/$name.pgm" |
         pamtopnm -quiet >"pamstereogram/$name.pnm"
 done
-"$quality" score . classic fine pamstereogram
+if [ -n "${QUALITY_TEXTURE:-}" ]; then
+    "$quality" score . fine pamstereogram
+else
+    "$quality" score . classic fine pamstereogram
+fi

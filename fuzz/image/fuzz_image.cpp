@@ -32,7 +32,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
+// The largest picture decoded: a few bytes can announce 16384 x 16384, whose
+// decoding takes seconds and gigabytes, and the fuzzer would spend its time
+// there instead of exploring. Sizes past IMAGE_SIZE_MAX still go in, for
+// the readers' own cheap refusal of them.
+constexpr long SIDE_MOST = 2048, AREA_MOST = 1 << 20;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    long w, h;
+    if (image_announced(data, size, &w, &h) && w <= IMAGE_SIZE_MAX && h <= IMAGE_SIZE_MAX &&
+        (w > SIDE_MOST || h > SIDE_MOST || w * h > AREA_MOST))
+        return 0;
     Image im;
     int r = image_decode(data, size, &im);
     // A refused picture holds nothing; a read one all its samples.

@@ -3,6 +3,7 @@
 read back with Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER."""
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -155,6 +156,37 @@ for args, status, says in [
     code, out, err = run(*args)
     check(code == status and says in err and err.count("\n") == 1,
           f"{args}: exit {code}, {err!r}")
+
+
+# Palette BMP files of no columns or no rows: refused as empty pictures with
+# the status of an unusable BACKGROUND (5) or depth map (6), an earlier
+# output kept.
+def palette_bmp(name, w, h):
+    row = (w + 3) // 4 * 4
+    data = bytes(row * h)
+    head = b"BM" + struct.pack("<IHHI", 1078 + len(data), 0, 0, 1078)
+    head += struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(data), 0, 0, 256, 0)
+    with open(name, "wb") as f:
+        f.write(head + bytes(b for i in range(256) for b in (i, i, i, 0)) + data)
+
+
+palette_bmp("cols0.bmp", 0, 40)
+palette_bmp("rows0.bmp", 300, 0)
+with open("kept.png", "wb") as f:
+    f.write(b"old")
+for args, status, says in [
+    (["tex.png", "cols0.bmp"], 6, "cols0.bmp (the depth map): an empty picture (0 x 40 pixels)"),
+    (["tex.png", "rows0.bmp"], 6, "rows0.bmp (the depth map): an empty picture (300 x 0 pixels)"),
+    (["cols0.bmp", "box.png"], 5, "cols0.bmp (the BACKGROUND): an empty picture (0 x 40 pixels)"),
+    (["rows0.bmp", "box.png"], 5, "rows0.bmp (the BACKGROUND): an empty picture (300 x 0 pixels)"),
+    (["--dots", "rows0.bmp"], 6, "rows0.bmp (the depth map): an empty picture (300 x 0 pixels)"),
+    (["--dots", "cols0.bmp"], 6, "cols0.bmp (the depth map): an empty picture (0 x 40 pixels)"),
+]:
+    code, out, err = run("--fine", "-o", "kept.png", *args)
+    check(code == status and out == ""
+          and err == "tavrino-convert: " + says + ": there is nothing to draw from\n",
+          f"empty {args}: exit {code}, {err!r}")
+    check(open("kept.png", "rb").read() == b"old", f"empty {args}: the earlier output changed")
 
 print("\n".join(failures) if failures else "all passed")
 sys.exit(1 if failures else 0)

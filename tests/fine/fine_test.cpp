@@ -117,9 +117,52 @@ TEST(FineRenderer, FlatMapTilesAtTheTextureWidth) {
     }
 }
 
-// Every point both eyes can see joins two pixels of one colour: x - s/2 and
-// x + s/2 for its separation s. Over a hemisphere, a box and a ramp, both
-// ways of viewing.
+// A flat plane whose separation is an odd number of sub-samples repeats at
+// that period: the sub-sample row repeats every S sub-samples, so the pixels
+// repeat every S pixels (n periods of S / n pixels each). The 16-bit depth
+// nearest to it misses S by a ten-thousandth or so, which may move a colour
+// by one level.
+TEST(FineRenderer, OddSeparationsKeepTheirPeriod) {
+    struct {
+        int oversample, tex_w, period; // period in sub-samples, odd
+    } cases[] = {{1, 100, 87}, {1, 64, 45}, {2, 90, 141}, {4, 128, 405}, {8, 64, 421}};
+    for (auto c : cases) {
+        const double mu = 0.5;
+        // The depth whose separation is the period, in sub-samples: from
+        // r = 2(1 - mu z) / (2 - mu z), z = (2 - 2r) / (mu (2 - r)).
+        const double r = double(c.period) / (c.oversample * c.tex_w);
+        const long near = std::lround((2 - 2 * r) / (mu * (2 - r)) * FINE_NEAR);
+        double z = 0, miss = 1e9;
+        for (long v = near - 3; v <= near + 3; ++v) {
+            double d = std::fabs(
+                fine_separation(double(v) / FINE_NEAR, c.tex_w, mu) * c.oversample - c.period);
+            if (d < miss) miss = d, z = double(v) / FINE_NEAR;
+        }
+        ASSERT_LT(miss, 0.002);
+        const int w = 3 * c.period + 2 * c.tex_w;
+        Map m(w, 6, [z](int, int) { return z; });
+        Texture t(c.tex_w, 6, 10);
+        FineOptions opt;
+        opt.oversample = c.oversample;
+        opt.depth = mu;
+        FinePicture p = render(m, t, opt);
+        // Away from the map's borders, where the far plane meets it.
+        const int from = c.tex_w / 2 + c.tex_w, to = c.tex_w / 2 + w - c.tex_w - c.period;
+        ASSERT_LT(from, to);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = from; x < to; ++x)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_LE(std::abs(px(p, x, y)[k] - px(p, x + c.period, y)[k]), 1)
+                        << "oversample " << c.oversample << ", period " << c.period << " at " << x
+                        << "," << y;
+    }
+}
+
+// Every point both eyes can see shows the same colour to both: at x - s/2
+// and x + s/2 for its separation s, read between pixels. Over a hemisphere,
+// a box and a ramp, both ways of viewing, on a smooth texture, so that
+// reading between pixels is faithful (to 2 levels a side), with sub-pixel
+// links.
 TEST(FineRenderer, BothPointsOfEveryVisibleLinkMatch) {
     const int T = 90;
     const double mu = 0.4;
@@ -131,25 +174,121 @@ TEST(FineRenderer, BothPointsOfEveryVisibleLinkMatch) {
         return v;
     });
     Texture t(T, 12, 4);
-    for (bool cross : {false, true}) {
-        FineOptions opt;
-        opt.oversample = 1;
-        opt.depth = mu;
-        opt.cross_eyed = cross;
-        FinePicture p = render(m, t, opt);
-        int links = 0;
-        for (int y = 0; y < m.h; ++y)
-            for (int j = 0; j < m.w; ++j) {
-                if (hidden(m, j, y, T, mu)) continue;
-                double z = cross ? 1 - m.at(j, y) : m.at(j, y);
-                double s = T * 2 * (1 - mu * z) / (2 - mu * z);
-                int x = j + T / 2;
-                int a = int(std::floor(x - s / 2 + 0.5)), b = int(std::floor(x + s / 2 + 0.5));
-                ASSERT_TRUE(same_colour(px(p, a, y), px(p, b, y)))
-                    << (cross ? "cross-eyed " : "") << "map point " << j << "," << y;
-                ++links;
+    // Waves of 18, 15 and 30 texels, which tile the texture.
+    for (int y = 0; y < t.h; ++y)
+        for (int x = 0; x < T; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const int period = k == 0 ? 18 : k == 1 ? 15 : 30;
+                t.rgb[(size_t(y) * T + size_t(x)) * 3 + size_t(k)] =
+                    uint8_t(std::lround(128 + 100 * std::sin(2 * M_PI * x / period + y + k)));
             }
-        EXPECT_GT(links, m.w * m.h / 2);
+    auto between = [](const FinePicture &p, double q, int y, int k) {
+        const int a = int(std::floor(q));
+        const double f = q - a;
+        return px(p, a, y)[k] * (1 - f) + px(p, a + 1, y)[k] * f;
+    };
+    for (int n : {2, 4})
+        for (bool cross : {false, true}) {
+            FineOptions opt;
+            opt.oversample = n;
+            opt.depth = mu;
+            opt.cross_eyed = cross;
+            FinePicture p = render(m, t, opt);
+            int links = 0, differ = 0;
+            for (int y = 0; y < m.h; ++y)
+                for (int j = 1; j + 1 < m.w; ++j) {
+                    if (hidden(m, j, y, T, mu)) continue;
+                    // Points beside a step are read across it.
+                    if (std::fabs(m.at(j + 1, y) - m.at(j, y)) > 0.05 ||
+                        std::fabs(m.at(j - 1, y) - m.at(j, y)) > 0.05)
+                        continue;
+                    double z = cross ? 1 - m.at(j, y) : m.at(j, y);
+                    double s = T * 2 * (1 - mu * z) / (2 - mu * z);
+                    double x = j + T / 2;
+                    bool same = true;
+                    for (int k = 0; k < 3; ++k)
+                        same = same && std::fabs(between(p, x - s / 2, y, k) -
+                                                 between(p, x + s / 2, y, k)) <= 5;
+                    ++links, differ += !same;
+                }
+            EXPECT_GT(links, m.w * m.h / 2);
+            // The texture runs on along a chain of links and breaks only
+            // where two surfaces share one (a near part passes through the
+            // images of another): points whose images straddle a break are
+            // read across it.
+            EXPECT_LE(differ, links / 20) << (cross ? "cross-eyed, " : "") << "oversample " << n;
+        }
+}
+
+// grey_sine: a grey texture of one wave across, the same down.
+Texture grey_sine(int w, int h, int period) {
+    Texture t(w, h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                t.rgb[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(k)] =
+                    uint8_t(std::lround(127.5 + 127 * std::sin(2 * M_PI * x / period)));
+    return t;
+}
+
+// A smooth texture over a ramp shows as a squeezed copy of itself, nowhere
+// hatched: no second difference across exceeds what the texture, squeezed by
+// any ratio from 1 to far over near separation, can have (plus 2 levels of
+// rounding).
+TEST(FineRenderer, ASmoothTextureOverARampStaysSmooth) {
+    const int T = 128, period = 16;
+    const double mu = 0.4941;
+    Map m(600, 8, [](int x, int) { return x / 599.0; });
+    Texture t = grey_sine(T, 8, period);
+    const double most = T / fine_separation(1, T, mu);
+    // A wave of amplitude A sampled every r texels: |d2| up to 2A(1 - cos(2 pi r / period)).
+    const double bound = 2 * 127 * (1 - std::cos(2 * M_PI * most / period)) + 2;
+    // (With --oversample 1 links copy whole pixels, exact for random dots.)
+    for (int n : {2, 4}) {
+        FineOptions opt;
+        opt.oversample = n;
+        opt.depth = mu;
+        FinePicture p = render(m, t, opt);
+        int rough = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = T / 2 + 1; x < T / 2 + m.w - 1; ++x) {
+                const int d2 = px(p, x - 1, y)[0] - 2 * px(p, x, y)[0] + px(p, x + 1, y)[0];
+                rough += std::abs(d2) > bound;
+            }
+        EXPECT_EQ(rough, 0) << "oversample " << n;
+    }
+}
+
+// Beside a near box, where only one eye sees the far plane, the far plane's
+// texture runs on over the points the other eye cannot see, as smooth as a
+// squeezed copy of the texture (see above), out to the far plane that both
+// eyes see.
+TEST(FineRenderer, OneEyePixelsContinueTheFarTexture) {
+    const int T = 100, period = 20;
+    Map m(500, 8, [](int x, int) { return x >= 200 && x < 300 ? 1.0 : 0.0; });
+    Texture t = grey_sine(T, 8, period);
+    for (int n : {1, 4}) {
+        FineOptions opt;
+        opt.oversample = n;
+        FinePicture p = render(m, t, opt);
+        const double most = T / fine_separation(1, T, opt.depth);
+        const double bound = 2 * 127 * (1 - std::cos(2 * M_PI * most / period)) + 2;
+        // The far points beside the box that one eye cannot see, and where
+        // the other eye sees them: half a far separation out from them.
+        int right = 0, left = 0;
+        while (hidden(m, 300 + right, 4, T, opt.depth)) ++right;
+        while (hidden(m, 199 - left, 4, T, opt.depth)) ++left;
+        ASSERT_GT(right, 3);
+        ASSERT_EQ(left, right);
+        auto d2 = [&](int x, int y) {
+            return std::abs(px(p, x - 1, y)[0] - 2 * px(p, x, y)[0] + px(p, x + 1, y)[0]);
+        };
+        for (int y = 0; y < p.height; ++y)
+            for (int d = 1; d < right + 3; ++d) {
+                const int r = 300 + T / 2 + T / 2 + d, l = 199 + T / 2 - T / 2 - d;
+                EXPECT_LE(d2(r, y), bound) << "oversample " << n << ", at " << r;
+                EXPECT_LE(d2(l, y), bound) << "oversample " << n << ", at " << l;
+            }
     }
 }
 

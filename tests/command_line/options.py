@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""How tavrino-convert reads its command line: options.py TAVRINO_CONVERT
+WORK_FOLDER. Each line either fails with the reason for its first wrong word,
+or runs and leaves exactly the files it names."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
+failures = []
+
+
+def palette_bmp(name, w, h, index):
+    """An uncompressed 8-bit BMP of w x h pixels, all of colour index, its
+    table a grey ramp."""
+    stride = (w + 3) & ~3
+    table = b"".join(bytes((i, i, i, 0)) for i in range(256))
+    pixels = (bytes([index]) * w + b"\0" * (stride - w)) * h
+    offset = 14 + 40 + len(table)
+    with open(name, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset))
+        f.write(struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, len(pixels), 0, 0, 256, 0))
+        f.write(table + pixels)
+
+
+INPUTS = ["bg.bmp", "d.bmp"]
+USAGE = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
+
+# (command line, exit status, the reason after "tavrino-convert: " for a
+# status of 2, else the files the run leaves beside the inputs).
+CASES = [
+    # The first wrong word is reported; --help and --version end the reading.
+    (["-x", "--help"], 2, "unknown option: -x"),
+    (["bg.bmp", "d.bmp", "d.bmp", "--help"], 2, "too many arguments: d.bmp"),
+    (["--depth", "0.9", "--help"], 2, "--depth takes a number from 0.05 to 0.75: 0.9"),
+    (["--help", "-x"], 0, []),
+    (["--version", "--depth"], 0, []),
+    # Names are matched whole: no abbreviations, no value for a flag.
+    (["--he"], 2, "unknown option: --he"),
+    (["--o", "x.bmp", "bg.bmp", "d.bmp"], 2, "unknown option: --o"),
+    (["--fine=1", "bg.bmp", "d.bmp"], 2, "unknown option: --fine=1"),
+    (["--fine", "--guides=yes", "bg.bmp", "d.bmp"], 2, "unknown option: --guides=yes"),
+    (["--fine", "--depthx", "0.5", "bg.bmp", "d.bmp"], 2, "unknown option: --depthx"),
+    # A value is the next word whatever it looks like; an empty one is there.
+    (["--fine", "--depth", "--help", "bg.bmp", "d.bmp"], 2,
+     "--depth takes a number from 0.05 to 0.75: --help"),
+    (["--fine", "--oversample=", "bg.bmp", "d.bmp"], 2,
+     "--oversample takes a whole number from 1 to 8: "),
+    (["--fine", "bg.bmp", "d.bmp", "--separation"], 2,
+     "option requires an argument: --separation"),
+    (["--fine", "--dots=", "d.bmp"], 2, "--dots takes a whole number as its seed: "),
+    # --dots takes its seed only after "=".
+    (["--fine", "--dots", "5", "d.bmp"], 2, "too many arguments: d.bmp"),
+    # The option without --fine is named as it was written, the first of them.
+    (["--oversample=2", "--guides", "bg.bmp", "d.bmp"], 2,
+     "this option needs --fine: --oversample=2"),
+    (["--fine", "--separation=64", "bg.bmp", "d.bmp"], 2, "--separation needs --dots"),
+    # "-" is a name; after "--" everything is, a second "--" too.
+    (["-"], 2, "missing DEPTH"),
+    (["--", "bg.bmp", "d.bmp", "-x"], 2, "too many arguments: -x"),
+    (["--", "--", "d.bmp"], 5, []),
+    (["bg.bmp", "d.bmp", "--"], 0, ["stereo.bmp"]),
+    # -o: joined or the next word, any word; the last one wins.
+    (["-o=x.bmp", "bg.bmp", "d.bmp"], 0, ["=x.bmp"]),
+    (["-o", "--", "bg.bmp", "d.bmp"], 0, ["--"]),
+    (["-o", "a.bmp", "bg.bmp", "-o", "b.bmp", "d.bmp"], 0, ["b.bmp"]),
+    (["--fine", "--oversample", "2", "--oversample=1", "-oF.PNG", "bg.bmp", "d.bmp"], 0, ["F.PNG"]),
+    (["--fine", "--dots=+7", "-o", "dots.bmp", "d.bmp"], 0, ["dots.bmp"]),
+]
+
+for args, status, want in CASES:
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    palette_bmp(os.path.join(work, "bg.bmp"), 130, 8, 3)
+    palette_bmp(os.path.join(work, "d.bmp"), 40, 8, 30)
+    r = subprocess.run([tool, *args], cwd=work, capture_output=True, text=True,
+                       env=dict(os.environ, LC_ALL="C"))
+    left = sorted(set(os.listdir(work)) - set(INPUTS))
+    line = " ".join(args)
+    if r.returncode != status:
+        failures.append(f"{line}: exit {r.returncode}, not {status}: {r.stderr!r}")
+    elif status == 2:
+        said = "tavrino-convert: " + want + "\n" + USAGE
+        if r.stdout or not r.stderr.startswith(said) or left:
+            failures.append(f"{line}: {r.stderr!r}, leaving {left}")
+    elif left != want:
+        failures.append(f"{line}: left {left}, not {want}")
+    elif args[0] == "--help" and not r.stdout.startswith(USAGE):
+        failures.append(f"{line}: no usage on stdout: {r.stdout[:80]!r}")
+    elif args[0] == "--version" and not r.stdout.startswith("tavrino-convert "):
+        failures.append(f"{line}: no version on stdout: {r.stdout!r}")
+
+print("\n".join("FAIL: " + f for f in failures) if failures else "all passed")
+sys.exit(1 if failures else 0)

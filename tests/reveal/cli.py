@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""tavrino-convert --reveal on stereograms drawn by the fine mode and by
+pamstereogram, and on pictures that hold none; its maps read back with
+Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER."""
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    from PIL import Image
+except ImportError:
+    print("skipped: Pillow is missing")
+    sys.exit(77)
+for tool in ("convert", "pamstereogram", "pnmpad"):
+    if not shutil.which(tool):
+        print(f"skipped: {tool} is missing")
+        sys.exit(77)
+
+convert_tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+os.chdir(work)
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def run(*args):
+    r = subprocess.run([convert_tool, *args], capture_output=True, text=True)
+    return r.returncode, r.stderr
+
+
+def magick(*args):
+    subprocess.run(["convert", *args], check=True)
+
+
+W, H, T = 400, 200, 100  # the map, and the far separation
+MU = 0.4
+# A raised box on a hemisphere: flat parts, a slope and steps. The true depth
+# of every map pixel, 0 to 1.
+magick("-size", f"{W}x{H}", "xc:black", "-fill", "gray(45%)", "-draw",
+       "circle 200,100 200,15", "-fill", "white", "-draw", "rectangle 60,40 130,150",
+       "-depth", "8", "map.png")
+truth = Image.open("map.png").convert("L")
+magick("-size", f"{T}x{H}", "xc:", "+noise", "Random", "-depth", "8", "dots.png")
+# A texture with grain and colour, softened as a photograph's would be.
+magick("-size", f"{T}x{H}", "xc:", "+noise", "Random", "-blur", "0x1.2", "-normalize", "-depth",
+       "8", "texture.png")
+
+
+def agreement(name, left, far_only=False):
+    """The share of map pixels whose revealed depth is within 0.1 of the
+    truth; the map lies left columns into the stereogram."""
+    im = Image.open(name)
+    check(im.mode in ("I;16", "I") and im.size == (W + 2 * left, H),
+          f"{name}: {im.mode} {im.size}, not a 16-bit grey map as large as the stereogram")
+    px, tp = im.load(), truth.load()
+    good = 0
+    for y in range(H):
+        for x in range(W):
+            if abs(px[x + left, y] / 65535 - tp[x, y] / 255) <= 0.1:
+                good += 1
+    return good / (W * H)
+
+
+# The fine mode's stereograms, random dots and a texture, either way of
+# viewing: revealed, most of the map comes back.
+cases = [
+    ("dots", ["--dots", "--separation", str(T)], []),
+    ("texture", ["texture.png"], []),
+    ("dots-cross", ["--dots", "--separation", str(T), "--cross-eyed"], ["--cross-eyed"]),
+]
+for name, make, view in cases:
+    words = ["--fine", "--depth", str(MU), "-o", f"{name}-sg.png", *make]
+    if "--dots" not in make:
+        words = ["--fine", "--depth", str(MU), "-o", f"{name}-sg.png", *view, "texture.png"]
+    code, err = run(*words, "map.png")
+    check(code == 0, f"{name}: drawing exit {code}: {err}")
+    code, err = run("--reveal", *view, "-o", f"{name}-depth.png", f"{name}-sg.png")
+    check(code == 0 and err == "", f"{name}: reveal exit {code}: {err!r}")
+    share = agreement(f"{name}-depth.png", T // 2) if code == 0 else 0
+    print(f"{name}: {share:.3f} of the map within 0.1")
+    check(share > 0.85, f"{name}: only {share:.3f} of the map revealed within 0.1")
+
+# Viewed the wrong way the depth comes out inside out: far where it is near.
+code, err = run("--reveal", "-o", "wrong-way.png", "dots-cross-sg.png")
+share = agreement("wrong-way.png", T // 2) if code == 0 else 0
+check(share < 0.5, f"a cross-eyed stereogram revealed wall-eyed matches the map ({share:.3f})")
+
+# pamstereogram's, from the same map padded so that its far plane surrounds it;
+# its separations follow its own geometry, so the check is the ordering: the
+# box nearer than the hemisphere, nearer than the far plane.
+magick("map.png", "map.pgm")
+magick("dots.png", "-colorspace", "gray", "dots.pgm")
+subprocess.run(f"pnmpad -black -left={T // 2} -right={T // 2} map.pgm > padded.pgm",
+               shell=True, check=True)
+subprocess.run("pamstereogram -quiet -patfile=dots.pgm -planes=70,100 padded.pgm"
+               " | pamtopnm > pam.pnm", shell=True, check=True)
+code, err = run("--reveal", "-o", "pam-depth.png", "pam.pnm")
+check(code == 0, f"pamstereogram's: reveal exit {code}: {err}")
+if code == 0:
+    px = Image.open("pam-depth.png").load()
+    box, dome, far = px[95 + T // 2, 95], px[200 + T // 2, 100 - 70 + 40], px[20 + T // 2, 10]
+    check(box > dome > far, f"pamstereogram's: box {box}, hemisphere {dome}, far {far}")
+
+# --shaded: a relief lit from the upper left: the box's left side, which
+# faces the light, brighter than the far plane, and its right side darker.
+code, err = run("--reveal", "--shaded", "-o", "shaded.png", "dots-cross-sg.png", "--cross-eyed")
+check(code == 0, f"--shaded: exit {code}: {err}")
+if code == 0:
+    im = Image.open("shaded.png").convert("L")
+    px = im.load()
+    lit = max(px[x + T // 2, 95] for x in range(55, 66))
+    shade = min(px[x + T // 2, 95] for x in range(125, 136))
+    flat = px[20 + T // 2, 95]
+    check(lit > flat > shade, f"--shaded: left side {lit}, far plane {flat}, right side {shade}")
+
+# Pictures that hold no stereogram: "no repeat found", exit 7 and no file,
+# even where an earlier map of that name stands.
+magick("-size", "640x480", "xc:", "+noise", "Random", "-depth", "8", "noise.png")
+magick("-size", "640x480", "plasma:fractal", "-depth", "8", "photo.png")
+magick("rose:", "-resize", "640x480!", "-depth", "8", "rose.png")
+magick("-size", "640x480", "xc:skyblue", "-depth", "8", "flat.png")
+for picture in ("noise.png", "photo.png", "rose.png", "flat.png", "dots.png", "texture.png"):
+    shutil.copy("dots-depth.png", "kept.png")
+    before = open("kept.png", "rb").read()
+    code, err = run("--reveal", "-o", "kept.png", picture)
+    check(code == 7 and f"no repeat found in {picture}" in err,
+          f"{picture}: exit {code}, {err!r}, not 'no repeat found'")
+    check(open("kept.png", "rb").read() == before, f"{picture}: the earlier map was touched")
+
+# What the command line refuses.
+for words, said in [
+    (["--reveal", "--depth", "0.3", "dots.png"], "does not go with --reveal: --depth"),
+    (["--reveal", "--fine", "dots.png"], "--reveal does not go with --fine"),
+    (["--reveal", "-o", "x.bmp", "dots.png"], "must end in .png: x.bmp"),
+    (["--shaded", "texture.png", "map.png"], "--shaded needs --reveal"),
+    (["--reveal", "a.png", "b.png"], "too many arguments: b.png"),
+    (["--reveal"], "missing STEREOGRAM"),
+]:
+    code, err = run(*words)
+    check(code == 2 and said in err, f"{words}: exit {code}, {err!r}")
+code, err = run("--reveal", "missing.png")
+check(code == 6 and "missing.png (the stereogram)" in err, f"a missing file: {code}, {err!r}")
+
+if failures:
+    print(len(failures), "failures")
+    sys.exit(1)
+print("all reveal checks passed")

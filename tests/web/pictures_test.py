@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""The page's refusal of palette BMP files whose header the program's reader
+refuses, in headless Chromium.
+
+pictures_test.py SITE
+
+A palette BMP whose header announces a side of 32768 pixels or more (up to
+2147483647 x 2147483647, in a file of a few bytes) is not stored "as it
+is", where its Crop and Scale offers would fail: the notice says it is too
+large and nothing is stored. One of 32767 is still kept. Exits 77 (skipped)
+when the build or chromium is missing. Shares page_test.py's driver of the
+page.
+"""
+import json
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import threading
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
+import page_test  # noqa: E402
+from page_test import Cdp, fail, launch_chromium, ok, wait_js  # noqa: E402
+from storage_test import NOTICES, add_files  # noqa: E402
+
+
+def header_only(w, h):
+    """An 8-bit BMP that announces w x h and holds a colour table and one row."""
+    pal = bytes(b for i in range(256) for b in (i, i, i, 0))
+    data = bytes(64)
+    head = b"BM" + struct.pack("<IHHI", 1078 + len(data), 0, 0, 1078)
+    head += struct.pack("<IiiHHIIiiII", 40, w, h, 1, 8, 0, 0, 0, 0, 256, 0)
+    return head + pal + data
+
+
+def refusals(cdp, work):
+    for name, w, h, kept in [
+        ("huge.bmp", 2147483647, 2147483647, False),
+        ("wide.bmp", 32768, 4, False),
+        ("tall.bmp", 4, -32768, False),  # top-down
+        ("edge.bmp", 32767, 4, True),
+    ]:
+        path = os.path.join(work, name)
+        open(path, "wb").write(header_only(w, h))
+        add_files(cdp, [path])
+        find = f"{NOTICES}.find(t => t.startsWith({json.dumps(name)}))"
+        try:
+            wait_js(cdp, f"!!{find}", timeout=10)
+        except RuntimeError:
+            fail(f"{name}: no notice")
+            continue
+        said, names = cdp.js(find), cdp.js("tavrino.list()")
+        refused = f"{name}: {w} x {abs(h)} is too large to convert here; nothing was stored."
+        if kept and name in names and "kept as it is" in said:
+            ok(f"{name} ({w} x {abs(h)}) is kept: {said}")
+        elif not kept and said == refused and name not in names:
+            ok(f"{name} is refused from its header: {said}")
+        else:
+            fail(f"{name} ({w} x {abs(h)}): notice {said!r}, folder {names}")
+
+
+def main():
+    site = sys.argv[1]
+    if not os.path.exists(os.path.join(site, "tavrino.wasm")):
+        print("skipped: no browser build (emscripten is not installed)")
+        return page_test.SKIP
+    if not shutil.which("chromium"):
+        print("skipped: chromium is not installed")
+        return page_test.SKIP
+    import serve
+
+    server = serve.server(site, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    work = tempfile.mkdtemp(prefix="tavrino-pictures-")
+    proc = None
+    try:
+        profile = os.path.join(work, "profile")
+        os.makedirs(profile)
+        proc, ws = launch_chromium(profile)
+        cdp = Cdp(ws)
+        cdp("Page.enable")
+        cdp("Runtime.enable")
+        cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/")
+        wait_js(cdp, "window.tavrino", timeout=30)
+        cdp.js("tavrino.ready", timeout=60)
+        refusals(cdp, work)
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if page_test.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""studio_test.py SITE CONVERT: what the Studio takes from the C++ side, in
+headless Chromium: a colour depth picture's depth (the batch tool's luma
+weights), the dots' width the renderer accepts, and a refusal's sentence.
+Each picture is compared with tavrino-convert --fine's pixels. Reuses the
+page test's browser driver; skips (77) without the browser build or chromium."""
+import os
+import random
+import shutil
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import page_test as pt  # noqa: E402
+
+
+def make_pictures(work):
+    """A colour depth map whose channels differ everywhere, a texture, and one
+    too narrow for the renderer, as PNG files by Pillow."""
+    from PIL import Image
+
+    w, h = 300, 200
+    depth = Image.new("RGB", (w, h))
+    depth.putdata([(x * 255 // (w - 1), y * 255 // (h - 1), (x + 2 * y) % 256)
+                   for y in range(h) for x in range(w)])
+    depth.save(os.path.join(work, "colour depth.png"))
+    rnd = random.Random(3)
+    for name, tw in (("texture.png", 96), ("narrow.png", 16)):
+        Image.frombytes("RGB", (tw, h), bytes(rnd.randrange(256) for _ in range(tw * h * 3))
+                        ).save(os.path.join(work, name))
+
+
+def same_as_convert(page, cdp, work, convert, k, what, args):
+    from PIL import Image
+
+    got = pt.studio_png(page, cdp, os.path.join(work, f"studio-{k}"))
+    ref = os.path.join(work, f"ref-{k}.png")
+    r = pt.subprocess.run([convert, "--fine", "-o", ref] + args, capture_output=True, text=True)
+    if r.returncode != 0 or not got:
+        return pt.fail(f"Studio, {what}: no PNG ({got}) or tavrino-convert failed: {r.stderr}")
+    a, b = Image.open(got).convert("RGB"), Image.open(ref).convert("RGB")
+    if a.size == b.size and a.tobytes() == b.tobytes():
+        pt.ok(f"Studio, {what}: the PNG's pixels equal tavrino-convert --fine's ({a.size})")
+    else:
+        pt.fail(f"Studio, {what}: the PNG ({a.size}) differs from tavrino-convert --fine's"
+                f" ({b.size})")
+
+
+def run(page, cdp, work, convert):
+    make_pictures(work)
+    depth = os.path.join(work, "colour depth.png")
+    texture = os.path.join(work, "texture.png")
+    pt.wait_js(cdp, "window.tavrinoStudio && tavrinoStudio.drawn > 0", timeout=60)
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+    for id, value in (("studio-mu", "0.3"), ("studio-oversample", "2")):
+        pt.studio_set(cdp, pt.set_control(id, value))
+    pt.studio_file(cdp, "studio-depth-zone", depth)
+    pt.studio_file(cdp, "studio-texture-zone", texture)
+    same_as_convert(page, cdp, work, convert, "colour", "a colour depth picture",
+                    ["--depth", "0.3", "--oversample", "2", texture, depth])
+
+    # The dots' width: one the renderer takes, and ones it does not (too
+    # narrow, and one past what an int holds), which give the default width.
+    pt.studio_set(cdp, pt.set_control("studio-dots", True))
+    pt.studio_set(cdp, pt.set_control("studio-seed", "3"))
+    for k, (width, args) in enumerate((("100", ["--separation", "100"]), ("20", []),
+                                       ("4294967396", []))):
+        pt.studio_set(cdp, pt.set_control("studio-separation", width))
+        same_as_convert(page, cdp, work, convert, f"dots-{k}", f"dots {width} wide",
+                        ["--depth", "0.3", "--oversample", "2", "--dots=3"] + args + [depth])
+
+    # A texture narrower than the renderer takes: its own sentence, which
+    # names the narrowest width, and nothing to download.
+    node = cdp("Runtime.evaluate", expression="document.querySelector('#studio-texture-zone input')")
+    cdp("DOM.setFileInputFiles", files=[os.path.join(work, "narrow.png")],
+        objectId=node["result"]["objectId"])
+    try:
+        said = pt.wait_js(cdp, "document.getElementById('studio-state').textContent.includes('32')"
+                          " && document.getElementById('studio-png').disabled",
+                          "document.getElementById('studio-state').textContent", timeout=60)
+        pt.ok(f"Studio, a 16-wide texture: refused with \"{said}\"")
+    except RuntimeError:
+        state = cdp.js("document.getElementById('studio-state').textContent")
+        pt.fail(f"Studio, a 16-wide texture: the page says \"{state}\", not the narrow"
+                " texture's sentence, or the PNG can still be downloaded")
+
+
+def main():
+    site, convert = sys.argv[1], os.path.abspath(sys.argv[2])
+    if not os.path.exists(os.path.join(site, "studio.wasm")):
+        print("skipped: no browser build (emscripten is not installed)")
+        return pt.SKIP
+    if not shutil.which("chromium"):
+        print("skipped: chromium is not installed")
+        return pt.SKIP
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "web"))
+    import serve
+
+    server = serve.server(site, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    work = tempfile.mkdtemp(prefix="tavrino-studio-")
+    proc = None
+    try:
+        profile = os.path.join(work, "profile")
+        os.makedirs(profile)
+        proc, ws = pt.launch_chromium(profile)
+        cdp = pt.Cdp(ws)
+        page = pt.Page(cdp)
+        cdp("Page.enable")
+        cdp("Runtime.enable")
+        cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#studio")
+        pt.wait_js(cdp, "window.tavrinoStudio", timeout=30)
+        run(page, cdp, work, convert)
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if pt.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
