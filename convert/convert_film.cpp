@@ -5,7 +5,7 @@
 #include "convert/reveal_convert.h"
 #include "pictures/anyread.h"
 
-PictureRead convert_reader(const char *name, Picture *k, bool background) {
+PictureRead convert_reader(const char *name, Picture *k, const Picture *background) {
     return picture_read_any(name, k, background);
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-PictureRead convert_reader(const char *name, Picture *k, bool background) {
+PictureRead convert_reader(const char *name, Picture *k, const Picture *background) {
     return picture_read_any(name, k, background);
 }
 

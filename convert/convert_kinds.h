@@ -10,7 +10,7 @@
 #include "convert/reveal_convert.h"
 
 // convert_reader: how the classic mode reads its two pictures (SynthJob::reader).
-PictureRead convert_reader(const char *name, Picture *k, bool background);
+PictureRead convert_reader(const char *name, Picture *k, const Picture *background);
 // convert_refused: after a classic conversion failed, before anything was
 // written: when a picture was of a kind the reader left to the full tool,
 // the plain tool runs the full one in its place, with the same command line

@@ -1,12 +1,12 @@
 #include "convert/fine_convert.h"
 
-#include "platform/messages.h"
-#include "platform/platform.h"
-#include "fine/fine_bands.h"
-#include "pictures/image.h"
 #include "convert/job_checks.h"
 #include "convert/names.h"
 #include "convert/report.h"
+#include "fine/fine_bands.h"
+#include "pictures/image.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 #include "stereo/synth.h"
 
 #include <cctype>
@@ -32,9 +32,12 @@ void say(const std::string &line) {
 }
 
 // read: a picture named on the command line, or the line that says why not.
-bool read(const char *name, bool background, Image *im) {
-    Refusal why = image_read(cp866_name(name).c_str(), im);
-    if (why == PICTURE_OK) return true;
+// One whose sizes the job cannot use (fits) is read no further: im has its
+// sizes alone, and sizes_only is set.
+bool read(const char *name, bool background, Image *im, const SizeRule &fits, bool *sizes_only) {
+    Refusal why = image_read(cp866_name(name).c_str(), im, fits);
+    if (why == PICTURE_RULE) *sizes_only = true;
+    if (why == PICTURE_OK || why == PICTURE_RULE) return true;
     say(report_picture(background, name, PictureRead{why, im->w, im->h}));
     return false;
 }
@@ -46,27 +49,39 @@ ExitCode convert(const FineJob &job) {
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
+    bool sizes_only = false; // a picture refused for its sizes, not decoded
     if (!job.dots) {
         Image bg;
-        if (!read(job.background, true, &bg)) return EXIT_BACKGROUND;
-        tex_rgb = image_rgb(bg);
+        auto tex_fits = [](int w, int) { return w >= FINE_TEXTURE_MIN && w <= FINE_TEXTURE_MAX; };
+        if (!read(job.background, true, &bg, tex_fits, &sizes_only)) return EXIT_BACKGROUND;
+        if (!sizes_only) tex_rgb = image_rgb(bg);
         tex.width = bg.w, tex.height = bg.h;
     }
-    if (!read(job.depth, false, &depth_pic)) return EXIT_DEPTH;
-    std::vector<uint16_t> z = image_depth(depth_pic);
-    depth_pic.px = std::vector<uint8_t>();
+    // The layout's rules, on the sizes of the header.
+    auto depth_fits = [&](int w, int h) {
+        FineTexture t = tex;
+        if (job.dots) t.width = job.separation ? job.separation : fine_dots_width(w), t.height = h;
+        FineLayout lay;
+        return !sizes_only && fine_layout(FineDepth{w, h, nullptr}, t, job.opt, &lay) == FINE_OK;
+    };
+    if (!read(job.depth, false, &depth_pic, depth_fits, &sizes_only)) return EXIT_DEPTH;
+    std::vector<uint16_t> z;
+    if (!sizes_only) z = image_depth(depth_pic);
+    depth_pic.px = Samples();
     FineDepth map{depth_pic.w, depth_pic.h, z.data()};
     if (job.dots) {
         tex.width = job.separation ? job.separation : fine_dots_width(map.width);
         tex.height = map.height;
-        tex_rgb = fine_dots(job.seed, tex.width, tex.height);
+        if (!sizes_only) tex_rgb = fine_dots(job.seed, tex.width, tex.height);
     }
     tex.rgb = tex_rgb.data();
 
     FinePicture pic;
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
-    switch (fine_render(map, tex, job.opt, &pic, plat_cpus())) {
+    FineLayout refused;
+    switch (sizes_only ? fine_layout(map, tex, job.opt, &refused)
+                       : fine_render(map, tex, job.opt, &pic, plat_cpus())) {
     case FINE_OK:
         break;
     case FINE_TEXTURE_NARROW:

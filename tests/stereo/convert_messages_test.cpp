@@ -93,6 +93,10 @@ TEST_F(Convert, RefusalsSayWhy) {
     Bytes rgb = random_pic(40, 10, 2).bytes();
     rgb[28] = 24; // 24-bit colour, most of its rows missing
     save("rgb.bmp", rgb);
+    // As wide as a BACKGROUND may be, so that the size rules do not refuse it first.
+    Bytes rgb_bg = random_pic(140, 10, 2).bytes();
+    rgb_bg[28] = 24;
+    save("rgb-bg.bmp", rgb_bg);
     Bytes rle4 = random_pic(140, 10, 2).bytes();
     rle4[30] = 2; // RLE4 in an 8-bit file
     save("rle4.bmp", rle4);
@@ -102,9 +106,10 @@ TEST_F(Convert, RefusalsSayWhy) {
          "rgb.bmp (the depth map): a damaged BMP file (its header or data is broken or cut short)",
          "rgb.bmp (карта глубины): повреждённый BMP-файл (его заголовок или данные испорчены или "
          "обрываются)"},
-        {"rgb.bmp", "d.bmp", 5,
-         "rgb.bmp (the BACKGROUND): a damaged BMP file (its header or data is broken or cut short)",
-         "rgb.bmp (BACKGROUND): повреждённый BMP-файл (его заголовок или данные испорчены или "
+        {"rgb-bg.bmp", "d.bmp", 5,
+         "rgb-bg.bmp (the BACKGROUND): a damaged BMP file (its header or data is broken or cut "
+         "short)",
+         "rgb-bg.bmp (BACKGROUND): повреждённый BMP-файл (его заголовок или данные испорчены или "
          "обрываются)"},
         {"rle4.bmp", "d.bmp", 5,
          "rle4.bmp (the BACKGROUND): this BMP compression is not supported" + MAKE_TEXTURE_EN,
