@@ -1,6 +1,6 @@
 // tavrino-convert-full: every kind of picture, and the fine mode.
-#include "pictures/anyread.h"
 #include "convert/convert_kinds.h"
+#include "pictures/anyread.h"
 
 PictureRead convert_reader(const char *name, Picture *k, bool background) {
     return picture_read_any(name, k, background);
@@ -14,4 +14,8 @@ int convert_fine(const FineJob &job, char **) {
 
 int convert_reveal(const RevealJob &job, char **) {
     return reveal_convert(job);
+}
+
+int convert_views(const ViewJob &job, char **) {
+    return views_convert(job);
 }

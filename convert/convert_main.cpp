@@ -7,6 +7,7 @@
 #include "convert/names.h"
 #include "convert/report.h"
 #include "convert/reveal_convert.h"
+#include "convert/views_convert.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/synth.h"
@@ -23,7 +24,10 @@ static const char usage[] =
     "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
-    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n";
+    "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
+    "       tavrino-convert --anaglyph|--pair|--wiggle [VIEW OPTIONS] [-o OUTPUT]\n"
+    "           BACKGROUND DEPTH | --dots[=SEED] DEPTH | --reveal STEREOGRAM\n"
+    "       tavrino-convert --swap [--cross-eyed] [-o OUTPUT] STEREOGRAM\n";
 
 static const char fine_help[] =
     "\n"
@@ -72,6 +76,28 @@ static const char reveal_help[] =
     "                    its wider repeats are nearer\n"
     "  --shaded          a shaded relief, lit from the upper left, instead of\n"
     "                    the depth map\n";
+
+static const char views_help[] =
+    "\n"
+    "The same scene can be shown in other ways, from a depth map and a texture\n"
+    "(tiled over the map), a depth map and random dots, or a stereogram that is\n"
+    "revealed first (--reveal). The two eyes' views shift each point by half its\n"
+    "disparity: the separation a stereogram would give it, less that of the\n"
+    "nearest points, which lie on the screen while the rest lies behind.\n"
+    "\n"
+    "  --anaglyph        one picture for red and cyan glasses, red on the left eye\n"
+    "                    (anaglyph.png; .png or .bmp)\n"
+    "  --pair            the two views side by side, the left eye's on the left\n"
+    "                    (pair.png; .png or .bmp); with --cross-eyed swapped, for\n"
+    "                    crossed eyes\n"
+    "  --wiggle          the two views in turn, a looping GIF (wiggle.gif)\n"
+    "  --swap            STEREOGRAM revealed and drawn again with its own texture\n"
+    "                    for the other way of viewing: wall-eyed becomes cross-eyed,\n"
+    "                    or with --cross-eyed the other way round (swapped.png;\n"
+    "                    .png or .bmp)\n"
+    "\n"
+    "They take --depth, --dots and --separation as the fine mode does; with\n"
+    "--reveal, --cross-eyed tells that STEREOGRAM is made for crossed eyes.\n";
 
 static const char help[] =
     "Makes a texture stereogram of the depth map DEPTH over the texture BACKGROUND\n"
@@ -135,6 +161,8 @@ struct Options {
     bool fine = false;                // --fine
     bool reveal = false;              // --reveal
     bool shaded = false;              // --shaded, with --reveal
+    int view = VIEW_NONE;             // --anaglyph, --pair, --wiggle or --swap
+    bool two_views = false;           // more than one of them was given
     const char *background = nullptr; // none with --dots
     const char *depth = nullptr;
     const char *output = nullptr; // -o; null: stereo.bmp, or stereo.png in the fine mode
@@ -184,6 +212,20 @@ bool whole(const char *text, int lo, int hi, int *out) {
     return true;
 }
 
+// set_view: one of the other ways of seeing; given twice, the same one.
+const char *set_view(Options &o, int view) {
+    if (o.view && o.view != view) o.two_views = true;
+    o.view = view;
+    return nullptr;
+}
+
+// view_takes: whether the views take this option of the fine mode's.
+bool view_takes(const char *name) {
+    for (const char *n : {"--depth", "--dots", "--separation", "--cross-eyed"})
+        if (!std::strcmp(name, n)) return true;
+    return false;
+}
+
 const OptionRow OPTIONS[] = {
     {"--help", Takes::NOTHING, false,
      [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
@@ -222,6 +264,14 @@ const OptionRow OPTIONS[] = {
      [](Options &o, const char *) -> const char * { return o.reveal = true, nullptr; }},
     {"--shaded", Takes::NOTHING, false,
      [](Options &o, const char *) -> const char * { return o.shaded = true, nullptr; }},
+    {"--anaglyph", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_ANAGLYPH); }},
+    {"--pair", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_PAIR); }},
+    {"--wiggle", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_WIGGLE); }},
+    {"--swap", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_SWAP); }},
     // --dots alone keeps the seed an earlier --dots=SEED gave.
     {"--dots", Takes::MAYBE, true,
      [](Options &o, const char *v) -> const char * {
@@ -263,6 +313,7 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     int nnames = 0;
     const char *fine_only = nullptr; // the first word given that needs --fine, but --cross-eyed
     const char *cross = nullptr;     // the first that needs --fine, --cross-eyed too
+    const char *no_view = nullptr;   // the first that needs --fine and the views do not take
     bool options = true;             // until "--"
     for (int i = 1; i < argc && o.action == Options::CONVERT; ++i) {
         const char *a = argv[i];
@@ -286,8 +337,51 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
         // Of the fine mode's options the reveal takes --cross-eyed alone.
         if (row->needs_fine && !fine_only && std::strcmp(row->name, "--cross-eyed")) fine_only = a;
         if (row->needs_fine && !cross) cross = a;
+        if (row->needs_fine && !no_view && !view_takes(row->name)) no_view = a;
     }
     if (o.action != Options::CONVERT) return o;
+
+    if (o.two_views)
+        return Wrong{N_("only one of --anaglyph, --pair, --wiggle and --swap may be given"), ""};
+    if (o.view) {
+        if (o.fine)
+            return Wrong{N_("--fine does not go with --anaglyph, --pair, --wiggle or --swap"), ""};
+        if (o.shaded)
+            return Wrong{N_("--shaded does not go with --anaglyph, --pair, --wiggle or --swap"),
+                         ""};
+        if (o.view == VIEW_SWAP) {
+            if (o.reveal) return Wrong{N_("--swap does not go with --reveal"), ""};
+            if (fine_only) return Wrong{N_("this option does not go with --swap: "), fine_only};
+        } else if (no_view) {
+            return Wrong{N_("this option does not go with --anaglyph, --pair or --wiggle: "),
+                         no_view};
+        }
+        if (o.output &&
+            (o.view == VIEW_WIGGLE ? !ends_with(o.output, ".gif") : !fine_output_kind(o.output)))
+            return Wrong{
+                o.view == VIEW_WIGGLE
+                    ? N_("with --wiggle OUTPUT must end in .gif: ")
+                    : N_("with --anaglyph, --pair or --swap OUTPUT must end in .png or .bmp: "),
+                o.output};
+        if (o.reveal || o.view == VIEW_SWAP) {
+            if (fine_only) return Wrong{N_("this option does not go with --reveal: "), fine_only};
+            if (nnames < 1) return Wrong{N_("missing STEREOGRAM"), ""};
+            if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+            o.depth = names[0];
+            return o;
+        }
+        if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
+        if (o.job.dots) {
+            if (nnames < 1) return Wrong{N_("missing DEPTH"), ""};
+            if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+            o.depth = names[0];
+        } else {
+            if (nnames < 2)
+                return Wrong{nnames ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), ""};
+            o.background = names[0], o.depth = names[1];
+        }
+        return o;
+    }
 
     if (o.reveal) {
         if (o.fine) return Wrong{N_("--reveal does not go with --fine"), ""};
@@ -367,12 +461,22 @@ int main(int argc, char **argv) {
         std::fputs(help, stdout);
         std::fputs(fine_help, stdout);
         std::fputs(reveal_help, stdout);
+        std::fputs(views_help, stdout);
         return 0;
     case Options::VERSION:
         std::puts("tavrino-convert " TAVRINO_VERSION);
         return 0;
     case Options::CONVERT:
         break;
+    }
+    if (o.view) {
+        ViewJob job;
+        job.kind = o.view, job.output = o.output;
+        (o.reveal || o.view == VIEW_SWAP ? job.stereogram : job.depth) = o.depth;
+        job.background = o.background;
+        job.depth_factor = o.job.opt.depth, job.cross_eyed = o.job.opt.cross_eyed;
+        job.dots = o.job.dots, job.seed = o.job.seed, job.separation = o.job.separation;
+        return convert_views(job, argv);
     }
     if (o.reveal) {
         RevealJob job;
