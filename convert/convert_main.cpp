@@ -57,6 +57,25 @@ static const char fine_help[] =
     "                    (default: an eighth of the picture's width)\n"
     "  --palette         an 8-bit file in BACKGROUND's colours (at most 256)\n"
     "\n"
+    "True sizes: --dpi, --eye-sep, --distance and --print-width set the\n"
+    "separations from the viewing geometry instead of the texture's width: a\n"
+    "point z behind the picture, seen by eyes E apart from the distance D,\n"
+    "repeats every E * z / (D + z). The far plane lies 45 cm behind the picture,\n"
+    "the nearest points MU of that in front of it; the texture is scaled to the\n"
+    "far repeat, drawn to a fraction of a pixel. Lengths take mm, cm or in. The\n"
+    "resolution is written into the file (PNG pHYs, BMP pixels a metre).\n"
+    "\n"
+    "  --dpi N           the picture's resolution, 10 to 10000 dots an inch\n"
+    "  --eye-sep LEN     between the eyes (default 63mm)\n"
+    "  --distance LEN    from the eyes to the picture (default 45cm)\n"
+    "  --print-width LEN the whole picture's width: with --dpi the map is\n"
+    "                    scaled to fill it, without it the resolution is chosen\n"
+    "\n"
+    "With --dots --separation T the far repeat stays T pixels and --dpi only\n"
+    "records and checks it. A warning says when the far repeat is wider than the\n"
+    "eyes are apart (it cannot be fused) or narrower than a third of that (the\n"
+    "eyes may lock onto every other repeat).\n"
+    "\n"
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
     "wider than 1024 or narrower than 32 pixels.\n";
@@ -258,6 +277,30 @@ const OptionRow OPTIONS[] = {
      [](Options &o, const char *) -> const char * { return o.job.opt.cross_eyed = true, nullptr; }},
     {"--guides", Takes::NOTHING, true,
      [](Options &o, const char *) -> const char * { return o.job.opt.guides = true, nullptr; }},
+    {"--dpi", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, 10, 10000, &o.job.sizes.dpi)
+                    ? nullptr
+                    : N_("--dpi takes a number from 10 to 10000: ");
+     }},
+    {"--eye-sep", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return true_length(v, &o.job.sizes.eye_sep)
+                    ? nullptr
+                    : N_("--eye-sep takes a length such as 63mm, 6.3cm or 2.5in: ");
+     }},
+    {"--distance", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return true_length(v, &o.job.sizes.distance)
+                    ? nullptr
+                    : N_("--distance takes a length such as 45cm, 450mm or 18in: ");
+     }},
+    {"--print-width", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return true_length(v, &o.job.sizes.print_width)
+                    ? nullptr
+                    : N_("--print-width takes a length such as 20cm, 200mm or 8in: ");
+     }},
     {"--palette", Takes::NOTHING, true,
      [](Options &o, const char *) -> const char * { return o.job.palette = true, nullptr; }},
     {"--reveal", Takes::NOTHING, false,
@@ -398,6 +441,10 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
 
     if (fine_only && !o.fine) return Wrong{N_("this option needs --fine: "), fine_only};
     if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
+    if (o.job.sizes.any() && o.job.opt.cross_eyed)
+        return Wrong{N_("--dpi, --eye-sep, --distance and --print-width are for viewing through "
+                        "the picture; they do not go with --cross-eyed"),
+                     ""};
     if (o.job.dots) { // and so --fine
         if (nnames < 1) return Wrong{N_("missing DEPTH"), ""};
         if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};

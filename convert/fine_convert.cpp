@@ -1,11 +1,11 @@
 #include "convert/fine_convert.h"
 
-#include "platform/messages.h"
-#include "platform/platform.h"
-#include "fine/fine_bands.h"
-#include "pictures/image.h"
 #include "convert/names.h"
 #include "convert/report.h"
+#include "fine/fine_bands.h"
+#include "pictures/image.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 #include "stereo/synth.h"
 
 #include <cctype>
@@ -61,9 +61,21 @@ ExitCode convert(const FineJob &job) {
     tex.rgb = tex_rgb.data();
 
     FinePicture pic;
+    TrueLayout sized;
+    const bool true_size = job.sizes.any();
+    if (true_size) {
+        std::string why =
+            true_layout(job.sizes, job.opt.depth, job.separation, map.width, map.height, &sized);
+        if (!why.empty()) {
+            say(why);
+            return EXIT_USAGE;
+        }
+    }
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
-    switch (fine_render(map, tex, job.opt, &pic, plat_cpus())) {
+    switch (true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt, sized, job.seed,
+                                    &pic, plat_cpus())
+                      : fine_render(map, tex, job.opt, &pic, plat_cpus())) {
     case FINE_OK:
         break;
     case FINE_TEXTURE_NARROW:
@@ -90,6 +102,7 @@ ExitCode convert(const FineJob &job) {
 
     std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
+    const double dpi = true_size ? sized.dpi : 0;
     Refusal res;
     if (job.palette) {
         // The texture's own colours, at most 256 of them, and each pixel the
@@ -102,12 +115,13 @@ ExitCode convert(const FineJob &job) {
             res = image_remap(pic.rgb.data(), pic.width, pic.height, pal, ncolours, &index);
         if (res == PICTURE_OK)
             res = kind == 2 ? image_write_bmp8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours)
+                                               pal, ncolours, dpi)
                             : image_write_png8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours);
+                                               pal, ncolours, dpi);
     } else {
-        res = kind == 2 ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data())
-                        : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
+        res = kind == 2
+                  ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi)
+                  : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi);
     }
     if (res != PICTURE_OK) {
         say(report_write(out_name, res));
@@ -120,6 +134,9 @@ ExitCode convert(const FineJob &job) {
             break;
         }
     if (flat) say(report_format(plat_message(T_FINE_FLAT), job.depth));
+    if (true_size)
+        for (std::string w = true_warnings(sized); !w.empty(); w.erase(0, w.find('\n') + 1))
+            say(w.substr(0, w.find('\n')));
     return EXIT_WRITTEN;
 }
 

@@ -2,6 +2,7 @@
 // batch tool's messages and exit codes.
 #pragma once
 
+#include "convert/true_size.h"
 #include "fine/fine.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@ struct FineJob {
     uint64_t seed = 1;    // of the dots
     int separation = 0;   // width of the dots' texture; 0: an eighth of the output
     bool palette = false; // an 8-bit output in the texture's colours
+    TrueSize sizes;       // separations from the viewing geometry, when any is given
 };
 
 // fine_output_kind: 1 for a PNG output name, 2 for a BMP one, 0 for a name

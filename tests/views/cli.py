@@ -43,9 +43,9 @@ FAR = T * MU / (2 - MU)  # how far apart the views show the far plane: 25 px
 BOX = (60, 40, 130, 150)  # the nearest points, on the screen: 0 px
 magick("-size", f"{W}x{H}", "xc:black", "-fill", "white", "-draw",
        "rectangle %d,%d %d,%d" % BOX, "-depth", "8", "map.png")
-magick("-size", f"{T}x{H}", "xc:", "+noise", "Random", "-blur", "0x1", "-normalize",
+magick("-seed", "27", "-size", f"{T}x{H}", "xc:", "+noise", "Random", "-blur", "0x1", "-normalize",
        "-colorspace", "gray", "-depth", "8", "grey.png")
-magick("-size", f"{T}x{H}", "xc:", "+noise", "Random", "-blur", "0x1.2", "-normalize",
+magick("-seed", "27", "-size", f"{T}x{H}", "xc:", "+noise", "Random", "-blur", "0x1.2", "-normalize",
        "-depth", "8", "texture.png")
 
 
