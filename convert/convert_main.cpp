@@ -76,6 +76,12 @@ static const char fine_help[] =
     "eyes are apart (it cannot be fused) or narrower than a third of that (the\n"
     "eyes may lock onto every other repeat).\n"
     "\n"
+    "The fine mode warns on standard error, and still draws the picture, when\n"
+    "BACKGROUND is nearly uniform or repeats within itself (the eyes may match the\n"
+    "wrong copies), when its left and right edges differ (the seams show), when\n"
+    "DEPTH is nearly flat, and when the narrowest repeat is under a tenth of the\n"
+    "eyes' 63 mm (at --dpi, or a screen's 96 dots an inch).\n"
+    "\n"
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
     "wider than 1024 or narrower than 32 pixels.\n";

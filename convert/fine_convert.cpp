@@ -1,6 +1,7 @@
 #include "convert/fine_convert.h"
 
 #include "convert/names.h"
+#include "convert/readability.h"
 #include "convert/report.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
@@ -134,9 +135,13 @@ ExitCode convert(const FineJob &job) {
             break;
         }
     if (flat) say(report_format(plat_message(T_FINE_FLAT), job.depth));
-    if (true_size)
-        for (std::string w = true_warnings(sized); !w.empty(); w.erase(0, w.find('\n') + 1))
-            say(w.substr(0, w.find('\n')));
+    std::string warnings = true_size ? true_warnings(sized) : "";
+    // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
+    const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
+    warnings += readability(job.dots ? FineTexture{} : tex, map, near_px, true_size ? sized.dpi : 0,
+                            job.background, job.depth);
+    for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
+        say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;
 }
 
