@@ -1,7 +1,7 @@
 // tavrino-convert: palette BMP files read here; every other job handed over.
+#include "convert/convert_kinds.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
-#include "convert/convert_kinds.h"
 
 #include <cstdio>
 
@@ -12,7 +12,7 @@ bool other_kind = false; // a picture was refused that the full tool may read
 
 } // namespace
 
-PictureRead convert_reader(const char *name, Picture *k, bool) {
+PictureRead convert_reader(const char *name, Picture *k, const Picture *) {
     Refusal r = bmp_open(name, k);
     // Only a refusal costs the second look at the file's first bytes.
     if (r != PICTURE_OK && r != PICTURE_NOFILE && !bmp_palette_kind(name)) other_kind = true;
@@ -36,6 +36,14 @@ int convert_reveal(const RevealJob &, char **argv) {
     plat_exec_tool(FULL_TOOL, argv);
     std::fputs(plat_message(N_("tavrino-convert: --reveal needs tavrino-convert-full, which is "
                                "not installed\n")),
+               stderr);
+    return 127;
+}
+
+int convert_views(const ViewJob &, char **argv) {
+    plat_exec_tool(FULL_TOOL, argv);
+    std::fputs(plat_message(N_("tavrino-convert: --anaglyph, --pair, --wiggle and --swap need "
+                               "tavrino-convert-full, which is not installed\n")),
                stderr);
     return 127;
 }

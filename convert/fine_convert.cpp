@@ -1,12 +1,15 @@
 #include "convert/fine_convert.h"
 
-#include "platform/messages.h"
-#include "platform/platform.h"
-#include "fine/fine_bands.h"
-#include "pictures/image.h"
+#include "convert/convert_kinds.h"
+
 #include "convert/job_checks.h"
 #include "convert/names.h"
+#include "convert/readability.h"
 #include "convert/report.h"
+#include "fine/fine_bands.h"
+#include "pictures/image.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 #include "scene/import.h"
 #include "scene/text.h"
 #include "stereo/synth.h"
@@ -59,9 +62,12 @@ void say(const std::string &line) {
 }
 
 // read: a picture named on the command line, or the line that says why not.
-bool read(const char *name, bool background, Image *im) {
-    Refusal why = image_read(cp866_name(name).c_str(), im);
-    if (why == PICTURE_OK) return true;
+// One whose sizes the job cannot use (fits) is read no further: im has its
+// sizes alone, and sizes_only is set.
+bool read(const char *name, bool background, Image *im, const SizeRule &fits, bool *sizes_only) {
+    Refusal why = image_read(cp866_name(name).c_str(), im, fits);
+    if (why == PICTURE_RULE) *sizes_only = true;
+    if (why == PICTURE_OK || why == PICTURE_RULE) return true;
     say(report_picture(background, name, PictureRead{why, im->w, im->h}));
     return false;
 }
@@ -146,7 +152,7 @@ bool scene_depth(const FineJob &job, SceneMap *map) {
         return scene_local_name(name) && bytes(folder + name, b);
     };
     Mesh mesh;
-    int r = mesh_read_model(job.model, data.data(), data.size(), files, &mesh);
+    int r = convert_model(job.model, data.data(), data.size(), files, &mesh);
     data = std::vector<uint8_t>();
     if (r == SCENE_OK) r = scene_render(mesh, w, h, job.view, map);
     if (r == SCENE_OK) return true;
@@ -166,25 +172,41 @@ ExitCode convert(const FineJob &job) {
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
+    bool sizes_only = false; // a picture refused for its sizes, not decoded
     if (!job.dots) {
         Image bg;
-        if (!read(job.background, true, &bg)) return EXIT_BACKGROUND;
-        tex_rgb = image_rgb(bg);
+        auto tex_fits = [](int w, int) { return w >= FINE_TEXTURE_MIN && w <= FINE_TEXTURE_MAX; };
+        if (!read(job.background, true, &bg, tex_fits, &sizes_only)) return EXIT_BACKGROUND;
+        if (!sizes_only) tex_rgb = image_rgb(bg);
         tex.width = bg.w, tex.height = bg.h;
     }
+    // The layout's rules, on the sizes of the header.
+    auto depth_fits = [&](int w, int h) {
+        FineTexture t = tex;
+        if (job.dots) t.width = job.separation ? job.separation : fine_dots_width(w), t.height = h;
+        FineLayout lay;
+        return !sizes_only && fine_layout(FineDepth{w, h, nullptr}, t, job.opt, &lay) == FINE_OK;
+    };
     SceneMap made;
     if (job.scene()) {
-        if (!scene_depth(job, &made)) return EXIT_DEPTH;
+        // A texture refused for its sizes leaves the scene unmade: the
+        // layout says why with the scene's sizes.
+        if (sizes_only) {
+            made.width = job.width ? job.width : SCENE_DEFAULT_W;
+            made.height = job.height ? job.height : SCENE_DEFAULT_H;
+        } else if (!scene_depth(job, &made)) {
+            return EXIT_DEPTH;
+        }
     } else {
-        if (!read(job.depth, false, &depth_pic)) return EXIT_DEPTH;
-        made.z = image_depth(depth_pic);
+        if (!read(job.depth, false, &depth_pic, depth_fits, &sizes_only)) return EXIT_DEPTH;
+        if (!sizes_only) made.z = image_depth(depth_pic);
         made.width = depth_pic.w, made.height = depth_pic.h;
-        depth_pic.px = std::vector<uint8_t>();
+        depth_pic.px = Samples();
     }
     const SceneShaping plain;
     const SceneShaping &sh = job.shaping;
-    if (sh.invert || sh.low != plain.low || sh.high != plain.high || sh.gamma != plain.gamma ||
-        sh.smooth != plain.smooth)
+    if (!made.z.empty() && (sh.invert || sh.low != plain.low || sh.high != plain.high ||
+                            sh.gamma != plain.gamma || sh.smooth != plain.smooth))
         scene_shape(&made, sh);
     const std::vector<uint16_t> &z = made.z;
     FineDepth map{made.width, made.height, z.data()};
@@ -193,14 +215,28 @@ ExitCode convert(const FineJob &job) {
     if (job.dots) {
         tex.width = job.separation ? job.separation : fine_dots_width(map.width);
         tex.height = map.height;
-        tex_rgb = fine_dots(job.seed, tex.width, tex.height);
+        if (!sizes_only) tex_rgb = fine_dots(job.seed, tex.width, tex.height);
     }
     tex.rgb = tex_rgb.data();
 
     FinePicture pic;
+    TrueLayout sized;
+    const bool true_size = job.sizes.any();
+    if (true_size) {
+        std::string why =
+            true_layout(job.sizes, job.opt.depth, job.separation, map.width, map.height, &sized);
+        if (!why.empty()) {
+            say(why);
+            return EXIT_USAGE;
+        }
+    }
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
-    switch (fine_render(map, tex, job.opt, &pic, plat_cpus())) {
+    FineLayout refused;
+    switch (sizes_only ? fine_layout(map, tex, job.opt, &refused)
+            : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt, sized, job.seed,
+                                      &pic, plat_cpus())
+                        : fine_render(map, tex, job.opt, &pic, plat_cpus())) {
     case FINE_OK:
         break;
     case FINE_TEXTURE_NARROW:
@@ -222,7 +258,7 @@ ExitCode convert(const FineJob &job) {
         // BACKGROUND first, as it was read first; the dots take the map's height.
         bool bg = !job.dots && (tex.width <= 0 || tex.height <= 0);
         say(report_picture(
-            bg, bg ? job.background : job.depth,
+            bg, bg ? job.background : depth_name,
             PictureRead{PICTURE_EMPTY, bg ? tex.width : map.width, bg ? tex.height : map.height}));
         return bg ? EXIT_BACKGROUND : EXIT_DEPTH;
     }
@@ -255,6 +291,7 @@ ExitCode convert(const FineJob &job) {
     }
     std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
+    const double dpi = true_size ? sized.dpi : 0;
     Refusal res;
     if (job.palette) {
         // The texture's own colours, at most 256 of them, and each pixel the
@@ -267,12 +304,13 @@ ExitCode convert(const FineJob &job) {
             res = image_remap(pic.rgb.data(), pic.width, pic.height, pal, ncolours, &index);
         if (res == PICTURE_OK)
             res = kind == 2 ? image_write_bmp8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours)
+                                               pal, ncolours, dpi)
                             : image_write_png8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours);
+                                               pal, ncolours, dpi);
     } else {
-        res = kind == 2 ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data())
-                        : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
+        res = kind == 2
+                  ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi)
+                  : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi);
     }
     if (res != PICTURE_OK) {
         say(report_write(out_name, res));
@@ -286,6 +324,13 @@ ExitCode convert(const FineJob &job) {
             break;
         }
     if (flat) say(report_format(plat_message(T_FINE_FLAT), depth_name));
+    std::string warnings = true_size ? true_warnings(sized) : "";
+    // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
+    const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
+    warnings += readability(job.dots ? FineTexture{} : tex, map, near_px, true_size ? sized.dpi : 0,
+                            job.background, depth_name);
+    for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
+        say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;
 }
 

@@ -2,6 +2,7 @@
 // batch tool's messages and exit codes.
 #pragma once
 
+#include "convert/true_size.h"
 #include "fine/fine.h"
 #include "scene/render.h"
 #include "scene/shape.h"
@@ -40,6 +41,7 @@ struct FineJob {
     int frame_count = 0;          // --frame-count; 0: every frame there is
     double fps = 0;               // --fps; 0: the video's own, else 25
     bool fresh_dots = false;      // new random dots every frame
+    TrueSize sizes;       // separations from the viewing geometry, when any is given
 };
 
 constexpr int SCENE_DEFAULT_W = 1280, SCENE_DEFAULT_H = 720; // a scene's map with no --size

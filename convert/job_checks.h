@@ -10,7 +10,7 @@ struct Picture;
 // classic_reader: the classic mode's reader (SynthJob::reader): convert_reader,
 // with a depth map of no rows refused as PICTURE_EMPTY, since its stereogram
 // would be a file of no rows that common readers refuse.
-PictureRead classic_reader(const char *name, Picture *k, bool background);
+PictureRead classic_reader(const char *name, Picture *k, const Picture *background);
 
 // output_over_input: when writing out would replace the BACKGROUND bg (null:
 // none) or the depth map depth, the very file under any name, says so on

@@ -1,7 +1,7 @@
 #include "pictures/anyread.h"
 
-#include "platform/platform.h"
 #include "pictures/image.h"
+#include "platform/platform.h"
 
 #include <cstring>
 
@@ -27,12 +27,31 @@ Refusal fill(Picture *k, int w, int h, const uint8_t *index, const uint8_t pal[]
     return PICTURE_OK;
 }
 
-PictureRead read_any(const char *name, Picture *k, bool background) {
+// The classic synthesis's rules of size (synth.cpp), as one picture's
+// header can break them.
+constexpr int BG_MIN = 128, BG_MAX = 256, WIDTH_MAX = 1024;
+
+bool bg_fits(int w) {
+    return w >= BG_MIN && w <= BG_MAX;
+}
+
+PictureRead read_any(const char *name, Picture *k, const Picture *bg) {
     k->file.reset(), k->own.reset();
     k->bytes_held = 0, k->rows = nullptr;
     if (bmp_palette_kind(name)) return {bmp_open(name, k)};
+    bool background = !bg;
+    SizeRule fits = [bg](int w, int h) {
+        if (!bg) return bg_fits(w);
+        return bg_fits(bg->gor) && w <= WIDTH_MAX - bg->gor && h <= bg->vert;
+    };
     Image im;
-    Refusal r = image_read(name, &im);
+    Refusal r = image_read(name, &im, fits);
+    if (r == PICTURE_RULE) { // the sizes alone: the synthesis refuses them
+        k->gor = im.w, k->vert = im.h;
+        PictureRead sizes;
+        sizes.grey = !background;
+        return sizes;
+    }
     if (r == PICTURE_TOO_BIG) return {r, im.w, im.h};
     if (r != PICTURE_OK) return {r};
     static uint8_t ramp[256][3];
@@ -58,7 +77,7 @@ PictureRead read_any(const char *name, Picture *k, bool background) {
 
 } // namespace
 
-PictureRead picture_read_any(const char *name, Picture *k, bool background) {
+PictureRead picture_read_any(const char *name, Picture *k, const Picture *background) {
     PictureRead r = read_any(name, k, background);
     if (r.why != PICTURE_OK) k->file.reset(), k->own.reset(), k->rows = nullptr;
     return r;

@@ -1,8 +1,9 @@
 #include "pictures/image.h"
 
-#include "platform/platform.h"
 #include "pictures/bmp.h"
+#include "platform/platform.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <libimagequant.h>
@@ -23,6 +24,14 @@ bool too_big(long w, long h) {
     return w > IMAGE_SIZE_MAX || h > IMAGE_SIZE_MAX;
 }
 
+// sized: a decoder's verdict on the sizes its header gives, before it takes
+// room for a pixel.
+Refusal sized(long w, long h, const SizeRule &fits) {
+    if (too_big(w, h)) return PICTURE_TOO_BIG;
+    if (fits && !fits(int(w), int(h))) return PICTURE_RULE;
+    return PICTURE_OK;
+}
+
 bool is_png(const uint8_t *p, size_t n) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     return n >= 8 && !std::memcmp(p, sig, 8);
@@ -37,11 +46,12 @@ bool is_bmp(const uint8_t *p, size_t n) {
     return n >= 2 && p[0] == 'B' && p[1] == 'M';
 }
 
-// alloc: room for the picture's samples; false without memory.
+// alloc: room for the picture's samples, which the decoder then writes
+// whole; false without memory.
 bool alloc(Image *im, int channels, int bits) {
     im->channels = channels, im->bits = bits;
     try {
-        im->px.assign(size_t(im->w) * size_t(im->h) * size_t(channels) * size_t(bits / 8), 0);
+        im->px.resize(size_t(im->w) * size_t(im->h) * size_t(channels) * size_t(bits / 8));
     } catch (const std::bad_alloc &) {
         im->px.clear();
         return false;
@@ -63,7 +73,7 @@ Refusal png_refused(int err) {
     return err == SPNG_ECHUNK_LIMITS ? PNG_CHUNKS : PNG_DAMAGED;
 }
 
-Refusal png_decode(ByteReader b, Image *im) {
+Refusal png_decode(ByteReader b, Image *im, const SizeRule &fits) {
     im->kind = "PNG";
     Spng s(0);
     if (!s.c) return PICTURE_MEMORY;
@@ -73,7 +83,7 @@ Refusal png_decode(ByteReader b, Image *im) {
     if (spng_get_ihdr(s.c, &ih)) return PNG_DAMAGED;
     im->w = int(ih.width > 1u << 30 ? 1u << 30 : ih.width);
     im->h = int(ih.height > 1u << 30 ? 1u << 30 : ih.height);
-    if (too_big(im->w, im->h)) return PICTURE_TOO_BIG;
+    if (Refusal r = sized(im->w, im->h, fits)) return r;
     int type = ih.color_type, depth = ih.bit_depth;
     size_t npx = size_t(im->w) * size_t(im->h);
     if (type == SPNG_COLOR_TYPE_INDEXED) {
@@ -82,7 +92,7 @@ Refusal png_decode(ByteReader b, Image *im) {
         // The rows as in the file, packed when under 8 bits.
         size_t len;
         if (int e = spng_decoded_image_size(s.c, SPNG_FMT_PNG, &len)) return png_refused(e);
-        std::vector<uint8_t> packed;
+        Samples packed;
         try {
             packed.resize(len);
             im->index.resize(npx);
@@ -109,7 +119,10 @@ Refusal png_decode(ByteReader b, Image *im) {
         // it shows black.
         uint8_t *px = im->px.data();
         for (size_t i = 0; i < npx; ++i)
-            if (im->index[i] < im->ncolours) std::memcpy(px + 3 * i, im->pal[im->index[i]], 3);
+            if (im->index[i] < im->ncolours)
+                std::memcpy(px + 3 * i, im->pal[im->index[i]], 3);
+            else
+                std::memset(px + 3 * i, 0, 3);
         return PICTURE_OK;
     }
     int channels = type == SPNG_COLOR_TYPE_GRAYSCALE         ? 1
@@ -133,7 +146,34 @@ Refusal png_decode(ByteReader b, Image *im) {
 
 // ---- JPEG --------------------------------------------------------------------
 
-Refusal jpeg_decode(ByteReader b, Image *im) {
+// jpeg_frame: the sizes and the marker of a JPEG file's frame header, past the
+// segments before it; false when they are not in b.
+bool jpeg_frame(ByteReader b, long *w, long *h, int *marker) {
+    size_t p = 2;
+    while (p + 4 <= b.size && b.data[p] == 0xff) {
+        uint8_t m = b.data[p + 1];
+        if (m == 0xff) { // a fill byte
+            ++p;
+            continue;
+        }
+        if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) { // markers without a length
+            p += 2;
+            continue;
+        }
+        if (m == 0xd9 || m == 0xda) return false; // the end, or data, before any frame
+        if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
+            if (p + 9 > b.size) return false;
+            *h = long(b.u8at(p + 5) << 8 | b.u8at(p + 6)),
+            *w = long(b.u8at(p + 7) << 8 | b.u8at(p + 8));
+            *marker = m;
+            return true;
+        }
+        p += 2 + (b.u8at(p + 2) << 8 | b.u8at(p + 3));
+    }
+    return false;
+}
+
+Refusal jpeg_decode(ByteReader b, Image *im, const SizeRule &fits) {
     im->kind = "JPEG";
     tjhandle t = tjInitDecompress();
     if (!t) return PICTURE_MEMORY;
@@ -148,18 +188,29 @@ Refusal jpeg_decode(ByteReader b, Image *im) {
     if (tjDecompressHeader3(t, buf, n, &w, &h, &sub, &space)) return JPEG_DAMAGED;
     if (w <= 0 || h <= 0) return JPEG_DAMAGED;
     im->w = w, im->h = h;
-    if (too_big(w, h)) return PICTURE_TOO_BIG;
+    if (Refusal r = sized(w, h, fits)) return r;
     if (space == TJCS_CMYK || space == TJCS_YCCK) return JPEG_CMYK;
     bool grey = space == TJCS_GRAY;
     if (!alloc(im, grey ? 1 : 3, 8)) return PICTURE_MEMORY;
-    if (tjDecompress2(t, buf, n, im->px.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB, 0)) {
-        // A warning leaves a whole picture, unless the data ended early.
-        const char *why = tjGetErrorStr2(t);
-        if (tjGetErrorCode(t) != TJERR_WARNING || (why && std::strstr(why, "Premature end"))) {
-            im->px.clear();
-            return JPEG_DAMAGED;
-        }
-    }
+    // The first warning of damage ends the decoding, and so does a
+    // progressive file of more scans than a picture needs (each costs a pass
+    // over the whole picture).
+    int pf = grey ? TJPF_GRAY : TJPF_RGB, flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
+    if (!tjDecompress2(t, buf, n, im->px.data(), w, 0, h, pf, flags)) return PICTURE_OK;
+    // A file that lacks only its end marker holds the whole picture, but the
+    // decoder warns of the missing end: it is decoded again with the marker
+    // put back. Huffman-coded data cut short still warns then, where it ends;
+    // arithmetic-coded data may end anywhere without a sign, so such a file
+    // must have its marker.
+    long fw, fh;
+    int marker = 0;
+    bool arithmetic = jpeg_frame(b, &fw, &fh, &marker) && marker >= 0xc9;
+    bool ended = n >= 2 && buf[n - 2] == 0xff && buf[n - 1] == 0xd9;
+    if (tjGetErrorCode(t) != TJERR_WARNING || arithmetic || ended) return JPEG_DAMAGED;
+    std::vector<unsigned char> whole(buf, buf + n);
+    whole.push_back(0xff), whole.push_back(0xd9);
+    if (tjDecompress2(t, whole.data(), n + 2, im->px.data(), w, 0, h, pf, flags))
+        return JPEG_DAMAGED;
     return PICTURE_OK;
 }
 
@@ -202,7 +253,7 @@ struct Pnm {
     }
 };
 
-Refusal pnm_decode(ByteReader b, Image *im) {
+Refusal pnm_decode(ByteReader b, Image *im, const SizeRule &fits) {
     im->kind = "PNM";
     Pnm r{b};
     int kind = b.data[1] - '0';
@@ -240,6 +291,7 @@ Refusal pnm_decode(ByteReader b, Image *im) {
     im->w = int(w), im->h = int(h);
     if (too_big(w, h)) return PICTURE_TOO_BIG;
     if (w == 0 || h == 0) return PNM_DAMAGED;
+    if (Refusal r = sized(w, h, fits)) return r;
     if (depth < 1 || depth > 4 || maxval < 1 || maxval > 65535) return PNM_KIND;
     int bits = maxval > 255 ? 16 : 8;
     unsigned top = bits == 16 ? 65535 : 255;
@@ -318,7 +370,7 @@ struct Mask {
 
 // bmp_palette_decode: 1-, 4- and 8-bit files through the window program's
 // own reader, so that they read as it reads them.
-Refusal bmp_palette_decode(ByteReader b, Image *im) {
+Refusal bmp_palette_decode(ByteReader b, Image *im, const SizeRule &fits) {
     Picture k;
     auto *copy = static_cast<uint8_t *>(std::malloc(b.size ? b.size : 1));
     if (!copy) return PICTURE_MEMORY;
@@ -328,7 +380,7 @@ Refusal bmp_palette_decode(ByteReader b, Image *im) {
     Refusal r = bmp_decode(&k);
     if (r != PICTURE_OK) return r;
     im->w = k.gor, im->h = k.vert;
-    if (too_big(im->w, im->h)) return PICTURE_TOO_BIG;
+    if (Refusal s = sized(im->w, im->h, fits)) return s;
     try {
         im->index.resize(size_t(k.gor) * size_t(k.vert));
     } catch (const std::bad_alloc &) {
@@ -350,13 +402,13 @@ Refusal bmp_palette_decode(ByteReader b, Image *im) {
     return PICTURE_OK;
 }
 
-Refusal bmp_any_decode(ByteReader b, Image *im) {
+Refusal bmp_any_decode(ByteReader b, Image *im, const SizeRule &fits) {
     im->kind = "BMP";
     BmpHeader f = bmp_parse(b);
     int64_t w = f.w, h = f.h;
     int bits = f.bits;
     uint32_t comp = f.comp;
-    if (bits != 16 && bits != 24 && bits != 32) return bmp_palette_decode(b, im);
+    if (bits != 16 && bits != 24 && bits != 32) return bmp_palette_decode(b, im, fits);
     if (f.version == BMP_UNKNOWN) return BMP_HEADER;
     bool windows = f.version == BMP_WINDOWS;
     if (!windows) comp = 0; // OS/2 2.x codes mean other things; true colour there is plain
@@ -366,6 +418,7 @@ Refusal bmp_any_decode(ByteReader b, Image *im) {
     im->w = int(w > 1 << 30 ? 1 << 30 : w), im->h = int(h > 1 << 30 ? 1 << 30 : h);
     if (too_big(w, h)) return PICTURE_TOO_BIG;
     if (h == 0) return BMP_DAMAGED;
+    if (Refusal s = sized(w, h, fits)) return s;
     if (comp == 4) return BMP_JPEG;
     if (comp == 5) return BMP_PNG;
     Mask r, g, a, bl;
@@ -430,52 +483,30 @@ bool announced(ByteReader b, long *w, long *h) {
             if (k == "WIDTH" || k == "HEIGHT") (k == "WIDTH" ? *w : *h) = r.number();
         return *w >= 0 && *h >= 0;
     }
-    if (is_jpeg(b.data, b.size)) { // the frame header, past the segments before it
-        size_t p = 2;
-        while (p + 4 <= b.size && b.data[p] == 0xff) {
-            uint8_t m = b.data[p + 1];
-            if (m == 0xff) { // a fill byte
-                ++p;
-                continue;
-            }
-            if (m == 0x01 || (m >= 0xd0 && m <= 0xd7)) { // markers without a length
-                p += 2;
-                continue;
-            }
-            if (m == 0xd9 || m == 0xda) return false; // the end, or data, before any frame
-            if (m >= 0xc0 && m <= 0xcf && m != 0xc4 && m != 0xc8 && m != 0xcc) {
-                if (p + 9 > b.size) return false;
-                *h = long(b.u8at(p + 5) << 8 | b.u8at(p + 6)),
-                *w = long(b.u8at(p + 7) << 8 | b.u8at(p + 8));
-                return true;
-            }
-            p += 2 + (b.u8at(p + 2) << 8 | b.u8at(p + 3));
-        }
-    }
-    return false;
+    int marker;
+    return is_jpeg(b.data, b.size) && jpeg_frame(b, w, h, &marker);
 }
 
 } // namespace
 
-Refusal image_decode(const uint8_t *data, size_t n, Image *out) {
+Refusal image_decode(const uint8_t *data, size_t n, Image *out, const SizeRule &fits) {
     *out = Image();
     ByteReader b{data, n};
     Refusal r = PICTURE_KIND;
     try {
         if (is_png(data, n))
-            r = png_decode(b, out);
+            r = png_decode(b, out, fits);
         else if (is_jpeg(data, n))
-            r = jpeg_decode(b, out);
+            r = jpeg_decode(b, out, fits);
         else if (is_pnm(data, n))
-            r = pnm_decode(b, out);
+            r = pnm_decode(b, out, fits);
         else if (is_bmp(data, n))
-            r = bmp_any_decode(b, out);
+            r = bmp_any_decode(b, out, fits);
     } catch (const std::bad_alloc &) {
         r = PICTURE_MEMORY;
     }
     // A picture refused half way keeps none of its memory.
-    if (r != PICTURE_OK)
-        std::vector<uint8_t>().swap(out->px), std::vector<uint8_t>().swap(out->index);
+    if (r != PICTURE_OK) Samples().swap(out->px), Samples().swap(out->index);
     return r;
 }
 
@@ -483,7 +514,7 @@ bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
     return announced(ByteReader{data, n}, w, h);
 }
 
-Refusal image_read(const char *cp866_name, Image *out) {
+Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits) {
     *out = Image();
     int f = plat_open(cp866_name);
     if (f < 0) return PICTURE_NOFILE;
@@ -505,10 +536,12 @@ Refusal image_read(const char *cp866_name, Image *out) {
     if (!is_png(head.data, head.size) && !is_jpeg(head.data, head.size) &&
         !is_pnm(head.data, head.size) && !is_bmp(head.data, head.size))
         return PICTURE_KIND;
+    // Empty pictures are left to the decoders, which tell the damaged ones.
     long w, h;
-    if (announced(head, &w, &h) && too_big(w, h)) {
+    if (announced(head, &w, &h) &&
+        (too_big(w, h) || (w > 0 && h > 0 && fits && !fits(int(w), int(h))))) {
         out->w = int(w > 1 << 30 ? 1 << 30 : w), out->h = int(h > 1 << 30 ? 1 << 30 : h);
-        return PICTURE_TOO_BIG;
+        return too_big(w, h) ? PICTURE_TOO_BIG : PICTURE_RULE;
     }
     size_t all = size_t(got);
     if (size_t(got) == first && size_t(n) > first) {
@@ -519,7 +552,7 @@ Refusal image_read(const char *cp866_name, Image *out) {
         if (rest < 0) return PICTURE_UNREADABLE;
         all += size_t(rest); // a file that shrank meanwhile is short
     }
-    return image_decode(buf.get(), all, out);
+    return image_decode(buf.get(), all, out, fits);
 }
 
 // ---- depth and colours ---------------------------------------------------------------
@@ -577,8 +610,30 @@ uint32_t key(const uint8_t *p) {
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
+// libimagequant runs on OpenMP, whose runtime ends the process (status 1)
+// when it cannot start a thread, as under a memory limit. One thread starts
+// none, and costs nothing: a 256 x 16384 texture of random colours took 2.6 s
+// on one against 6.0 s on fifteen, to the same bytes. Weak, as it is the
+// library's runtime, loaded with it, that defines it.
+extern "C" void omp_set_num_threads(int) __attribute__((weak));
+
+// room: whether n bytes can be had at the moment. libimagequant does not
+// check every allocation of its histogram, and crashes when one fails: the
+// room for its largest, the picture in floating point (16 bytes a pixel), is
+// asked for first, so that a shortage is met here. (Called through a volatile
+// pointer, so that the compiler keeps the allocation it cannot see used.)
+bool room(size_t n) {
+    void *(*volatile get)(size_t) = std::malloc;
+    void *p = get(n);
+    std::free(p);
+    return p != nullptr;
+}
+
 // Liq: libimagequant's objects, released in order.
 struct Liq {
+    Liq() {
+        if (omp_set_num_threads) omp_set_num_threads(1);
+    }
     liq_attr *attr = liq_attr_create();
     liq_image *image = nullptr;
     liq_result *result = nullptr;
@@ -595,7 +650,7 @@ struct Liq {
         for (size_t i = 0; i < n; ++i)
             std::memcpy(&rgba[4 * i], rgb + 3 * i, 3), rgba[4 * i + 3] = 255;
         image = liq_image_create_rgba(attr, rgba.data(), w, h, 0);
-        return image != nullptr;
+        return image != nullptr && room(n * 16 + (size_t(1) << 20));
     }
 };
 
@@ -709,8 +764,13 @@ Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
 
 namespace {
 
+// per_metre: a resolution in dots an inch as pixels a metre.
+uint32_t per_metre(double dpi) {
+    return uint32_t(std::lround(dpi / 0.0254));
+}
+
 Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
-                  const uint8_t pal[][3], int ncolours) {
+                  const uint8_t pal[][3], int ncolours, double dpi = 0) {
     Spng s(SPNG_CTX_ENCODER);
     if (!s.c) return PICTURE_MEMORY;
     spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
@@ -723,6 +783,10 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
             plte.entries[i].red = pal[i][0], plte.entries[i].green = pal[i][1],
             plte.entries[i].blue = pal[i][2];
         if (spng_set_plte(s.c, &plte)) return PICTURE_WRITE;
+    }
+    if (dpi > 0) {
+        spng_phys phys{per_metre(dpi), per_metre(dpi), 1}; // 1: a metre
+        if (spng_set_phys(s.c, &phys)) return PICTURE_WRITE;
     }
     size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
     if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return PICTURE_MEMORY;
@@ -737,7 +801,7 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
 
 // bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.
 Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
-                 const uint8_t pal[][3], int ncolours) {
+                 const uint8_t pal[][3], int ncolours, double dpi = 0) {
     size_t stride = bmp_stride(w, bits);
     size_t head = bits == 8 ? BMP_HEAD_8 : BMP_HEADERS, size = head + stride * size_t(h);
     std::vector<uint8_t> f;
@@ -747,7 +811,9 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
         return PICTURE_MEMORY;
     }
     uint8_t *p = f.data();
-    bmp_put_headers(p, BmpOut{w, h, bits});
+    uint8_t resolution[8] = {};
+    for (int i = 0; i < 8; ++i) resolution[i] = uint8_t(per_metre(dpi) >> (8 * (i % 4)));
+    bmp_put_headers(p, BmpOut{w, h, bits, nullptr, dpi > 0 ? resolution : nullptr, nullptr});
     if (bits == 8) {
         for (int i = 0; i < ncolours && i < 256; ++i)
             p[BMP_HEADERS + 4 * i] = pal[i][2], p[BMP_HEADERS + 1 + 4 * i] = pal[i][1],
@@ -767,19 +833,19 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 
 } // namespace
 
-Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
-    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0);
+Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
+    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0, dpi);
 }
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours) {
-    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi) {
+    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours, dpi);
 }
-Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb) {
-    return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0);
+Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
+    return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0, dpi);
 }
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours) {
-    return bmp_file(cp866_name, w, h, index, 8, pal, ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi) {
+    return bmp_file(cp866_name, w, h, index, 8, pal, ncolours, dpi);
 }
 
 // ---- depth maps ------------------------------------------------------------------------

@@ -9,25 +9,42 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 // The largest picture read or written, across and down.
 constexpr int IMAGE_SIZE_MAX = 16384;
+
+// Uninitialised: an allocator whose elements start with no value, so that the
+// room taken for a picture costs memory only as its rows are decoded into it:
+// a file that announces a large picture and ends early costs what it filled.
+template <class T> struct Uninitialised : std::allocator<T> {
+    template <class U> struct rebind { using other = Uninitialised<U>; };
+    Uninitialised() = default;
+    template <class U> Uninitialised(const Uninitialised<U> &) noexcept {}
+    template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <class U, class... A> void construct(U *p, A &&...a) {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+};
+// Samples: a picture's bytes, left unset until the decoder writes them.
+using Samples = std::vector<uint8_t, Uninitialised<uint8_t>>;
 
 // Image: a decoded picture. Samples are stored top row first, w * channels a
 // row, no padding; 16-bit samples as native uint16_t (two bytes of px each).
 // A palette picture (palette PNG, 1-, 4- or 8-bit BMP) also keeps its
 // indices and colours; its px then holds the colours, 8-bit RGB.
 struct Image {
-    int w = 0, h = 0;           // after PICTURE_TOO_BIG: the sizes the file announced
-    int channels = 0;           // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
-    int bits = 8;               // 8 or 16 a sample
-    std::vector<uint8_t> px;    // the samples
-    bool indexed = false;       // the file has a palette
-    std::vector<uint8_t> index; // w * h indices, top row first, when indexed
-    uint8_t pal[256][3] = {};   // the palette's colours, r g b; entries past ncolours 0
-    int ncolours = 0;           // how many the file gives
-    const char *kind = "";      // "PNG", "JPEG", "PNM", "BMP"
+    int w = 0, h = 0;         // after PICTURE_TOO_BIG or PICTURE_RULE: the sizes announced
+    int channels = 0;         // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+    int bits = 8;             // 8 or 16 a sample
+    Samples px;               // the samples
+    bool indexed = false;     // the file has a palette
+    Samples index;            // w * h indices, top row first, when indexed
+    uint8_t pal[256][3] = {}; // the palette's colours, r g b; entries past ncolours 0
+    int ncolours = 0;         // how many the file gives
+    const char *kind = "";    // "PNG", "JPEG", "PNM", "BMP"
 
     // sample: channel c of pixel (x, y), 0 to 65535 for 16 bits, 0 to 255 for 8.
     unsigned sample(int x, int y, int c) const {
@@ -37,11 +54,18 @@ struct Image {
     }
 };
 
+// SizeRule: whether a job can use a picture of w x h pixels. A picture that
+// breaks it is not decoded: its reader stops at the header that gives the
+// sizes, with PICTURE_RULE, and the caller says which of its rules failed.
+using SizeRule = std::function<bool(int w, int h)>;
+
 // image_read: reads the CP866-named file into out; PICTURE_OK, or why not
-// (a refused picture allocates nothing for its pixels).
-Refusal image_read(const char *cp866_name, Image *out);
+// (a refused picture allocates nothing for its pixels). Sizes over
+// IMAGE_SIZE_MAX are PICTURE_TOO_BIG, then those that fits (when given)
+// refuses PICTURE_RULE, both before any pixel is decoded.
+Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits = {});
 // image_decode: the same from bytes in memory.
-Refusal image_decode(const uint8_t *data, size_t n, Image *out);
+Refusal image_decode(const uint8_t *data, size_t n, Image *out, const SizeRule &fits = {});
 // image_announced: the width and height the header at data gives, read from
 // its first bytes without decoding; false when they are not there (a kind
 // not read here, or a JPEG whose frame header comes late).
@@ -78,13 +102,14 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 // file beside name that replaces name only when all of it was written.
 // PICTURE_OK, or PICTURE_MEMORY, PICTURE_WRITE, PICTURE_PROTECTED or PICTURE_SPECIAL (an earlier
 // file is then left as it was). Rows are top row first, w * 3 bytes (RGB) or w bytes (indices)
-// each.
-Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb);
-Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb);
+// each. A dpi above 0 is written as the picture's resolution (a PNG's pHYs, a BMP's pixels a
+// metre), so that it prints at its true size.
+Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi = 0);
+Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi = 0);
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi = 0);
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi = 0);
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
 Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 // image_replace: writes n bytes as the CP866-named file that way.

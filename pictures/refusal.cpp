@@ -67,6 +67,7 @@ const char *refusal_text(Refusal why) {
         return N_("%1$s: an empty picture (%2$d x %3$d pixels): there is nothing to draw from");
     case PICTURE_OK:
     case PICTURE_WRITE:
+    case PICTURE_RULE:
     case PICTURE_SPECIAL:
         break;
     }

@@ -35,6 +35,7 @@ enum Refusal {
     PICTURE_SPECIAL,         // the output is a FIFO, a device or a socket, not a file
     PICTURE_EMPTY,           // no pixels to draw from: no rows, or (fine mode) no columns
     PNG_CHUNKS,              // a PNG file of more than 64 MiB of text and other extra chunks
+    PICTURE_RULE,            // sizes that break the caller's rules (it says which); not decoded
 };
 
 // PictureRead: what a reader says of a picture, with the figures its
@@ -50,5 +51,6 @@ struct PictureRead {
 // argument (%s) is the file's name; PICTURE_TOO_BIG's also takes the sizes
 // announced and the largest read (four %d), PICTURE_EMPTY's the sizes (two). Null for PICTURE_OK
 // and PICTURE_WRITE, which the system's own words explain, and PICTURE_SPECIAL, which the writer's
-// message explains (report_write). Marked for translation (N_); translated where it is used.
+// message explains (report_write), and PICTURE_RULE, whose caller names the rule.
+// Marked for translation (N_); translated where it is used.
 const char *refusal_text(Refusal why);

@@ -15,21 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-bool scene_local_name(const std::string &name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    if (name.find(':') != std::string::npos) return false; // a URL, or a drive letter
-    if (name.find('\0') != std::string::npos) return false;
-    size_t start = 0;
-    for (;;) {
-        size_t end = name.find_first_of("/\\", start);
-        std::string part =
-            name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..") return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
-}
-
 int mesh_read_obj(const uint8_t *data, size_t size, Mesh *out) {
     *out = Mesh();
     tinyobj::ObjReader reader;

@@ -12,10 +12,6 @@
 // when there is no such file.
 using SceneFiles = std::function<bool(const std::string &name, std::vector<uint8_t> *bytes)>;
 
-// scene_local_name: whether a name a model gives stays inside the model's
-// folder: no URL, no absolute path, no "..".
-bool scene_local_name(const std::string &name);
-
 // mesh_read_obj: a Wavefront OBJ file; polygons become triangles, materials
 // are not read.
 int mesh_read_obj(const uint8_t *data, size_t size, Mesh *out);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Mesh: vertices and the triangles between them.
@@ -30,3 +31,7 @@ int mesh_read_stl(const uint8_t *data, size_t size, Mesh *out);
 // and index type); polygons become fans of triangles, other elements are
 // skipped.
 int mesh_read_ply(const uint8_t *data, size_t size, Mesh *out);
+
+// scene_local_name: whether a name a model gives for another file stays
+// inside the model's folder: no URL, no absolute path, no "..".
+bool scene_local_name(const std::string &name);

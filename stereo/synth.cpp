@@ -1,7 +1,7 @@
 #include "stereo/synth.h"
 
-#include "platform/platform.h"
 #include "pictures/bmp.h"
+#include "platform/platform.h"
 #include "stereo/strip.h"
 #include "stereo/viewer.h"
 #include "ui/graph.h"
@@ -33,7 +33,7 @@ int x0, y0;  // screen position of output pixel (0, 0)
 
 // bmp_only: the window program's reader, which takes palette BMP files: the
 // headers now, the rows once the sizes have passed.
-static PictureRead bmp_only(const char *name, Picture *k, bool) {
+static PictureRead bmp_only(const char *name, Picture *k, const Picture *) {
     return {bmp_open(name, k)};
 }
 
@@ -73,13 +73,13 @@ SynthResult synth(const SynthJob &job) {
     // Each file's headers are read first, so that the size tests cost nothing
     // for a picture they refuse; the rows follow, once. Nothing stays open.
     Picture b, d;
-    PictureRead r = reader(job.background, &b, true);
+    PictureRead r = reader(job.background, &b, nullptr);
     if (r.why != PICTURE_OK) return fail(EXIT_BACKGROUND, r);
     bg_picture = &b;
     gor2 = b.gor, vert2 = b.vert;
     found.gor2 = gor2, found.vert2 = vert2;
     bmp_palette(b);
-    r = reader(job.depth, &d, false);
+    r = reader(job.depth, &d, &b);
     if (r.why != PICTURE_OK) return fail(EXIT_DEPTH, r);
     res.why.grey = r.grey;
     depth_picture = &d;

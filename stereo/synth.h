@@ -20,11 +20,13 @@ enum ExitCode {
 constexpr int STEREO_OUT_MAX = 4096; // longest output name, its zero included
 
 struct Picture;
-// PictureReader: how the synthesis opens its two files (background: the
-// first): bmp_open in the window program, whose rows bmp_rows decodes once
-// the sizes have passed; the batch tool reads any picture, and decodes the
-// other kinds at once (their rows then are set).
-using PictureReader = PictureRead (*)(const char *name, Picture *k, bool background);
+// PictureReader: how the synthesis opens its two files: the BACKGROUND
+// first (background null), then the depth map, given the BACKGROUND read.
+// The window program's is bmp_open, whose rows bmp_rows decodes once the
+// sizes have passed; the batch tool reads any picture, and decodes the other
+// kinds at once (their rows then are set), unless their sizes already break
+// a rule below: then it gives the sizes alone, which the synthesis refuses.
+using PictureReader = PictureRead (*)(const char *name, Picture *k, const Picture *background);
 
 // SynthJob: one stereogram to make. Names are CP866.
 struct SynthJob {

@@ -103,14 +103,51 @@ function isGreyRamp(pal) {
   return true;
 }
 
+// declared: the sizes a PNG, JPEG, GIF, WebP or BMP header gives, read
+// before anything is decoded; null when there are none.
+function declared(b) {
+  const be16 = (i) => b[i] << 8 | b[i + 1], le16 = (i) => b[i] | b[i + 1] << 8;
+  const le24 = (i) => le16(i) + b[i + 2] * 65536, be32 = (i) => be16(i) * 65536 + be16(i + 2);
+  const tag = (i) => String.fromCharCode(b[i], b[i + 1], b[i + 2], b[i + 3]);
+  // A PNG's sizes are its first chunk's, when that is the header it must be.
+  if (b.length >= 24 && tag(0) === '\x89PNG')
+    return tag(12) === 'IHDR' ? { w: be32(16), h: be32(20) } : null;
+  if (b.length >= 10 && tag(0).startsWith('GIF')) return { w: le16(6), h: le16(8) };
+  if (b.length >= 30 && tag(0) === 'RIFF' && tag(8) === 'WEBP') {
+    if (tag(12) === 'VP8X') return { w: 1 + le24(24), h: 1 + le24(27) };
+    if (tag(12) === 'VP8L') {
+      const v = le16(21) + le16(23) * 65536;
+      return { w: 1 + (v & 0x3fff), h: 1 + Math.floor(v / 16384) % 16384 };
+    }
+    if (tag(12) === 'VP8 ') return { w: le16(26) & 0x3fff, h: le16(28) & 0x3fff };
+  }
+  if (b.length >= 4 && b[0] === 0xff && b[1] === 0xd8) { // the frame, past the segments before it
+    for (let p = 2; p + 9 <= b.length && b[p] === 0xff;) {
+      const m = b[p + 1];
+      if (m === 0xff) ++p; // a fill byte
+      else if (m === 0x01 || (m >= 0xd0 && m <= 0xd7)) p += 2; // no length
+      else if (m === 0xd9 || m === 0xda) return null; // the end, or data, before any frame
+      else if (m >= 0xc0 && m <= 0xcf && m !== 0xc4 && m !== 0xc8 && m !== 0xcc)
+        return { w: be16(p + 7), h: be16(p + 5) };
+      else p += 2 + be16(p + 2);
+    }
+    return null;
+  }
+  return bmpInfo(b);
+}
+
 // decode: the picture as RGBA by the browser's own decoder, as stored (no
 // colour management, so that the values are those in the file), or null
-// when it cannot read it; rgba null when it has more than most pixels. With
-// fit, a picture of more than most pixels (but no more than the page takes)
-// comes scaled down to fit instead, its stored size in from. The Studio
-// reads its pictures with it too.
+// when it cannot read it; rgba null when it has more than most pixels, which
+// its header says before the browser spends anything on it. With fit, a
+// picture of more than most pixels (but no more than the page takes) comes
+// scaled down to fit instead, its stored size in from. The Studio reads its
+// pictures with it too.
 const AS_STORED = { colorSpaceConversion: 'none', premultiplyAlpha: 'none' };
 export async function decode(bytes, most = PIXELS_MAX, fit = false) {
+  const d = declared(bytes);
+  if (d && d.w * d.h > (fit ? Math.max(most, PIXELS_MAX) : most))
+    return { w: d.w, h: d.h, rgba: null };
   const blob = new Blob([bytes]);
   let bitmap;
   try {

@@ -67,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!f) std::abort();
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
-    for (bool background : {true, false}) {
-        Picture k;
-        picture_read_any("p.img", &k, background);
-    }
+    // As a BACKGROUND, then as a depth map over the tallest BACKGROUND.
+    Picture bg, k, over;
+    over.gor = 256, over.vert = IMAGE_SIZE_MAX;
+    picture_read_any("p.img", &bg, nullptr);
+    picture_read_any("p.img", &k, &over);
     std::remove("p.img");
     return 0;
 }

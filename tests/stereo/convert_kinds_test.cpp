@@ -132,7 +132,7 @@ TEST_F(Convert, PictureRefusalsSayWhy) {
     cut.resize(12, 0);
     save("cut.png", cut);
     save("cut.jpg", Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 16, 'J', 'F', 'I', 'F', 0});
-    ASSERT_EQ(std::system("convert -size 8x8 xc:red -colorspace CMYK cmyk.jpg"), 0);
+    ASSERT_EQ(std::system("convert -size 130x10 xc:red -colorspace CMYK cmyk.jpg"), 0);
     save("zero.pgm", text("P5 4 4 0\n"));
     save("short.pgm", text("P5 40 10 255\n" + std::string(100, 'x')));
     save("huge.pgm", text("P5 40 20000 255\n"));

@@ -93,6 +93,10 @@ TEST_F(Convert, RefusalsSayWhy) {
     Bytes rgb = random_pic(40, 10, 2).bytes();
     rgb[28] = 24; // 24-bit colour, most of its rows missing
     save("rgb.bmp", rgb);
+    // As wide as a BACKGROUND may be, so that the size rules do not refuse it first.
+    Bytes rgb_bg = random_pic(140, 10, 2).bytes();
+    rgb_bg[28] = 24;
+    save("rgb-bg.bmp", rgb_bg);
     Bytes rle4 = random_pic(140, 10, 2).bytes();
     rle4[30] = 2; // RLE4 in an 8-bit file
     save("rle4.bmp", rle4);
@@ -102,9 +106,10 @@ TEST_F(Convert, RefusalsSayWhy) {
          "rgb.bmp (the depth map): a damaged BMP file (its header or data is broken or cut short)",
          "rgb.bmp (карта глубины): повреждённый BMP-файл (его заголовок или данные испорчены или "
          "обрываются)"},
-        {"rgb.bmp", "d.bmp", 5,
-         "rgb.bmp (the BACKGROUND): a damaged BMP file (its header or data is broken or cut short)",
-         "rgb.bmp (BACKGROUND): повреждённый BMP-файл (его заголовок или данные испорчены или "
+        {"rgb-bg.bmp", "d.bmp", 5,
+         "rgb-bg.bmp (the BACKGROUND): a damaged BMP file (its header or data is broken or cut "
+         "short)",
+         "rgb-bg.bmp (BACKGROUND): повреждённый BMP-файл (его заголовок или данные испорчены или "
          "обрываются)"},
         {"rle4.bmp", "d.bmp", 5,
          "rle4.bmp (the BACKGROUND): this BMP compression is not supported" + MAKE_TEXTURE_EN,
@@ -129,7 +134,10 @@ const std::string usage =
     "       tavrino-convert --text WORDS | --model FILE [SCENE OPTIONS]\n"
     "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n"
     "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
-    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n";
+    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n"
+    "       tavrino-convert --anaglyph|--pair|--wiggle [VIEW OPTIONS] [-o OUTPUT]\n"
+    "           BACKGROUND DEPTH | --dots[=SEED] DEPTH | --reveal STEREOGRAM\n"
+    "       tavrino-convert --swap [--cross-eyed] [-o OUTPUT] STEREOGRAM\n";
 
 // A command line that cannot be run: status 2, the reason and the usage on
 // stderr, nothing on stdout and no file written.

@@ -7,9 +7,11 @@ pictures_test.py SITE
 A palette BMP whose header announces a side of 32768 pixels or more (up to
 2147483647 x 2147483647, in a file of a few bytes) is not stored "as it
 is", where its Crop and Scale offers would fail: the notice says that a side
-is longer than the program reads, and nothing is stored. One of 32767 is still kept. Exits 77 (skipped)
-when the build or chromium is missing. Shares page_test.py's driver of the
-page.
+is longer than the program reads, and nothing is stored. One of 32767 is still
+kept. Exits 77 (skipped) when the build or chromium is missing. Other kinds
+whose headers announce more pixels than the page converts are refused from
+those sizes, before the browser's own decoder spends anything on them. Shares
+page_test.py's driver of the page.
 """
 import json
 import os
@@ -18,6 +20,7 @@ import struct
 import sys
 import tempfile
 import threading
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -63,6 +66,44 @@ def refusals(cdp, work):
             fail(f"{name} ({w} x {abs(h)}): notice {said!r}, folder {names}")
 
 
+def announcing(kind, w, h):
+    """A file of a few bytes whose header announces w x h: a PNG, or a
+    progressive JPEG whose scans the browser would spend seconds on."""
+    if kind == "png":
+        def chunk(t, d):
+            return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d))
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 16, 6, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(bytes(100))) + chunk(b"IEND", b""))
+    app = b"\xff\xe0" + struct.pack(">H", 16) + b"JFIF\0" + bytes(9)
+    sof = b"\xff\xc2" + struct.pack(">HBHHB", 11, 8, h, w, 1) + bytes([1, 0x11, 0])
+    return b"\xff\xd8" + app + sof + b"\xff\xd9"
+
+
+def declared(cdp, work):
+    """Other kinds over the page's limit are refused from the sizes their
+    headers give, with the same notice, before the browser decodes them."""
+    for name, data, w, h in [
+        ("wide.png", announcing("png", 16384, 16384), 16384, 16384),
+        ("scans.jpg", announcing("jpeg", 16384, 8192), 16384, 8192),
+    ]:
+        path = os.path.join(work, name)
+        open(path, "wb").write(data)
+        add_files(cdp, [path])
+        find = f"{NOTICES}.find(t => t.startsWith({json.dumps(name)}))"
+        try:
+            wait_js(cdp, f"!!{find}", timeout=10)
+        except RuntimeError:
+            fail(f"{name}: no notice")
+            continue
+        said = cdp.js(find)
+        refused = (f"{name}: {w} x {h} is more than the page takes (50 megapixels);"
+                   " nothing was stored.")
+        if said == refused:
+            ok(f"{name} is refused from its header: {said}")
+        else:
+            fail(f"{name} ({w} x {h}): notice {said!r}")
+
+
 def main():
     site = sys.argv[1]
     if not os.path.exists(os.path.join(site, "tavrino.wasm")):
@@ -88,6 +129,7 @@ def main():
         wait_js(cdp, "window.tavrino", timeout=30)
         cdp.js("tavrino.ready", timeout=60)
         refusals(cdp, work)
+        declared(cdp, work)
     finally:
         if proc:
             proc.kill()
