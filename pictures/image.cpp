@@ -3,14 +3,20 @@
 #include "platform/platform.h"
 #include "pictures/bmp.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <libdeflate.h>
 #include <libimagequant.h>
 #include <new>
 #include <spng.h>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <turbojpeg.h>
 #include <unordered_map>
+#include <zlib.h>
 
 namespace {
 
@@ -698,30 +704,182 @@ Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
 
 namespace {
 
+// The PNG writer. Rows are filtered with one fixed filter (Up for colour,
+// whose rows resemble the rows above them; None for palette indices) rather
+// than every filter tried on every row, and compressed by libdeflate at its
+// fastest level: together a fraction of the time of libspng's choice, in
+// files of about the same size, since a stereogram's repeats lie within a
+// row. The rows are cut into bands compressed on as many processors as the
+// process may use, and joined into the one stream PNG wants.
+
+constexpr size_t PNG_BAND = size_t(1) << 18; // bytes of rows compressed as one
+constexpr size_t IDAT_MAX = size_t(1) << 20; // the data of one IDAT chunk at most
+
+void put32(std::vector<uint8_t> &o, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    o.insert(o.end(), b, b + 4);
+}
+
+// chunk: a PNG chunk of type and n bytes of data, with its length and CRC.
+void chunk(std::vector<uint8_t> &o, const char *type, const uint8_t *data, size_t n) {
+    put32(o, uint32_t(n));
+    size_t at = o.size();
+    o.insert(o.end(), type, type + 4);
+    if (n) o.insert(o.end(), data, data + n);
+    put32(o, uint32_t(libdeflate_crc32(0, o.data() + at, n + 4)));
+}
+
+// Band: rows first..last of the picture, filtered and then deflated.
+struct Band {
+    int first, last;
+    std::vector<uint8_t> deflated; // a raw deflate stream; joined, it goes on
+    uint32_t adler = 1;            // of the filtered rows
+    bool ok = false;
+};
+
+// final_block: where the last block of a raw deflate stream begins and the
+// whole ends, in bits; false for a stream that is not one. libdeflate ends
+// each stream with a final block at a bit position it does not say: inflate
+// stops at every block so that the position can be read.
+bool final_block(const std::vector<uint8_t> &s, size_t *header, size_t *end) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    std::vector<uint8_t> sink(size_t(1) << 16);
+    z.next_in = const_cast<uint8_t *>(s.data());
+    z.avail_in = uInt(s.size());
+    bool found = false;
+    *header = 0;
+    for (;;) {
+        z.next_out = sink.data();
+        z.avail_out = uInt(sink.size());
+        int r = inflate(&z, Z_BLOCK);
+        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) break;
+        size_t bit = size_t(z.next_in - s.data()) * 8 - size_t(z.data_type & 63);
+        if (z.data_type & 128) {    // at the end of a block
+            if (z.data_type & 64) { // the final one
+                *end = bit, found = true;
+                break;
+            }
+            *header = bit; // where the next block begins
+        }
+        if (r == Z_STREAM_END || (r == Z_BUF_ERROR && z.avail_out)) break;
+    }
+    inflateEnd(&z);
+    return found;
+}
+
+// deflate_band: filters and compresses one band; a band that is not the last
+// is made to go on: its final block marked not final and followed by an
+// empty stored block, which ends it on a whole byte.
+void deflate_band(Band &b, const uint8_t *px, size_t stride, uint8_t filter, bool last) {
+    try {
+        size_t n = size_t(b.last - b.first) * (stride + 1);
+        std::vector<uint8_t> rows(n);
+        for (int y = b.first; y < b.last; ++y) {
+            uint8_t *o = rows.data() + size_t(y - b.first) * (stride + 1);
+            const uint8_t *r = px + size_t(y) * stride;
+            o[0] = y ? filter : 0; // Up over the first row is None
+            if (o[0])
+                for (size_t i = 0; i < stride; ++i) o[1 + i] = uint8_t(r[i] - r[i - stride]);
+            else
+                std::memcpy(o + 1, r, stride);
+        }
+        b.adler = libdeflate_adler32(1, rows.data(), n);
+        libdeflate_compressor *c = libdeflate_alloc_compressor(1);
+        if (!c) return;
+        b.deflated.resize(libdeflate_deflate_compress_bound(c, n) + 8);
+        size_t got =
+            libdeflate_deflate_compress(c, rows.data(), n, b.deflated.data(), b.deflated.size());
+        libdeflate_free_compressor(c);
+        if (!got) return;
+        b.deflated.resize(got);
+        if (!last) {
+            size_t header, end;
+            if (!final_block(b.deflated, &header, &end)) return;
+            b.deflated[header / 8] &= uint8_t(~(1u << (header % 8)));
+            // Three zero bits (a stored block, not final) after the end, the
+            // rest of that byte, then its length 0 and the length's complement.
+            b.deflated.resize((end + 3 + 7) / 8, 0);
+            if (end % 8) b.deflated[end / 8] &= uint8_t((1u << (end % 8)) - 1);
+            const uint8_t empty[4] = {0, 0, 0xff, 0xff};
+            b.deflated.insert(b.deflated.end(), empty, empty + 4);
+        }
+        b.ok = true;
+    } catch (const std::bad_alloc &) {
+    }
+}
+
 Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
                   const uint8_t pal[][3], int ncolours) {
-    Spng s(SPNG_CTX_ENCODER);
-    if (!s.c) return PICTURE_MEMORY;
-    spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ih{uint32_t(w), uint32_t(h), 8, uint8_t(type), 0, 0, 0};
-    if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
-    if (type == SPNG_COLOR_TYPE_INDEXED) {
-        spng_plte plte{};
-        plte.n_entries = uint32_t(ncolours < 1 ? 1 : ncolours);
-        for (int i = 0; i < ncolours; ++i)
-            plte.entries[i].red = pal[i][0], plte.entries[i].green = pal[i][1],
-            plte.entries[i].blue = pal[i][2];
-        if (spng_set_plte(s.c, &plte)) return PICTURE_WRITE;
+    const bool indexed = type == 3;
+    const size_t stride = size_t(w) * (indexed ? 1 : 3);
+    const uint8_t filter = indexed ? 0 : 2;
+    std::vector<uint8_t> file;
+    try {
+        // Bands of whole rows of about PNG_BAND bytes, the same on every
+        // machine so that the file is too, taken in turn by the workers.
+        const int band_rows = int(std::max<size_t>(1, PNG_BAND / stride));
+        const int nbands = (h + band_rows - 1) / band_rows;
+        std::vector<Band> bands(static_cast<size_t>(nbands));
+        for (int i = 0; i < nbands; ++i)
+            bands[size_t(i)].first = i * band_rows,
+            bands[size_t(i)].last = std::min(h, (i + 1) * band_rows);
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i; (i = next.fetch_add(1)) < nbands;)
+                deflate_band(bands[size_t(i)], px, stride, filter, i == nbands - 1);
+        };
+        std::vector<std::thread> pool;
+        try { // where no thread starts, this one does the bands left
+            for (int i = 1; i < std::min(plat_cpus(), nbands); ++i) pool.emplace_back(work);
+        } catch (...) {
+        }
+        work();
+        for (auto &t : pool) t.join();
+        // A worker that found no memory (each thread may get a heap of its
+        // own) leaves its band to this thread, which needs little.
+        for (int i = 0; i < nbands; ++i)
+            if (!bands[size_t(i)].ok)
+                deflate_band(bands[size_t(i)], px, stride, filter, i == nbands - 1);
+
+        size_t total = 2 + 4;
+        uint32_t adler = 1; // of all the filtered rows
+        for (const Band &b : bands) {
+            if (!b.ok) return PICTURE_MEMORY;
+            total += b.deflated.size();
+            size_t n = size_t(b.last - b.first) * (stride + 1);
+            adler =
+                &b == &bands[0] ? b.adler : uint32_t(adler32_combine(adler, b.adler, z_off_t(n)));
+        }
+        file.reserve(total + total / IDAT_MAX * 12 + 1024);
+        static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        file.insert(file.end(), SIGNATURE, SIGNATURE + 8);
+        std::vector<uint8_t> head;
+        put32(head, uint32_t(w)), put32(head, uint32_t(h));
+        const uint8_t rest[5] = {8, uint8_t(type), 0, 0, 0};
+        head.insert(head.end(), rest, rest + 5);
+        chunk(file, "IHDR", head.data(), head.size());
+        if (indexed) {
+            std::vector<uint8_t> plte;
+            for (int i = 0; i < std::max(1, ncolours); ++i)
+                plte.insert(plte.end(), pal[i], pal[i] + 3);
+            chunk(file, "PLTE", plte.data(), plte.size());
+        }
+        // The zlib stream: its header (the fastest level), the bands, the checksum.
+        std::vector<uint8_t> stream = {0x78, 0x01};
+        stream.reserve(total);
+        for (Band &b : bands) {
+            stream.insert(stream.end(), b.deflated.begin(), b.deflated.end());
+            std::vector<uint8_t>().swap(b.deflated);
+        }
+        put32(stream, adler);
+        for (size_t at = 0; at < stream.size(); at += IDAT_MAX)
+            chunk(file, "IDAT", stream.data() + at, std::min(IDAT_MAX, stream.size() - at));
+        chunk(file, "IEND", nullptr, 0);
+    } catch (const std::bad_alloc &) {
+        return PICTURE_MEMORY;
     }
-    size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
-    if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return PICTURE_MEMORY;
-    size_t n;
-    int err;
-    void *out = spng_get_png_buffer(s.c, &n, &err);
-    if (!out) return PICTURE_MEMORY;
-    Refusal r = image_replace(name, static_cast<const uint8_t *>(out), n);
-    std::free(out);
-    return r;
+    return image_replace(name, file.data(), file.size());
 }
 
 // bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.
@@ -757,11 +915,11 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 } // namespace
 
 Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
-    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0);
+    return png_write(cp866_name, w, h, rgb, 2, nullptr, 0);
 }
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours) {
-    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours);
+    return png_write(cp866_name, w, h, index, 3, pal, ncolours);
 }
 Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb) {
     return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0);
