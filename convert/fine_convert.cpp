@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -30,26 +32,58 @@ void say(const std::string &line) {
     std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
 }
 
-// read: a picture named on the command line, or the line that says why not.
-bool read(const char *name, bool background, Image *im) {
-    Refusal why = image_read(cp866_name(name).c_str(), im);
-    if (why == PICTURE_OK) return true;
-    say(report_picture(background, name, PictureRead{why, im->w, im->h}));
-    return false;
-}
+// Background: the texture, read and made RGB on a thread of its own while
+// the depth map is read, where the process may use more than one processor.
+struct Background {
+    Refusal why = PICTURE_OK;
+    int w = 0, h = 0;         // its sizes, or those a refused file announced
+    std::vector<uint8_t> rgb; // once read
+    void read(const char *name) {
+        try {
+            Image bg;
+            why = image_read(cp866_name(name).c_str(), &bg);
+            w = bg.w, h = bg.h;
+            if (why == PICTURE_OK) rgb = image_rgb(bg);
+        } catch (const std::bad_alloc &) {
+            why = PICTURE_MEMORY;
+        }
+    }
+};
 
 ExitCode convert(const FineJob &job) {
     const char *out_name = job.output ? job.output : "stereo.png";
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
+    Refusal depth_why = PICTURE_OK;
+    bool depth_read = false;
     if (!job.dots) {
-        Image bg;
-        if (!read(job.background, true, &bg)) return EXIT_BACKGROUND;
-        tex_rgb = image_rgb(bg);
+        Background bg;
+        std::thread reader;
+        if (plat_cpus() > 1) try {
+                reader = std::thread([&] { bg.read(job.background); });
+            } catch (const std::system_error &) {
+            }
+        if (reader.joinable()) {
+            depth_why = image_read(cp866_name(job.depth).c_str(), &depth_pic);
+            depth_read = true;
+            reader.join();
+        } else {
+            bg.read(job.background);
+        }
+        // The BACKGROUND's refusal first, as when the two are read in turn.
+        if (bg.why != PICTURE_OK) {
+            say(report_picture(true, job.background, PictureRead{bg.why, bg.w, bg.h}));
+            return EXIT_BACKGROUND;
+        }
+        tex_rgb = std::move(bg.rgb);
         tex.width = bg.w, tex.height = bg.h;
     }
-    if (!read(job.depth, false, &depth_pic)) return EXIT_DEPTH;
+    if (!depth_read) depth_why = image_read(cp866_name(job.depth).c_str(), &depth_pic);
+    if (depth_why != PICTURE_OK) {
+        say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
+        return EXIT_DEPTH;
+    }
     std::vector<uint16_t> z = image_depth(depth_pic);
     depth_pic.px = std::vector<uint8_t>();
     FineDepth map{depth_pic.w, depth_pic.h, z.data()};

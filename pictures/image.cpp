@@ -530,15 +530,30 @@ std::vector<uint16_t> image_depth(const Image &im) {
     const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
     const uint8_t *s8 = im.px.data();
     auto at = [&](size_t i) -> uint32_t { return wide ? s16[i] : s8[i] * 257u; };
-    for (size_t i = 0; i < n; ++i) {
-        size_t p = i * size_t(c);
-        if (c <= 2)
-            d[i] = uint16_t(at(p));
-        else
-            d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
-                             at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
-                            16);
+    auto convert = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            size_t p = i * size_t(c);
+            if (c <= 2)
+                d[i] = uint16_t(at(p));
+            else
+                d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
+                                 at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
+                                16);
+        }
+    };
+    // A large map on every processor the process may use: its conversion is
+    // otherwise the one thread's while the others wait for it.
+    constexpr size_t SHARE_MIN = size_t(1) << 19; // pixels worth a thread
+    size_t shares = std::max<size_t>(1, std::min<size_t>(size_t(plat_cpus()), n / SHARE_MIN));
+    std::vector<std::thread> pool;
+    try {
+        for (size_t k = 1; k < shares; ++k)
+            pool.emplace_back(convert, n * k / shares, n * (k + 1) / shares);
+    } catch (...) {
     }
+    convert(0, n / shares);
+    for (auto &t : pool) t.join();
+    convert(n * (pool.size() + 1) / shares, n); // the shares no thread took
     return d;
 }
 
