@@ -292,15 +292,14 @@ int convert_classic(const Options &o, char **argv) {
     SynthJob classic;
     std::string out;
     if (o.output) {
-        // A name CP866 cannot spell, or an empty one, cannot be created.
-        out = cp866_name(o.output);
+        // A name longer than any the system takes cannot be created.
+        out = o.output;
         if (out.size() >= size_t(STEREO_OUT_MAX)) out.clear();
         classic.output = out.c_str();
     }
     initgraph(false);
     classic.reader = convert_reader; // palette BMP files alone, or every kind
-    std::string bg = cp866_name(o.background), depth = cp866_name(o.depth);
-    classic.background = bg.c_str(), classic.depth = depth.c_str();
+    classic.background = o.background, classic.depth = o.depth;
     SynthResult res = synth(classic);
     if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
@@ -319,6 +318,7 @@ int convert_classic(const Options &o, char **argv) {
 
 int main(int argc, char **argv) {
     plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
+    plat_names_as_given(); // any name the system takes, in both modes
     std::variant<Options, Wrong> read = parse_options(argc, argv);
     if (const Wrong *w = std::get_if<Wrong>(&read)) return wrong(*w);
     const Options &o = std::get<Options>(read);

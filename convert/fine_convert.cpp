@@ -41,7 +41,7 @@ struct Background {
     void read(const char *name) {
         try {
             Image bg;
-            why = image_read(cp866_name(name).c_str(), &bg);
+            why = image_read(name, &bg);
             w = bg.w, h = bg.h;
             if (why == PICTURE_OK) rgb = image_rgb(bg);
         } catch (const std::bad_alloc &) {
@@ -65,7 +65,7 @@ ExitCode convert(const FineJob &job) {
             } catch (const std::system_error &) {
             }
         if (reader.joinable()) {
-            depth_why = image_read(cp866_name(job.depth).c_str(), &depth_pic);
+            depth_why = image_read(job.depth, &depth_pic);
             depth_read = true;
             reader.join();
         } else {
@@ -79,7 +79,7 @@ ExitCode convert(const FineJob &job) {
         tex_rgb = std::move(bg.rgb);
         tex.width = bg.w, tex.height = bg.h;
     }
-    if (!depth_read) depth_why = image_read(cp866_name(job.depth).c_str(), &depth_pic);
+    if (!depth_read) depth_why = image_read(job.depth, &depth_pic);
     if (depth_why != PICTURE_OK) {
         say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
         return EXIT_DEPTH;
@@ -122,7 +122,6 @@ ExitCode convert(const FineJob &job) {
         return EXIT_USAGE;
     }
 
-    std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
     Refusal res;
     if (job.palette) {
@@ -135,13 +134,13 @@ ExitCode convert(const FineJob &job) {
         if (res == PICTURE_OK)
             res = image_remap(pic.rgb.data(), pic.width, pic.height, pal, ncolours, &index);
         if (res == PICTURE_OK)
-            res = kind == 2 ? image_write_bmp8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours)
-                            : image_write_png8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours);
+            res = kind == 2 ? image_write_bmp8(out_name, pic.width, pic.height, index.data(), pal,
+                                               ncolours)
+                            : image_write_png8(out_name, pic.width, pic.height, index.data(), pal,
+                                               ncolours);
     } else {
-        res = kind == 2 ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data())
-                        : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
+        res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data())
+                        : image_write_png(out_name, pic.width, pic.height, pic.rgb.data());
     }
     if (res != PICTURE_OK) {
         say(report_write(out_name, res));
