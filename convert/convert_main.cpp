@@ -78,7 +78,8 @@ static const char help[] =
     "BMP keeps its indices: a DEPTH pixel's depth is its index. Any other DEPTH\n"
     "takes its grey value, or a colour's luminance, rounded to 8 bits (white is\n"
     "near). A BACKGROUND with a palette keeps it, a grey one its grey values; a\n"
-    "colour BACKGROUND is reduced to 256 colours. Alpha is ignored.\n"
+    "colour BACKGROUND is reduced to 256 colours. A DEPTH with alpha lies over black\n"
+    "(transparent is far); a BACKGROUND's alpha is ignored.\n"
     "\n"
     "For the window program, which reads palette BMP files only, any picture\n"
     "becomes a texture (at most 256 colours, cut to at most 256 pixels across) or a\n"
@@ -303,6 +304,9 @@ int convert_classic(const Options &o, char **argv) {
     SynthResult res = synth(classic);
     if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
+    if (res.code == EXIT_WRITTEN)
+        for (const std::string &line : report_map_look(o.depth, res.why.colour, res.why.shaped))
+            std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
     std::string said =
         res.code != EXIT_WRITTEN
             ? report_failure(res, o.background, o.depth, o.output ? o.output : "stereo.bmp")

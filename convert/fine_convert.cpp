@@ -27,6 +27,21 @@ const char *const T_FINE_TALL =
        "more than the 16384 it may be tall");
 const char *const T_FINE_FLAT = N_("warning: the depth map %s is black all over, so the "
                                    "stereogram is flat: white is near, black far");
+const char *const T_FINE_NEARLY_FLAT =
+    N_("warning: the depth map %1$s is nearly flat (its grey values, in 8 bits, lie within "
+       "%2$d to %3$d), so the stereogram shows little shape: white is near, black far");
+const char *const T_SWAPPED =
+    N_("warning: %1$s looks like a texture and %2$s like a depth map; BACKGROUND comes "
+       "first and DEPTH second: were they given the other way round?");
+
+// A map's grey values that span fewer levels than this (in 8 bits) draw
+// hardly any shape: a step of 8 of 255 at the default depth moves a point by
+// about a hundredth of the texture's width.
+constexpr int NEARLY_FLAT = 8;
+// A map is smooth and a texture busy: the mean difference of neighbours
+// across, in 8-bit greys, of a map that looks like a texture, and of a grey
+// texture that looks like a map.
+constexpr double BUSY = 10, SMOOTH = 3;
 
 void say(const std::string &line) {
     std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
@@ -38,12 +53,13 @@ struct Background {
     Refusal why = PICTURE_OK;
     int w = 0, h = 0;         // its sizes, or those a refused file announced
     std::vector<uint8_t> rgb; // once read
+    ImageLook look;
     void read(const char *name) {
         try {
             Image bg;
             why = image_read(name, &bg);
             w = bg.w, h = bg.h;
-            if (why == PICTURE_OK) rgb = image_rgb(bg);
+            if (why == PICTURE_OK) rgb = image_rgb(bg), look = image_look(bg);
         } catch (const std::bad_alloc &) {
             why = PICTURE_MEMORY;
         }
@@ -55,6 +71,7 @@ ExitCode convert(const FineJob &job) {
     Image depth_pic;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
+    ImageLook tex_look;
     Refusal depth_why = PICTURE_OK;
     bool depth_read = false;
     if (!job.dots) {
@@ -77,6 +94,7 @@ ExitCode convert(const FineJob &job) {
             return EXIT_BACKGROUND;
         }
         tex_rgb = std::move(bg.rgb);
+        tex_look = bg.look;
         tex.width = bg.w, tex.height = bg.h;
     }
     if (!depth_read) depth_why = image_read(job.depth, &depth_pic);
@@ -84,6 +102,7 @@ ExitCode convert(const FineJob &job) {
         say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
         return EXIT_DEPTH;
     }
+    const ImageLook map_look = image_look(depth_pic);
     std::vector<uint16_t> z = image_depth(depth_pic);
     depth_pic.px = std::vector<uint8_t>();
     FineDepth map{depth_pic.w, depth_pic.h, z.data()};
@@ -152,7 +171,14 @@ ExitCode convert(const FineJob &job) {
             flat = false;
             break;
         }
-    if (flat) say(report_format(plat_message(T_FINE_FLAT), job.depth));
+    for (const std::string &line : report_map_look(job.depth, map_look.colour, map_look.shaped))
+        say(line);
+    if (flat)
+        say(report_format(plat_message(T_FINE_FLAT), job.depth));
+    else if (map_look.hi - map_look.lo < NEARLY_FLAT)
+        say(report_format(plat_message(T_FINE_NEARLY_FLAT), job.depth, map_look.lo, map_look.hi));
+    if (!job.dots && map_look.contrast >= BUSY && !tex_look.colour && tex_look.contrast <= SMOOTH)
+        say(report_format(plat_message(T_SWAPPED), job.depth, job.background));
     return EXIT_WRITTEN;
 }
 

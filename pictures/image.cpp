@@ -530,15 +530,17 @@ std::vector<uint16_t> image_depth(const Image &im) {
     const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
     const uint8_t *s8 = im.px.data();
     auto at = [&](size_t i) -> uint32_t { return wide ? s16[i] : s8[i] * 257u; };
+    const bool alpha = c == 2 || c == 4;
     auto convert = [&](size_t from, size_t to) {
         for (size_t i = from; i < to; ++i) {
             size_t p = i * size_t(c);
-            if (c <= 2)
-                d[i] = uint16_t(at(p));
-            else
-                d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
-                                 at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
-                                16);
+            uint32_t v = c <= 2 ? at(p)
+                                : (at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
+                                   at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
+                                      16;
+            // Over black: what is not there is far.
+            if (alpha) v = uint32_t((uint64_t(v) * at(p + size_t(c) - 1) + 32767u) / 65535u);
+            d[i] = uint16_t(v);
         }
     };
     // A large map on every processor the process may use: its conversion is
@@ -555,6 +557,35 @@ std::vector<uint16_t> image_depth(const Image &im) {
     for (auto &t : pool) t.join();
     convert(n * (pool.size() + 1) / shares, n); // the shares no thread took
     return d;
+}
+
+ImageLook image_look(const Image &im) {
+    ImageLook look;
+    const int c = im.channels;
+    const size_t n = size_t(im.w) * size_t(im.h);
+    if (!n) return look;
+    const unsigned full = im.bits == 16 ? 65535 : 255;
+    auto grey8 = [&](unsigned v) { return im.bits == 16 ? (v * 255u + 32767u) / 65535u : v; };
+    size_t coloured = 0;
+    double moves = 0;
+    std::vector<uint8_t> d = image_depth8(im);
+    look.lo = 255, look.hi = 0;
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x) {
+            size_t i = size_t(y) * size_t(im.w) + size_t(x);
+            look.lo = std::min(look.lo, int(d[i])), look.hi = std::max(look.hi, int(d[i]));
+            if (x) moves += std::abs(int(d[i]) - int(d[i - 1]));
+            if (c >= 3) {
+                unsigned r = grey8(im.sample(x, y, 0)), g = grey8(im.sample(x, y, 1)),
+                         b = grey8(im.sample(x, y, 2));
+                // Beyond the noise of a grey picture saved as colour (JPEG).
+                if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++coloured;
+            }
+            if ((c == 2 || c == 4) && im.sample(x, y, c - 1) < full) look.shaped = true;
+        }
+    look.colour = coloured * 1000 >= n;
+    if (im.w > 1) look.contrast = moves / (double(im.w - 1) * im.h);
+    return look;
 }
 
 std::vector<uint8_t> image_depth8(const Image &im) {
