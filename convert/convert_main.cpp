@@ -46,7 +46,8 @@ static const char fine_help[] =
     "  --guides          two dots on a strip above the picture, one far\n"
     "                    separation apart: look until they make three\n"
     "  --dots[=SEED]     random dots instead of BACKGROUND; the same SEED\n"
-    "                    (default 1) gives the same picture\n"
+    "                    (default 1) gives the same picture; the seed follows\n"
+    "                    '=' (--dots 7 is refused: a map named 7 follows --)\n"
     "  --separation T    the width of the random dots' pattern, 32 to 1024\n"
     "                    (default: an eighth of the picture's width)\n"
     "  --palette         an 8-bit file in BACKGROUND's colours (at most 256)\n"
@@ -63,7 +64,7 @@ static const char help[] =
     "stopped leaves no temporary file and an earlier file as it was.\n"
     "\n"
     "  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n"
-    "  --help      show this help and exit\n"
+    "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --          the names after it are names, even if they begin with '-'\n"
     "\n"
@@ -168,6 +169,8 @@ bool whole(const char *text, int lo, int hi, int *out) {
 const OptionRow OPTIONS[] = {
     {"--help", Takes::NOTHING, false,
      [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
+    {"-h", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
     {"--version", Takes::NOTHING, false,
      [](Options &o, const char *) -> const char * { return o.action = Options::VERSION, nullptr; }},
     // The last -o wins; its value may begin with '-', even be "--".
@@ -214,6 +217,14 @@ const OptionRow OPTIONS[] = {
      }},
 };
 
+// all_digits: text is a whole number, and nothing else.
+bool all_digits(const char *text) {
+    if (!*text) return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
 // find_option: the row of the option word a, and the value a carries in it
 // (null when none); null for an unknown option.
 const OptionRow *find_option(const char *a, const char **value) {
@@ -258,6 +269,10 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
             if (i + 1 == argc) return Wrong{N_("option requires an argument: "), row->name};
             v = argv[++i];
         }
+        // "--dots 7" means the seed (--dots is the one option that may take
+        // a value): said rather than 7 taken as a picture's name.
+        if (!v && row->takes == Takes::MAYBE && i + 1 < argc && all_digits(argv[i + 1]))
+            return Wrong{N_("the seed follows '=': --dots="), argv[i + 1]};
         if (const char *why = row->set(o, v)) return Wrong{why, v};
         if (row->needs_fine && !fine_only) fine_only = a;
     }
@@ -287,6 +302,23 @@ int wrong(const Wrong &w) {
     return EXIT_USAGE;
 }
 
+// fine_takes: a classic refusal for sizes (statuses 1 to 4) that the fine
+// mode takes: a BACKGROUND 32 to 1024 wide, repeated downwards, and a
+// stereogram up to 16384 wide.
+bool fine_takes(const SynthResult &r) {
+    const Found &n = r.found;
+    switch (r.code) {
+    case EXIT_TOO_WIDE:
+    case EXIT_TOO_TALL:
+    case EXIT_BG_WIDE:
+    case EXIT_BG_NARROW:
+        return n.gor2 >= FINE_TEXTURE_MIN && n.gor2 <= FINE_TEXTURE_MAX &&
+               (n.gor < 0 || n.gor + n.gor2 <= FINE_SIZE_MAX);
+    default:
+        return false;
+    }
+}
+
 // convert_classic: the old program's synthesis on the in-memory screen, with
 // the batch tool's messages; the exit status.
 int convert_classic(const Options &o, char **argv) {
@@ -311,6 +343,7 @@ int convert_classic(const Options &o, char **argv) {
         res.code != EXIT_WRITTEN
             ? report_failure(res, o.background, o.depth, o.output ? o.output : "stereo.bmp")
             : report_flat(res, o.depth);
+    if (fine_takes(res)) said += plat_message(N_("; tavrino-convert --fine takes these sizes"));
     if (!said.empty()) {
         if (said.back() != '\n') said += '\n';
         std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
