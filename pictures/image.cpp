@@ -814,13 +814,24 @@ bool final_block(const std::vector<uint8_t> &s, size_t *header, size_t *end) {
     return found;
 }
 
+// Deflater: one thread's compressor and filtered rows, kept from band to band.
+struct Deflater {
+    libdeflate_compressor *c = libdeflate_alloc_compressor(1);
+    std::vector<uint8_t> rows;
+    ~Deflater() { libdeflate_free_compressor(c); }
+};
+
 // deflate_band: filters and compresses one band; a band that is not the last
 // is made to go on: its final block marked not final and followed by an
 // empty stored block, which ends it on a whole byte.
-void deflate_band(Band &b, const uint8_t *px, size_t stride, uint8_t filter, bool last) {
+void deflate_band(Deflater &d, Band &b, const uint8_t *px, size_t stride, uint8_t filter,
+                  bool last) {
     try {
+        libdeflate_compressor *c = d.c;
+        if (!c) return;
         size_t n = size_t(b.last - b.first) * (stride + 1);
-        std::vector<uint8_t> rows(n);
+        std::vector<uint8_t> &rows = d.rows;
+        rows.resize(n);
         for (int y = b.first; y < b.last; ++y) {
             uint8_t *o = rows.data() + size_t(y - b.first) * (stride + 1);
             const uint8_t *r = px + size_t(y) * stride;
@@ -831,12 +842,9 @@ void deflate_band(Band &b, const uint8_t *px, size_t stride, uint8_t filter, boo
                 std::memcpy(o + 1, r, stride);
         }
         b.adler = libdeflate_adler32(1, rows.data(), n);
-        libdeflate_compressor *c = libdeflate_alloc_compressor(1);
-        if (!c) return;
         b.deflated.resize(libdeflate_deflate_compress_bound(c, n) + 8);
         size_t got =
             libdeflate_deflate_compress(c, rows.data(), n, b.deflated.data(), b.deflated.size());
-        libdeflate_free_compressor(c);
         if (!got) return;
         b.deflated.resize(got);
         if (!last) {
@@ -872,8 +880,12 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
             bands[size_t(i)].last = std::min(h, (i + 1) * band_rows);
         std::atomic<int> next{0};
         auto work = [&] {
-            for (int i; (i = next.fetch_add(1)) < nbands;)
-                deflate_band(bands[size_t(i)], px, stride, filter, i == nbands - 1);
+            try {
+                Deflater d;
+                for (int i; (i = next.fetch_add(1)) < nbands;)
+                    deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
+            } catch (const std::bad_alloc &) {
+            }
         };
         std::vector<std::thread> pool;
         try { // where no thread starts, this one does the bands left
@@ -884,9 +896,10 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
         for (auto &t : pool) t.join();
         // A worker that found no memory (each thread may get a heap of its
         // own) leaves its band to this thread, which needs little.
+        Deflater d;
         for (int i = 0; i < nbands; ++i)
             if (!bands[size_t(i)].ok)
-                deflate_band(bands[size_t(i)], px, stride, filter, i == nbands - 1);
+                deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
 
         size_t total = 2 + 4;
         uint32_t adler = 1; // of all the filtered rows
