@@ -81,7 +81,7 @@ SynthResult synth(const SynthJob &job) {
     bmp_palette(b);
     r = reader(job.depth, &d, &b);
     if (r.why != PICTURE_OK) return fail(EXIT_DEPTH, r);
-    res.why.grey = r.grey;
+    res.why.grey = r.grey, res.why.colour = r.colour, res.why.shaped = r.shaped;
     depth_picture = &d;
     gor = d.gor, vert = d.vert;
     found.gor = gor, found.vert = vert;
