@@ -57,7 +57,8 @@ static const char fine_help[] =
     "  --guides          two dots on a strip above the picture, one far\n"
     "                    separation apart: look until they make three\n"
     "  --dots[=SEED]     random dots instead of BACKGROUND; the same SEED\n"
-    "                    (default 1) gives the same picture\n"
+    "                    (default 1) gives the same picture; the seed follows\n"
+    "                    '=' (--dots 7 is refused: a map named 7 follows --)\n"
     "  --separation T    the width of the random dots' pattern, 32 to 1024\n"
     "                    (default: an eighth of the picture's width)\n"
     "  --palette         an 8-bit file in BACKGROUND's colours (at most 256)\n"
@@ -202,7 +203,7 @@ static const char help[] =
     "stopped leaves no temporary file and an earlier file as it was.\n"
     "\n"
     "  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n"
-    "  --help      show this help and exit\n"
+    "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --          the names after it are names, even if they begin with '-'\n"
     "\n"
@@ -217,7 +218,8 @@ static const char help[] =
     "BMP keeps its indices: a DEPTH pixel's depth is its index. Any other DEPTH\n"
     "takes its grey value, or a colour's luminance, rounded to 8 bits (white is\n"
     "near). A BACKGROUND with a palette keeps it, a grey one its grey values; a\n"
-    "colour BACKGROUND is reduced to 256 colours. Alpha is ignored.\n"
+    "colour BACKGROUND is reduced to 256 colours. A DEPTH with alpha lies over black\n"
+    "(transparent is far); a BACKGROUND's alpha is ignored.\n"
     "\n"
     "For the window program, which reads palette BMP files only, any picture\n"
     "becomes a texture (at most 256 colours, cut to at most 256 pixels across) or a\n"
@@ -362,6 +364,8 @@ bool view_takes(const char *name) {
 
 const OptionRow OPTIONS[] = {
     {"--help", Takes::NOTHING, ALONE,
+     [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
+    {"-h", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
     {"--version", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.action = Options::VERSION, nullptr; }},
@@ -534,6 +538,14 @@ const OptionRow OPTIONS[] = {
      [](Options &o, const char *) -> const char * { return o.job.fresh_dots = true, nullptr; }},
 };
 
+// all_digits: text is a whole number, and nothing else.
+bool all_digits(const char *text) {
+    if (!*text) return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
 // find_option: the row of the option word a, and the value a carries in it
 // (null when none); null for an unknown option.
 const OptionRow *find_option(const char *a, const char **value) {
@@ -583,6 +595,10 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
             if (i + 1 == argc) return Wrong{N_("option requires an argument: "), row->name};
             v = argv[++i];
         }
+        // "--dots 7" means the seed (--dots is the one option that may take
+        // a value): said rather than 7 taken as a picture's name.
+        if (!v && row->takes == Takes::MAYBE && i + 1 < argc && all_digits(argv[i + 1]))
+            return Wrong{N_("the seed follows '=': --dots="), argv[i + 1]};
         if (const char *why = row->set(o, v)) return Wrong{why, v};
         if (!needs[row->needs]) needs[row->needs] = a;
         // Of the fine mode's options the reveal takes --cross-eyed alone.
@@ -707,6 +723,23 @@ int wrong(const Wrong &w) {
     return EXIT_USAGE;
 }
 
+// fine_takes: a classic refusal for sizes (statuses 1 to 4) that the fine
+// mode takes: a BACKGROUND 32 to 1024 wide, repeated downwards, and a
+// stereogram up to 16384 wide.
+bool fine_takes(const SynthResult &r) {
+    const Found &n = r.found;
+    switch (r.code) {
+    case EXIT_TOO_WIDE:
+    case EXIT_TOO_TALL:
+    case EXIT_BG_WIDE:
+    case EXIT_BG_NARROW:
+        return n.gor2 >= FINE_TEXTURE_MIN && n.gor2 <= FINE_TEXTURE_MAX &&
+               (n.gor < 0 || n.gor + n.gor2 <= FINE_SIZE_MAX);
+    default:
+        return false;
+    }
+}
+
 // convert_classic: the old program's synthesis on the in-memory screen, with
 // the batch tool's messages; the exit status.
 int convert_classic(const Options &o, char **argv) {
@@ -715,21 +748,25 @@ int convert_classic(const Options &o, char **argv) {
     SynthJob classic;
     std::string out;
     if (o.output) {
-        // A name CP866 cannot spell, or an empty one, cannot be created.
-        out = cp866_name(o.output);
+        // A name longer than any the system takes cannot be created.
+        out = o.output;
         if (out.size() >= size_t(STEREO_OUT_MAX)) out.clear();
         classic.output = out.c_str();
     }
     initgraph(false);
     classic.reader = classic_reader; // palette BMP files alone, or every kind
-    std::string bg = cp866_name(o.background), depth = cp866_name(o.depth);
-    classic.background = bg.c_str(), classic.depth = depth.c_str();
+    classic.background = o.background, classic.depth = o.depth;
     SynthResult res = synth(classic);
     if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
-    std::string said = res.code != EXIT_WRITTEN ? report_failure(res, o.background, o.depth,
-                                                                 o.output ? o.output : "stereo.bmp")
-                                                : report_flat(res, o.depth);
+    if (res.code == EXIT_WRITTEN)
+        for (const std::string &line : report_map_look(o.depth, res.why.colour, res.why.shaped))
+            std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
+    std::string said =
+        res.code != EXIT_WRITTEN
+            ? report_failure(res, o.background, o.depth, o.output ? o.output : "stereo.bmp")
+            : report_flat(res, o.depth);
+    if (fine_takes(res)) said += plat_message(N_("; tavrino-convert --fine takes these sizes"));
     if (!said.empty()) {
         if (said.back() != '\n') said += '\n';
         std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
@@ -741,6 +778,7 @@ int convert_classic(const Options &o, char **argv) {
 
 int main(int argc, char **argv) {
     plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
+    plat_names_as_given(); // any name the system takes, in both modes
     std::variant<Options, Wrong> read = parse_options(argc, argv);
     if (const Wrong *w = std::get_if<Wrong>(&read)) return wrong(*w);
     const Options &o = std::get<Options>(read);

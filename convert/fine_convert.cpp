@@ -1,7 +1,6 @@
 #include "convert/fine_convert.h"
 
 #include "convert/convert_kinds.h"
-
 #include "convert/job_checks.h"
 #include "convert/names.h"
 #include "convert/readability.h"
@@ -16,8 +15,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <future>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -31,6 +33,21 @@ const char *const T_FINE_TALL =
        "more than the 16384 it may be tall");
 const char *const T_FINE_FLAT = N_("warning: the depth map %s is black all over, so the "
                                    "stereogram is flat: white is near, black far");
+const char *const T_FINE_NEARLY_FLAT =
+    N_("warning: the depth map %1$s is nearly flat (its grey values, in 8 bits, lie within "
+       "%2$d to %3$d), so the stereogram shows little shape: white is near, black far");
+const char *const T_SWAPPED =
+    N_("warning: %1$s looks like a texture and %2$s like a depth map; BACKGROUND comes "
+       "first and DEPTH second: were they given the other way round?");
+
+// A map's grey values that span fewer levels than this (in 8 bits) draw
+// hardly any shape: a step of 8 of 255 at the default depth moves a point by
+// about a hundredth of the texture's width.
+constexpr int NEARLY_FLAT = 8;
+// A map is smooth and a texture busy: the mean difference of neighbours
+// across, in 8-bit greys, of a map that looks like a texture, and of a grey
+// texture that looks like a map.
+constexpr double BUSY = 10, SMOOTH = 3;
 
 const char *const T_NO_FILE =
     N_("%s: there is no such file, or it is not an ordinary file that can be read");
@@ -61,21 +78,48 @@ void say(const std::string &line) {
     std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
 }
 
-// read: a picture named on the command line, or the line that says why not.
-// One whose sizes the job cannot use (fits) is read no further: im has its
-// sizes alone, and sizes_only is set.
-bool read(const char *name, bool background, Image *im, const SizeRule &fits, bool *sizes_only) {
-    Refusal why = image_read(cp866_name(name).c_str(), im, fits);
-    if (why == PICTURE_RULE) *sizes_only = true;
-    if (why == PICTURE_OK || why == PICTURE_RULE) return true;
-    say(report_picture(background, name, PictureRead{why, im->w, im->h}));
-    return false;
+// texture_fits: a texture width the fine mode takes.
+bool texture_fits(int w) {
+    return w >= FINE_TEXTURE_MIN && w <= FINE_TEXTURE_MAX;
 }
+
+// Background: the texture, read and made RGB on a thread of its own while
+// the depth map is read, where the process may use more than one processor.
+// Its header's sizes are told first (sized), since the depth map's rules
+// need them; one whose width the fine mode cannot use is read no further.
+struct Background {
+    Refusal why = PICTURE_OK;
+    int w = 0, h = 0;         // its sizes, or those a refused file announced
+    std::vector<uint8_t> rgb; // once read
+    ImageLook look;
+    int head_w = 0, head_h = 0; // what its header says, once sized is told
+    std::promise<void> sized;
+    bool told = false;
+    void tell(int fw, int fh) {
+        if (told) return;
+        told = true, head_w = fw, head_h = fh;
+        sized.set_value();
+    }
+    void read(const char *name) {
+        try {
+            Image bg;
+            why = image_read(name, &bg, [this](int fw, int fh) {
+                tell(fw, fh);
+                return texture_fits(fw);
+            });
+            w = bg.w, h = bg.h;
+            if (why == PICTURE_OK) rgb = image_rgb(bg), look = image_look(bg);
+        } catch (const std::bad_alloc &) {
+            why = PICTURE_MEMORY;
+        }
+        tell(0, 0);
+    }
+};
 
 // bytes: the whole of a file named as the user gave it; false when it
 // cannot be read.
 bool bytes(const std::string &name, std::vector<uint8_t> *out) {
-    int h = plat_open(cp866_name(name.c_str()).c_str());
+    int h = plat_open(name.c_str());
     if (h < 0) return false;
     long n = plat_length(h);
     bool ok = n >= 0;
@@ -173,21 +217,49 @@ ExitCode convert(const FineJob &job) {
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
     bool sizes_only = false; // a picture refused for its sizes, not decoded
-    if (!job.dots) {
-        Image bg;
-        auto tex_fits = [](int w, int) { return w >= FINE_TEXTURE_MIN && w <= FINE_TEXTURE_MAX; };
-        if (!read(job.background, true, &bg, tex_fits, &sizes_only)) return EXIT_BACKGROUND;
-        if (!sizes_only) tex_rgb = image_rgb(bg);
-        tex.width = bg.w, tex.height = bg.h;
-    }
-    // The layout's rules, on the sizes of the header.
+    ImageLook tex_look;
+    // The layout's rules, on the sizes of the depth map's header.
     auto depth_fits = [&](int w, int h) {
         FineTexture t = tex;
         if (job.dots) t.width = job.separation ? job.separation : fine_dots_width(w), t.height = h;
         FineLayout lay;
         return !sizes_only && fine_layout(FineDepth{w, h, nullptr}, t, job.opt, &lay) == FINE_OK;
     };
+    Refusal depth_why = PICTURE_OK;
+    bool depth_read = false;
+    if (!job.dots) {
+        Background bg;
+        std::future<void> sized = bg.sized.get_future();
+        std::thread reader;
+        if (plat_cpus() > 1) try {
+                reader = std::thread([&] { bg.read(job.background); });
+            } catch (const std::system_error &) {
+            }
+        if (reader.joinable()) {
+            sized.wait();
+            tex.width = bg.head_w, tex.height = bg.head_h;
+            sizes_only = !texture_fits(bg.head_w);
+            // A scene is made once the texture is known good.
+            if (!job.scene()) {
+                depth_why = image_read(job.depth, &depth_pic, depth_fits);
+                depth_read = true;
+            }
+            reader.join();
+        } else {
+            bg.read(job.background);
+        }
+        // The BACKGROUND's refusal first, as when the two are read in turn.
+        if (bg.why != PICTURE_OK && bg.why != PICTURE_RULE) {
+            say(report_picture(true, job.background, PictureRead{bg.why, bg.w, bg.h}));
+            return EXIT_BACKGROUND;
+        }
+        sizes_only = bg.why == PICTURE_RULE;
+        tex_rgb = std::move(bg.rgb);
+        tex_look = bg.look;
+        tex.width = bg.w, tex.height = bg.h;
+    }
     SceneMap made;
+    ImageLook map_look;
     if (job.scene()) {
         // A texture refused for its sizes leaves the scene unmade: the
         // layout says why with the scene's sizes.
@@ -197,8 +269,16 @@ ExitCode convert(const FineJob &job) {
         } else if (!scene_depth(job, &made)) {
             return EXIT_DEPTH;
         }
+        map_look.lo = 0, map_look.hi = 255; // grey, and as deep as a scene goes
     } else {
-        if (!read(job.depth, false, &depth_pic, depth_fits, &sizes_only)) return EXIT_DEPTH;
+        if (!depth_read) depth_why = image_read(job.depth, &depth_pic, depth_fits);
+        if (depth_why == PICTURE_RULE)
+            sizes_only = true;
+        else if (depth_why != PICTURE_OK) {
+            say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
+            return EXIT_DEPTH;
+        }
+        if (!sizes_only) map_look = image_look(depth_pic);
         if (!sizes_only) made.z = image_depth(depth_pic);
         made.width = depth_pic.w, made.height = depth_pic.h;
         depth_pic.px = Samples();
@@ -274,7 +354,7 @@ ExitCode convert(const FineJob &job) {
     bool depth_was_new = false;
     std::string depth_file;
     if (job.save_depth) {
-        depth_file = cp866_name(job.save_depth);
+        depth_file = job.save_depth;
         int probe = plat_open(depth_file.c_str());
         depth_was_new = probe < 0;
         if (probe >= 0) plat_close(probe);
@@ -289,7 +369,6 @@ ExitCode convert(const FineJob &job) {
             return EXIT_DEPTH;
         }
     }
-    std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
     const double dpi = true_size ? sized.dpi : 0;
     Refusal res;
@@ -303,14 +382,13 @@ ExitCode convert(const FineJob &job) {
         if (res == PICTURE_OK)
             res = image_remap(pic.rgb.data(), pic.width, pic.height, pal, ncolours, &index);
         if (res == PICTURE_OK)
-            res = kind == 2 ? image_write_bmp8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours, dpi)
-                            : image_write_png8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours, dpi);
+            res = kind == 2 ? image_write_bmp8(out_name, pic.width, pic.height, index.data(), pal,
+                                               ncolours, dpi)
+                            : image_write_png8(out_name, pic.width, pic.height, index.data(), pal,
+                                               ncolours, dpi);
     } else {
-        res = kind == 2
-                  ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi)
-                  : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi);
+        res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data(), dpi)
+                        : image_write_png(out_name, pic.width, pic.height, pic.rgb.data(), dpi);
     }
     if (res != PICTURE_OK) {
         say(report_write(out_name, res));
@@ -323,12 +401,19 @@ ExitCode convert(const FineJob &job) {
             flat = false;
             break;
         }
-    if (flat) say(report_format(plat_message(T_FINE_FLAT), depth_name));
+    for (const std::string &line : report_map_look(depth_name, map_look.colour, map_look.shaped))
+        say(line);
+    if (flat)
+        say(report_format(plat_message(T_FINE_FLAT), depth_name));
+    else if (map_look.hi - map_look.lo < NEARLY_FLAT)
+        say(report_format(plat_message(T_FINE_NEARLY_FLAT), depth_name, map_look.lo, map_look.hi));
+    if (!job.dots && map_look.contrast >= BUSY && !tex_look.colour && tex_look.contrast <= SMOOTH)
+        say(report_format(plat_message(T_SWAPPED), job.depth, job.background));
     std::string warnings = true_size ? true_warnings(sized) : "";
     // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
     const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
-    warnings += readability(job.dots ? FineTexture{} : tex, map, near_px, true_size ? sized.dpi : 0,
-                            job.background, depth_name);
+    warnings +=
+        readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0, job.background);
     for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
         say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;

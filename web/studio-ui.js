@@ -20,7 +20,8 @@ const ZOOM_MIN = 0.25, ZOOM_MAX = 8;
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 
 let workers = [];
-let depthPic = null, texturePic = null; // {w, h, rgba}, as decoded (a map scaled to fit)
+// The pictures as decoded, {w, h, rgba} (a map scaled to fit), or a 16-bit map {w, h, z}.
+let depthPic = null, texturePic = null;
 let notes = { depth: '', texture: '' }; // what was scaled, one line
 let sending = Promise.resolve();        // the texture being scaled and sent, in order
 let restoring = false;                  // settings coming back from the browser's storage
@@ -191,19 +192,91 @@ async function readable(name, bytes) {
   return pic;
 }
 
+const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
+const IHDR = 0x49484452, IDAT = 0x49444154, IEND = 0x49454e44, TRNS = 0x74524e53;
+
+// unfilter: PNG row filter f undone on row (in place), prev the row above
+// (zeros over the first), bpp bytes a pixel; false for an unknown filter.
+function unfilter(f, row, prev, bpp) {
+  for (let i = 0; i < row.length; ++i) {
+    const a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+    let p;
+    if (f === 0) p = 0;
+    else if (f === 1) p = a;
+    else if (f === 2) p = b;
+    else if (f === 3) p = (a + b) >> 1;
+    else if (f === 4) {
+      const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+      p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    } else return false;
+    row[i] = (row[i] + p) & 255;
+  }
+  return true;
+}
+
+// grey16: the depth of a 16-bit grey PNG (with or without alpha, not
+// interlaced) at all its 16 bits, as tavrino-convert takes it: the browser's
+// decoders give 8 bits a sample. Only the container is read here; the
+// browser inflates. Alpha lies over black (transparent is far). Null for any
+// other picture, which goes to the browser's decoder.
+async function grey16(bytes) {
+  if (bytes.length < 33 || PNG_SIGNATURE.some((v, i) => bytes[i] !== v)) return null;
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (v.getUint32(12) !== IHDR) return null;
+  const w = v.getUint32(16), h = v.getUint32(20), type = bytes[25];
+  if (bytes[24] !== 16 || (type !== 0 && type !== 4) || bytes[26] || bytes[27] || bytes[28])
+    return null;
+  if (w === 0 || h === 0 || w * h > PIXELS_MAX) return null;
+  const parts = [];
+  for (let at = 8; at + 12 <= bytes.length;) {
+    const n = v.getUint32(at), kind = v.getUint32(at + 4);
+    if (at + 12 + n > bytes.length || kind === TRNS) return null;
+    if (kind === IDAT) parts.push(bytes.subarray(at + 8, at + 8 + n));
+    if (kind === IEND) break;
+    at += 12 + n;
+  }
+  let raw;
+  try {
+    const s = new Blob(parts).stream().pipeThrough(new DecompressionStream('deflate'));
+    raw = new Uint8Array(await new Response(s).arrayBuffer());
+  } catch (e) {
+    return null; // damaged: the browser's decoder says so
+  }
+  const bpp = type === 4 ? 4 : 2, stride = w * bpp;
+  if (raw.length < h * (stride + 1)) return null;
+  const z = new Uint16Array(w * h);
+  let prev = new Uint8Array(stride);
+  for (let y = 0; y < h; ++y) {
+    const row = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    if (!unfilter(raw[y * (stride + 1)], row, prev, bpp)) return null;
+    for (let x = 0; x < w; ++x) {
+      let g = (row[x * bpp] << 8) | row[x * bpp + 1];
+      if (bpp === 4) { // over black, rounded as tavrino-convert rounds it
+        const n = g * ((row[x * bpp + 2] << 8) | row[x * bpp + 3]) + 32767;
+        g = (n - (n % 65535)) / 65535;
+      }
+      z[y * w + x] = g;
+    }
+    prev = row;
+  }
+  return { w, h, z };
+}
+
 function shownName(name, pic) {
   return `${name}, ${pic.from ? pic.from.join(' x ') : `${pic.w} x ${pic.h}`}`;
 }
 
 async function setDepth(name, bytes, keep = true) {
-  const pic = await readable(name, bytes);
+  const deep = bytes && bytes.length ? await grey16(bytes) : null;
+  const pic = deep || (await readable(name, bytes));
   if (!pic) return false;
   depthPic = pic;
   $('studio-depth-name').textContent = shownName(name, pic);
   note('depth', pic.from ? words.depthScaled(pic.from[0], pic.from[1], pic.w, pic.h) : '');
   if (keep) studioSave({ depth: { name, bytes } });
   changedAt = performance.now();
-  post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
+  if (deep) post({ kind: 'depth16', w: deep.w, h: deep.h, z: deep.z });
+  else post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
   await sendTexture(); // the dots, and a texture's default width, follow the map's size
   render();
   return true;
@@ -505,6 +578,8 @@ export function startStudio(get, more = {}) {
   zone('studio-depth-zone', setDepth);
   zone('studio-texture-zone', setTexture);
   const mu = $('studio-mu');
+  // tavrino-convert's default depth exactly (1/3), which no step of 0.01 is.
+  mu.value = String(1 / 3);
   const showMu = () => { $('studio-mu-value').textContent = Number(mu.value).toFixed(2); };
   showMu();
   mu.addEventListener('input', () => { showMu(); changed(); });

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,17 +71,27 @@ EMSCRIPTEN_KEEPALIVE uint8_t *studio_buffer(int n) {
 
 // studio_depth: the depth map from w x h RGBA pixels as the browser decoded
 // them: the luminance of each pixel with the batch tool's weights (LUMA, from
-// pictures/image.h), which for a grey pixel is its grey; alpha is ignored.
-// Frees rgba.
+// pictures/image.h), which for a grey pixel is its grey, over black as the
+// batch tool takes it (a transparent pixel is far). Frees rgba.
 EMSCRIPTEN_KEEPALIVE void studio_depth(uint8_t *rgba, int w, int h) {
     depth.assign(size_t(w) * size_t(h), 0);
     depth_w = w, depth_h = h;
     for (size_t i = 0; i < depth.size(); ++i) {
         const uint8_t *p = rgba + 4 * i;
-        depth[i] = uint16_t(
-            (p[0] * 257u * LUMA[0] + p[1] * 257u * LUMA[1] + p[2] * 257u * LUMA[2] + 32768u) >> 16);
+        uint32_t v =
+            (p[0] * 257u * LUMA[0] + p[1] * 257u * LUMA[1] + p[2] * 257u * LUMA[2] + 32768u) >> 16;
+        depth[i] = uint16_t((uint64_t(v) * (p[3] * 257u) + 32767u) / 65535u);
     }
     std::free(rgba);
+}
+
+// studio_depth16: the depth map as w x h depths read at 16 bits by the page
+// (a 16-bit grey PNG), native order. Frees z.
+EMSCRIPTEN_KEEPALIVE void studio_depth16(uint8_t *z, int w, int h) {
+    depth.resize(size_t(w) * size_t(h));
+    depth_w = w, depth_h = h;
+    std::memcpy(depth.data(), z, depth.size() * sizeof(uint16_t));
+    std::free(z);
 }
 
 // studio_texture: the texture from w x h RGBA pixels, alpha dropped. Frees rgba.

@@ -51,8 +51,10 @@ CASES = [
     (["--fine", "bg.bmp", "d.bmp", "--separation"], 2,
      "option requires an argument: --separation"),
     (["--fine", "--dots=", "d.bmp"], 2, "--dots takes a whole number as its seed: "),
-    # --dots takes its seed only after "=".
-    (["--fine", "--dots", "5", "d.bmp"], 2, "too many arguments: d.bmp"),
+    # --dots takes its seed only after "=", and says so.
+    (["--fine", "--dots", "5", "d.bmp"], 2, "the seed follows '=': --dots=5"),
+    (["--fine", "--dots", "-o", "5"], 2, "missing DEPTH"),
+    (["-h", "-x"], 0, []),
     # The option without --fine is named as it was written, the first of them.
     (["--oversample=2", "--guides", "bg.bmp", "d.bmp"], 2,
      "this option needs --fine: --oversample=2"),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """studio_test.py SITE CONVERT: what the Studio takes from the C++ side, in
-headless Chromium: a colour depth picture's depth (the batch tool's luma
-weights), the dots' width the renderer accepts, and a refusal's sentence.
+headless Chromium: the default options, a 16-bit map's depth at 16 bits, a
+colour depth picture's depth (the batch tool's luma weights), the dots' width the renderer accepts, and a refusal's sentence.
 Each picture is compared with tavrino-convert --fine's pixels. Reuses the
 page test's browser driver; skips (77) without the browser build or chromium."""
 import os
@@ -25,6 +25,13 @@ def make_pictures(work):
     depth.putdata([(x * 255 // (w - 1), y * 255 // (h - 1), (x + 2 * y) % 256)
                    for y in range(h) for x in range(w)])
     depth.save(os.path.join(work, "colour depth.png"))
+    # A 16-bit grey map whose low bytes matter: a gentle ramp across (most
+    # neighbours share their high byte), a dome, and a half-transparent band,
+    # written by Pillow as 16-bit grey PNG (mode I;16); and one with alpha.
+    deep = Image.new("I;16", (w, h))
+    deep.putdata([min(65535, x * 40 + (9000 if (x - 150) ** 2 + (y - 100) ** 2 < 3600 else 0))
+                  for y in range(h) for x in range(w)])
+    deep.save(os.path.join(work, "deep.png"))
     rnd = random.Random(3)
     for name, tw in (("texture.png", 96), ("narrow.png", 16)):
         Image.frombytes("RGB", (tw, h), bytes(rnd.randrange(256) for _ in range(tw * h * 3))
@@ -53,6 +60,17 @@ def run(page, cdp, work, convert):
     texture = os.path.join(work, "texture.png")
     pt.wait_js(cdp, "window.tavrinoStudio && tavrinoStudio.drawn > 0", timeout=60)
     cdp.js("tavrinoStudio.idle()", timeout=60)
+    # The defaults as the page starts (depth 1/3, oversample 4), and a 16-bit
+    # map kept at 16 bits: the same pixels as tavrino-convert --fine's, which
+    # an 8-bit rounding of the map does not give.
+    from PIL import Image
+    deep = os.path.join(work, "deep.png")
+    if not (Image.open(deep).mode.startswith("I") and open(deep, "rb").read()[24] == 16):
+        pt.fail("Studio: deep.png is no 16-bit grey PNG")
+    pt.studio_file(cdp, "studio-depth-zone", deep)
+    pt.studio_file(cdp, "studio-texture-zone", texture)
+    same_as_convert(page, cdp, work, convert, "deep", "a 16-bit map at the defaults",
+                    [texture, deep])
     for id, value in (("studio-mu", "0.3"), ("studio-oversample", "2")):
         pt.studio_set(cdp, pt.set_control(id, value))
     pt.studio_file(cdp, "studio-depth-zone", depth)
