@@ -226,15 +226,18 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
 // Only the sub-samples from..to - 1 are wanted: the points that show there lie
 // at most reach sub-samples away.
 void sight(const float *depth, const double *half, const uint8_t *both, int wide, int side,
-           int from_x, int to_x, double reach, FineSighting *out) {
+           int from_x, int to_x, double reach, double *__restrict shown,
+           double *__restrict inv_span, FineSighting *out) {
     for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, false};
     const int first = std::max(0, int(from_x - (side > 0 ? reach : 0)) - 2);
     const int last = std::min(wide - 1, int(to_x + (side > 0 ? 0 : reach)) + 2);
-    // Each span starts where the one before it ended.
-    double b = first + side * half[first];
+    // Where each point shows to this eye, and one over the span from each to
+    // the next, in loops of their own that vectorize: the divisions stay out
+    // of the branches below.
+    for (int Y = first; Y <= last; ++Y) shown[Y] = Y + side * half[Y];
+    for (int Y = first; Y < last; ++Y) inv_span[Y] = 1 / (shown[Y + 1] - shown[Y]);
     for (int Y = first; Y < last; ++Y) {
-        const double a = b;
-        b = Y + 1 + side * half[Y + 1];
+        const double a = shown[Y], b = shown[Y + 1];
         const float z0 = depth[Y], dz = depth[Y + 1] - z0;
         if (std::fabs(dz) > GRAZE) continue;
         if (!(b > a)) continue;
@@ -243,7 +246,7 @@ void sight(const float *depth, const double *half, const uint8_t *both, int wide
         const int from = std::max(from_x, a <= 0 ? 0 : int(a) + (a > double(int(a))));
         const int to = std::min(to_x - 1, b < 0 ? -1 : int(b));
         if (from > to) continue;
-        const double inv = 1 / (b - a), h0 = half[Y], dh = half[Y + 1] - h0;
+        const double inv = inv_span[Y], h0 = half[Y], dh = half[Y + 1] - h0;
         const bool seen0 = both[Y], seen1 = both[Y + 1];
         for (int X = from; X <= to; ++X) {
             const double f = (X - a) * inv;
@@ -439,7 +442,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
     FineScratch &sc = *scratch;
     for (auto *v : {&sc.frac, &sc.depth, &sc.reach}) v->resize(size_t(wide));
-    for (auto *v : {&sc.half, &sc.rate, &sc.coord}) v->resize(size_t(wide));
+    for (auto *v : {&sc.half, &sc.rate, &sc.coord, &sc.shown, &sc.inv_span})
+        v->resize(size_t(wide));
     for (auto *v : {&sc.both, &sc.done}) v->resize(size_t(wide));
     for (auto *v : {&sc.col, &sc.tap}) v->resize(size_t(wide));
     sc.seen_left.resize(size_t(wide));
@@ -475,9 +479,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             // right eye sees, left of it from the left eye.
             const double reach = n * t / 2.0 + 1;
             sight(sc.depth.data(), sc.half.data(), sc.both.data(), wide, +1, job.mid - 1, wide,
-                  reach, sc.seen_right.data());
+                  reach, sc.shown.data(), sc.inv_span.data(), sc.seen_right.data());
             sight(sc.depth.data(), sc.half.data(), sc.both.data(), wide, -1, 0, job.mid + 1, reach,
-                  sc.seen_left.data());
+                  sc.shown.data(), sc.inv_span.data(), sc.seen_left.data());
             texture_coordinates(job, sc.rate.data(), sc.seen_right.data(), sc.seen_left.data(),
                                 n == 1, sc.coord.data(), sc.done.data());
             texture_taps(wide, t, sc.coord.data(), sc.tap.data(), sc.weight.data());
