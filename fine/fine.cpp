@@ -269,17 +269,17 @@ inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, do
                           double *at) {
     if (!(p >= -1) || p >= wide) return false;
     const int a = p < 0 ? -1 : int(p);
-    const bool da = a >= 0 && done[a], db = a + 1 < wide && done[a + 1];
+    const bool left_done = a >= 0 && done[a], right_done = a + 1 < wide && done[a + 1];
     const double f = p - a;
-    if (da && db) {
+    if (left_done && right_done) {
         if (std::fabs(coord[a + 1] - coord[a]) > 1.5)
             *at = f < 0.5 ? coord[a] : coord[a + 1];
         else
             *at = coord[a] + f * (coord[a + 1] - coord[a]);
         return true;
     }
-    if (!da && !db) return false;
-    *at = da ? coord[a] : coord[a + 1];
+    if (!left_done && !right_done) return false;
+    *at = left_done ? coord[a] : coord[a + 1];
     return true;
 }
 
@@ -440,17 +440,17 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     job.mu = opt.depth;
     job.cross_eyed = opt.cross_eyed;
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
-    FineScratch &sc = *scratch;
-    for (auto *v : {&sc.frac, &sc.depth, &sc.reach}) v->resize(size_t(wide));
-    for (auto *v : {&sc.half, &sc.rate, &sc.coord, &sc.shown, &sc.inv_span})
+    FineScratch &buf = *scratch;
+    for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
+    for (auto *v : {&buf.half, &buf.rate, &buf.coord, &buf.shown, &buf.inv_span})
         v->resize(size_t(wide));
-    for (auto *v : {&sc.both, &sc.done}) v->resize(size_t(wide));
-    for (auto *v : {&sc.col, &sc.tap}) v->resize(size_t(wide));
-    sc.seen_left.resize(size_t(wide));
-    sc.seen_right.resize(size_t(wide));
-    sc.weight.resize(size_t(wide) * 4);
-    sc.soft.resize(size_t(t + 3) * 4);
-    place_sub_samples(lay, map.width, &job, sc.col.data(), sc.frac.data());
+    for (auto *v : {&buf.both, &buf.done}) v->resize(size_t(wide));
+    for (auto *v : {&buf.col, &buf.tap}) v->resize(size_t(wide));
+    buf.seen_left.resize(size_t(wide));
+    buf.seen_right.resize(size_t(wide));
+    buf.weight.resize(size_t(wide) * 4);
+    buf.soft.resize(size_t(t + 3) * 4);
+    place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
     // The middle of the picture, where the texture shows undistorted; the far
     // plane shows texture column (m + w / 2) mod t at output column m.
     job.mid = wide / 2;
@@ -471,24 +471,24 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         const uint16_t *map_row = map.z + size_t(map_y) * size_t(map.width);
         if (!last || !std::equal(map_row, map_row + map.width, last)) {
             last = map_row;
-            const float nearest =
-                depth_row(job, map_row, map.width, sc.col.data(), sc.frac.data(), sc.depth.data());
-            half_separations(job, sc.depth.data(), sc.half.data(), sc.rate.data());
-            visibility(job, sc.depth.data(), nearest, sc.reach.data(), sc.both.data());
+            const float nearest = depth_row(job, map_row, map.width, buf.col.data(),
+                                            buf.frac.data(), buf.depth.data());
+            half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
+            visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
             // right eye sees, left of it from the left eye.
             const double reach = n * t / 2.0 + 1;
-            sight(sc.depth.data(), sc.half.data(), sc.both.data(), wide, +1, job.mid - 1, wide,
-                  reach, sc.shown.data(), sc.inv_span.data(), sc.seen_right.data());
-            sight(sc.depth.data(), sc.half.data(), sc.both.data(), wide, -1, 0, job.mid + 1, reach,
-                  sc.shown.data(), sc.inv_span.data(), sc.seen_left.data());
-            texture_coordinates(job, sc.rate.data(), sc.seen_right.data(), sc.seen_left.data(),
-                                n == 1, sc.coord.data(), sc.done.data());
-            texture_taps(wide, t, sc.coord.data(), sc.tap.data(), sc.weight.data());
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid - 1, wide,
+                  reach, buf.shown.data(), buf.inv_span.data(), buf.seen_right.data());
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid + 1,
+                  reach, buf.shown.data(), buf.inv_span.data(), buf.seen_left.data());
+            texture_coordinates(job, buf.rate.data(), buf.seen_right.data(), buf.seen_left.data(),
+                                n == 1, buf.coord.data(), buf.done.data());
+            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.weight.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,
-                   sc.soft.data());
-        colour(sc.soft.data(), sc.tap.data(), sc.weight.data(), wide, w, row);
+                   buf.soft.data());
+        colour(buf.soft.data(), buf.tap.data(), buf.weight.data(), wide, w, row);
     }
 }
 
