@@ -218,6 +218,12 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     }
 }
 
+// SightSpans: sight's buffers for the spans between neighbouring points.
+struct SightSpans {
+    double *shown, *inv_span;
+    int32_t *from, *to;
+};
+
 // sight: for one eye, the surface point each sub-sample sees that the other
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
 // are not a step) shows at Y + side * half(Y) to this eye and at
@@ -226,27 +232,35 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
 // Only the sub-samples from..to - 1 are wanted: the points that show there lie
 // at most reach sub-samples away.
 void sight(const float *depth, const double *half, const uint8_t *both, int wide, int side,
-           int from_x, int to_x, double reach, double *__restrict shown,
-           double *__restrict inv_span, FineSighting *out) {
+           int from_x, int to_x, double reach, SightSpans spans, FineSighting *out) {
     for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, false};
     const int first = std::max(0, int(from_x - (side > 0 ? reach : 0)) - 2);
     const int last = std::min(wide - 1, int(to_x + (side > 0 ? 0 : reach)) + 2);
-    // Where each point shows to this eye, and one over the span from each to
-    // the next, in loops of their own that vectorize: the divisions stay out
-    // of the branches below.
+    // Where each point shows to this eye; then for each span from a point
+    // to the next, the wanted sub-samples it covers (none where it turns
+    // back) and one over its length. These loops vectorize, and leave the
+    // branches below little to do.
+    double *__restrict shown = spans.shown, *__restrict inv_span = spans.inv_span;
+    int32_t *__restrict span_from = spans.from, *__restrict span_to = spans.to;
     for (int Y = first; Y <= last; ++Y) shown[Y] = Y + side * half[Y];
-    for (int Y = first; Y < last; ++Y) inv_span[Y] = 1 / (shown[Y + 1] - shown[Y]);
     for (int Y = first; Y < last; ++Y) {
         const double a = shown[Y], b = shown[Y + 1];
-        const float z0 = depth[Y], dz = depth[Y + 1] - z0;
-        if (std::fabs(dz) > GRAZE) continue;
-        if (!(b > a)) continue;
+        inv_span[Y] = 1 / (b - a);
         // From ceil(a), by truncation where a is positive, to b itself: the
-        // last point before a step shows too.
-        const int from = std::max(from_x, a <= 0 ? 0 : int(a) + (a > double(int(a))));
-        const int to = std::min(to_x - 1, b < 0 ? -1 : int(b));
+        // last point before a step shows too. Worked out in doubles, whose
+        // whole numbers are exact, so that every lane is of one width.
+        const double whole_a = double(int(a));
+        const double from = a <= 0 ? 0.0 : whole_a + (a > whole_a ? 1.0 : 0.0);
+        const double to = !(b > a) ? -2.0 : b < 0 ? -1.0 : double(int(b));
+        span_from[Y] = std::max(from_x, int(from));
+        span_to[Y] = std::min(to_x - 1, int(to));
+    }
+    for (int Y = first; Y < last; ++Y) {
+        const int from = span_from[Y], to = span_to[Y];
         if (from > to) continue;
-        const double inv = inv_span[Y], h0 = half[Y], dh = half[Y + 1] - h0;
+        const float z0 = depth[Y], dz = depth[Y + 1] - z0;
+        if (std::fabs(dz) > GRAZE) continue; // a step, not a slope
+        const double a = shown[Y], inv = inv_span[Y], h0 = half[Y], dh = half[Y + 1] - h0;
         const bool seen0 = both[Y], seen1 = both[Y + 1];
         for (int X = from; X <= to; ++X) {
             const double f = (X - a) * inv;
@@ -445,7 +459,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     for (auto *v : {&buf.half, &buf.rate, &buf.coord, &buf.shown, &buf.inv_span})
         v->resize(size_t(wide));
     for (auto *v : {&buf.both, &buf.done}) v->resize(size_t(wide));
-    for (auto *v : {&buf.col, &buf.tap}) v->resize(size_t(wide));
+    for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
     buf.seen_left.resize(size_t(wide));
     buf.seen_right.resize(size_t(wide));
     buf.weight.resize(size_t(wide) * 4);
@@ -478,10 +492,12 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             // Right of the middle a sub-sample takes its link from what the
             // right eye sees, left of it from the left eye.
             const double reach = n * t / 2.0 + 1;
+            const SightSpans spans = {buf.shown.data(), buf.inv_span.data(), buf.span_from.data(),
+                                      buf.span_to.data()};
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid - 1, wide,
-                  reach, buf.shown.data(), buf.inv_span.data(), buf.seen_right.data());
+                  reach, spans, buf.seen_right.data());
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid + 1,
-                  reach, buf.shown.data(), buf.inv_span.data(), buf.seen_left.data());
+                  reach, spans, buf.seen_left.data());
             texture_coordinates(job, buf.rate.data(), buf.seen_right.data(), buf.seen_left.data(),
                                 n == 1, buf.coord.data(), buf.done.data());
             texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.weight.data());

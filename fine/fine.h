@@ -95,6 +95,7 @@ struct FineScratch {
     std::vector<double> coord;    // texture coordinate of each sub-sample, in texels
     std::vector<double> shown;    // where each sub-sample's point shows to one eye
     std::vector<double> inv_span; // one over the span from there to the next
+    std::vector<int32_t> span_from, span_to; // and the sub-samples that span covers
     std::vector<FineSighting> seen_left, seen_right; // what each eye sees at each sub-sample
     std::vector<int32_t> tap;  // the first of the four texels each sub-sample reads
     std::vector<float> weight; // and their four weights, each a row of its own
