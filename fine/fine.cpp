@@ -312,49 +312,55 @@ inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, do
 //   echo of it. Sub-samples that see no point at all (where the view passes
 //   the side of a step) go on from their inner neighbour, the nearer
 //   surface's edge.
+// settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
+// left) of the middle, whose inner neighbour is X - Side; open is where the
+// open run of hidden points on that side began (-1: none).
+template <int Side>
+inline void settle(const RowJob &job, const double *rate, const FineSighting *seen, bool whole,
+                   int X, double *coord, uint8_t *done, int *open) {
+    const int wide = job.wide;
+    const FineSighting &s = seen[X];
+    const int inner = X - Side;
+    const bool has_inner = (Side > 0 ? inner >= 0 : inner < wide) && done[inner];
+    const double from_inner = has_inner ? coord[inner] + Side * rate[X] : job.mid_coord;
+    if (s.z < 0) {
+        coord[X] = from_inner;
+        done[X] = 1;
+        if (!s.hidden)
+            *open = -1;
+        else if (*open < 0)
+            *open = X;
+        return;
+    }
+    double at;
+    const bool nearer = std::fabs(s.partner + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
+    // Whole pixels: a link between two pixels copies one exactly, as no
+    // colour read between two random dots matches either.
+    const double partner = whole && s.partner >= 0 ? double(int(s.partner + 0.5)) : s.partner;
+    if (nearer && coordinate_at(coord, done, wide, partner, &at))
+        coord[X] = at + Side * job.t;
+    else
+        coord[X] = from_inner;
+    done[X] = 1;
+    if (*open >= 0) {
+        // A run of hidden points just closed on the surface they belong to:
+        // carry its coordinate back over them.
+        for (int k = X - Side; k != *open - Side; k -= Side)
+            coord[k] = coord[k + Side] - Side * rate[k + Side];
+        *open = -1;
+    }
+}
+
 void texture_coordinates(const RowJob &job, const double *rate, const FineSighting *by_right,
                          const FineSighting *by_left, bool whole, double *coord, uint8_t *done) {
-    const int wide = job.wide, t = job.t, mid = job.mid;
+    const int wide = job.wide, mid = job.mid;
     std::fill(done, done + wide, uint8_t(0));
-    int gap[2] = {-1, -1}; // where the open run of hidden points began, each side
-    auto settle = [&](int X, int side) {
-        // side +1: right of the middle, the inner neighbour at X - 1.
-        const FineSighting &s = side > 0 ? by_right[X] : by_left[X];
-        const int inner = X - side;
-        const bool has_inner = inner >= 0 && inner < wide && done[inner];
-        const double from_inner = has_inner ? coord[inner] + side * rate[X] : job.mid_coord;
-        int &open = gap[side > 0];
-        if (s.z < 0) {
-            coord[X] = from_inner;
-            done[X] = 1;
-            if (!s.hidden)
-                open = -1;
-            else if (open < 0)
-                open = X;
-            return;
-        }
-        double at;
-        const bool nearer =
-            std::fabs(s.partner + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
-        // Whole pixels: a link between two pixels copies one exactly, as
-        // no colour read between two random dots matches either.
-        const double partner = whole && s.partner >= 0 ? double(int(s.partner + 0.5)) : s.partner;
-        if (nearer && coordinate_at(coord, done, wide, partner, &at))
-            coord[X] = at + side * t;
-        else
-            coord[X] = from_inner;
-        done[X] = 1;
-        if (open >= 0) {
-            // A run of hidden points just closed on the surface they belong
-            // to: carry its coordinate back over them.
-            for (int k = X - side; k != open - side; k -= side)
-                coord[k] = coord[k + side] - side * rate[k + side];
-            open = -1;
-        }
-    };
+    int open_right = -1, open_left = -1;
     for (int d = 0; mid + d < wide || mid - 1 - d >= 0; ++d) {
-        if (mid + d < wide) settle(mid + d, +1);
-        if (mid - 1 - d >= 0) settle(mid - 1 - d, -1);
+        if (mid + d < wide)
+            settle<+1>(job, rate, by_right, whole, mid + d, coord, done, &open_right);
+        if (mid - 1 - d >= 0)
+            settle<-1>(job, rate, by_left, whole, mid - 1 - d, coord, done, &open_left);
     }
 }
 
