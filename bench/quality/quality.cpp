@@ -20,8 +20,8 @@
 // generator's own calibration (flat planes at several depths), and the result
 // is aligned with the map by the best horizontal offset.
 //
-// The table's columns: mean, the error away from steps; near-edge, within a
-// few pixels of a step, where both eyes see; step-seen and step-all, beside
+// The table's columns: mean, the error away from steps; near-edge, within
+// 24 pixels across or 3 rows of a step, where both eyes see; step-seen and step-all, beside
 // steps within a row only, over the pixels both eyes see and over all of
 // them (one eye's view of the far side is hidden there; steps between rows
 // are left out, as a window decoder straddles the rows there and measures
