@@ -513,8 +513,10 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
     for (int y = 0; y < smooth.h; ++y)
         for (int x = 0; x < smooth.w; ++x)
             for (int k = 0; k < 3; ++k)
+                // Triangle waves, in whole numbers, so that no maths
+                // library's rounding can move a pixel.
                 smooth.rgb[(size_t(y) * size_t(smooth.w) + size_t(x)) * 3 + size_t(k)] =
-                    uint8_t(std::lround(127.5 + 120 * std::sin(x * 0.4 + k * 2.1 + y * 0.2)));
+                    uint8_t(std::min(255, std::abs((x * 15 + k * 85 + y * 7) % 256 - 128) * 2));
     struct Job {
         int map;
         bool smooth;
@@ -525,20 +527,20 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
     };
     const Job jobs[] = {
         {0, false, 1, false, false, FINE_DEPTH_DEFAULT, 5970427423982821751ull},
-        {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 1917450801959987247ull},
-        {0, true, 8, true, true, FINE_DEPTH_MAX, 13918147271881212951ull},
+        {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 18133625724596475148ull},
+        {0, true, 8, true, true, FINE_DEPTH_MAX, 4358132138867369665ull},
         {1, false, 2, false, false, FINE_DEPTH_DEFAULT, 7977362814533904877ull},
-        {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 17475563657646649276ull},
+        {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 12987003452500364279ull},
         {1, false, 4, false, true, FINE_DEPTH_MIN, 1933042155102230793ull},
         {2, false, 1, true, false, FINE_DEPTH_MAX, 2458379515608337684ull},
-        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 12878042984200886026ull},
+        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 9926707195436566259ull},
         {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 16533652528929754913ull},
-        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 15024892428058415176ull},
+        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 5692398587155366401ull},
         {3, false, 4, true, false, FINE_DEPTH_DEFAULT, 15781527497997216907ull},
-        {3, true, 6, false, true, 0.6, 3907601290266504405ull},
+        {3, true, 6, false, true, 0.6, 1906847668002918687ull},
         {4, false, 4, false, false, FINE_DEPTH_DEFAULT, 14707209183590170303ull},
-        {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 16508159206686499563ull},
-        {4, true, 2, false, false, FINE_DEPTH_MAX, 10470271218510298974ull},
+        {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 8469451286980674732ull},
+        {4, true, 2, false, false, FINE_DEPTH_MAX, 9376175882192497621ull},
     };
     for (const Job &job : jobs) {
         FineOptions opt;
