@@ -3,6 +3,7 @@
 #include "convert/convert_kinds.h"
 #include "convert/motion_convert.h"
 #include "convert/reveal_convert.h"
+#include "convert/views_convert.h"
 #include "pictures/anyread.h"
 
 PictureRead convert_reader(const char *name, Picture *k, const Picture *background) {
@@ -17,4 +18,8 @@ int convert_fine(const FineJob &job, char **) {
 
 int convert_reveal(const RevealJob &job, char **) {
     return reveal_convert(job);
+}
+
+int convert_views(const ViewJob &job, char **) {
+    return views_convert(job);
 }

@@ -27,3 +27,7 @@ int convert_fine(const FineJob &job, char **argv) {
 int convert_reveal(const RevealJob &job, char **) {
     return reveal_convert(job);
 }
+
+int convert_views(const ViewJob &job, char **) {
+    return views_convert(job);
+}

@@ -5,9 +5,10 @@
 // fine mode. Both share convert_main.cpp; each defines these.
 #pragma once
 
-#include "pictures/bmp.h"
 #include "convert/fine_convert.h"
 #include "convert/reveal_convert.h"
+#include "convert/views_convert.h"
+#include "pictures/bmp.h"
 
 // convert_reader: how the classic mode reads its two pictures (SynthJob::reader).
 PictureRead convert_reader(const char *name, Picture *k, const Picture *background);
@@ -22,3 +23,6 @@ int convert_fine(const FineJob &job, char **argv);
 // convert_reveal: runs the reveal (the plain tool: the full one in its place,
 // with argv); the exit status.
 int convert_reveal(const RevealJob &job, char **argv);
+// convert_views: runs the view job (the plain tool: the full one in its
+// place, with argv); the exit status.
+int convert_views(const ViewJob &job, char **argv);

@@ -9,6 +9,7 @@
 #include "convert/report.h"
 #include "convert/reveal_convert.h"
 #include "pictures/motion.h"
+#include "convert/views_convert.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "stereo/synth.h"
@@ -26,7 +27,10 @@ static const char usage[] =
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
     "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
-    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n";
+    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n"
+    "       tavrino-convert --anaglyph|--pair|--wiggle [VIEW OPTIONS] [-o OUTPUT]\n"
+    "           BACKGROUND DEPTH | --dots[=SEED] DEPTH | --reveal STEREOGRAM\n"
+    "       tavrino-convert --swap [--cross-eyed] [-o OUTPUT] STEREOGRAM\n";
 
 static const char fine_help[] =
     "\n"
@@ -55,6 +59,31 @@ static const char fine_help[] =
     "  --separation T    the width of the random dots' pattern, 32 to 1024\n"
     "                    (default: an eighth of the picture's width)\n"
     "  --palette         an 8-bit file in BACKGROUND's colours (at most 256)\n"
+    "\n"
+    "True sizes: --dpi, --eye-sep, --distance and --print-width set the\n"
+    "separations from the viewing geometry instead of the texture's width: a\n"
+    "point z behind the picture, seen by eyes E apart from the distance D,\n"
+    "repeats every E * z / (D + z). The far plane lies 45 cm behind the picture,\n"
+    "the nearest points MU of that in front of it; the texture is scaled to the\n"
+    "far repeat, drawn to a fraction of a pixel. Lengths take mm, cm or in. The\n"
+    "resolution is written into the file (PNG pHYs, BMP pixels a metre).\n"
+    "\n"
+    "  --dpi N           the picture's resolution, 10 to 10000 dots an inch\n"
+    "  --eye-sep LEN     between the eyes (default 63mm)\n"
+    "  --distance LEN    from the eyes to the picture (default 45cm)\n"
+    "  --print-width LEN the whole picture's width: with --dpi the map is\n"
+    "                    scaled to fill it, without it the resolution is chosen\n"
+    "\n"
+    "With --dots --separation T the far repeat stays T pixels and --dpi only\n"
+    "records and checks it. A warning says when the far repeat is wider than the\n"
+    "eyes are apart (it cannot be fused) or narrower than a third of that (the\n"
+    "eyes may lock onto every other repeat).\n"
+    "\n"
+    "The fine mode warns on standard error, and still draws the picture, when\n"
+    "BACKGROUND is nearly uniform or repeats within itself (the eyes may match the\n"
+    "wrong copies), when its left and right edges differ (the seams show), when\n"
+    "DEPTH is nearly flat, and when the narrowest repeat is under a tenth of the\n"
+    "eyes' 63 mm (at --dpi, or a screen's 96 dots an inch).\n"
     "\n"
     "In the fine mode the exit status 1 means the picture would be wider than\n"
     "16384, 2 also taller than 16384 with the guide strip, 3 and 4 BACKGROUND\n"
@@ -96,6 +125,28 @@ static const char reveal_help[] =
     "                    its wider repeats are nearer\n"
     "  --shaded          a shaded relief, lit from the upper left, instead of\n"
     "                    the depth map\n";
+
+static const char views_help[] =
+    "\n"
+    "The same scene can be shown in other ways, from a depth map and a texture\n"
+    "(tiled over the map), a depth map and random dots, or a stereogram that is\n"
+    "revealed first (--reveal). The two eyes' views shift each point by half its\n"
+    "disparity: the separation a stereogram would give it, less that of the\n"
+    "nearest points, which lie on the screen while the rest lies behind.\n"
+    "\n"
+    "  --anaglyph        one picture for red and cyan glasses, red on the left eye\n"
+    "                    (anaglyph.png; .png or .bmp)\n"
+    "  --pair            the two views side by side, the left eye's on the left\n"
+    "                    (pair.png; .png or .bmp); with --cross-eyed swapped, for\n"
+    "                    crossed eyes\n"
+    "  --wiggle          the two views in turn, a looping GIF (wiggle.gif)\n"
+    "  --swap            STEREOGRAM revealed and drawn again with its own texture\n"
+    "                    for the other way of viewing: wall-eyed becomes cross-eyed,\n"
+    "                    or with --cross-eyed the other way round (swapped.png;\n"
+    "                    .png or .bmp)\n"
+    "\n"
+    "They take --depth, --dots and --separation as the fine mode does; with\n"
+    "--reveal, --cross-eyed tells that STEREOGRAM is made for crossed eyes.\n";
 
 static const char help[] =
     "Make a stereogram of your own picture: the fine mode takes a PNG or JPEG\n"
@@ -168,6 +219,8 @@ struct Options {
     bool fine = false;                // --fine
     bool reveal = false;              // --reveal
     bool shaded = false;              // --shaded, with --reveal
+    int view = VIEW_NONE;             // --anaglyph, --pair, --wiggle or --swap
+    bool two_views = false;           // more than one of them was given
     const char *background = nullptr; // none with --dots
     const char *depth = nullptr;
     const char *output = nullptr; // -o; null: stereo.bmp, or stereo.png in the fine mode
@@ -217,6 +270,20 @@ bool whole(const char *text, int lo, int hi, int *out) {
     return true;
 }
 
+// set_view: one of the other ways of seeing; given twice, the same one.
+const char *set_view(Options &o, int view) {
+    if (o.view && o.view != view) o.two_views = true;
+    o.view = view;
+    return nullptr;
+}
+
+// view_takes: whether the views take this option of the fine mode's.
+bool view_takes(const char *name) {
+    for (const char *n : {"--depth", "--dots", "--separation", "--cross-eyed"})
+        if (!std::strcmp(name, n)) return true;
+    return false;
+}
+
 const OptionRow OPTIONS[] = {
     {"--help", Takes::NOTHING, false,
      [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
@@ -249,12 +316,44 @@ const OptionRow OPTIONS[] = {
      [](Options &o, const char *) -> const char * { return o.job.opt.cross_eyed = true, nullptr; }},
     {"--guides", Takes::NOTHING, true,
      [](Options &o, const char *) -> const char * { return o.job.opt.guides = true, nullptr; }},
+    {"--dpi", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, 10, 10000, &o.job.sizes.dpi)
+                    ? nullptr
+                    : N_("--dpi takes a number from 10 to 10000: ");
+     }},
+    {"--eye-sep", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return true_length(v, &o.job.sizes.eye_sep)
+                    ? nullptr
+                    : N_("--eye-sep takes a length such as 63mm, 6.3cm or 2.5in: ");
+     }},
+    {"--distance", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return true_length(v, &o.job.sizes.distance)
+                    ? nullptr
+                    : N_("--distance takes a length such as 45cm, 450mm or 18in: ");
+     }},
+    {"--print-width", Takes::VALUE, true,
+     [](Options &o, const char *v) -> const char * {
+         return true_length(v, &o.job.sizes.print_width)
+                    ? nullptr
+                    : N_("--print-width takes a length such as 20cm, 200mm or 8in: ");
+     }},
     {"--palette", Takes::NOTHING, true,
      [](Options &o, const char *) -> const char * { return o.job.palette = true, nullptr; }},
     {"--reveal", Takes::NOTHING, false,
      [](Options &o, const char *) -> const char * { return o.reveal = true, nullptr; }},
     {"--shaded", Takes::NOTHING, false,
      [](Options &o, const char *) -> const char * { return o.shaded = true, nullptr; }},
+    {"--anaglyph", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_ANAGLYPH); }},
+    {"--pair", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_PAIR); }},
+    {"--wiggle", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_WIGGLE); }},
+    {"--swap", Takes::NOTHING, false,
+     [](Options &o, const char *) -> const char * { return set_view(o, VIEW_SWAP); }},
     // --dots alone keeps the seed an earlier --dots=SEED gave.
     {"--dots", Takes::MAYBE, true,
      [](Options &o, const char *v) -> const char * {
@@ -313,6 +412,7 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     int nnames = 0;
     const char *fine_only = nullptr; // the first word given that needs --fine, but --cross-eyed
     const char *cross = nullptr;     // the first that needs --fine, --cross-eyed too
+    const char *no_view = nullptr;   // the first that needs --fine and the views do not take
     bool options = true;             // until "--"
     for (int i = 1; i < argc && o.action == Options::CONVERT; ++i) {
         const char *a = argv[i];
@@ -336,8 +436,51 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
         // Of the fine mode's options the reveal takes --cross-eyed alone.
         if (row->needs_fine && !fine_only && std::strcmp(row->name, "--cross-eyed")) fine_only = a;
         if (row->needs_fine && !cross) cross = a;
+        if (row->needs_fine && !no_view && !view_takes(row->name)) no_view = a;
     }
     if (o.action != Options::CONVERT) return o;
+
+    if (o.two_views)
+        return Wrong{N_("only one of --anaglyph, --pair, --wiggle and --swap may be given"), ""};
+    if (o.view) {
+        if (o.fine)
+            return Wrong{N_("--fine does not go with --anaglyph, --pair, --wiggle or --swap"), ""};
+        if (o.shaded)
+            return Wrong{N_("--shaded does not go with --anaglyph, --pair, --wiggle or --swap"),
+                         ""};
+        if (o.view == VIEW_SWAP) {
+            if (o.reveal) return Wrong{N_("--swap does not go with --reveal"), ""};
+            if (fine_only) return Wrong{N_("this option does not go with --swap: "), fine_only};
+        } else if (no_view) {
+            return Wrong{N_("this option does not go with --anaglyph, --pair or --wiggle: "),
+                         no_view};
+        }
+        if (o.output &&
+            (o.view == VIEW_WIGGLE ? !ends_with(o.output, ".gif") : !fine_output_kind(o.output)))
+            return Wrong{
+                o.view == VIEW_WIGGLE
+                    ? N_("with --wiggle OUTPUT must end in .gif: ")
+                    : N_("with --anaglyph, --pair or --swap OUTPUT must end in .png or .bmp: "),
+                o.output};
+        if (o.reveal || o.view == VIEW_SWAP) {
+            if (fine_only) return Wrong{N_("this option does not go with --reveal: "), fine_only};
+            if (nnames < 1) return Wrong{N_("missing STEREOGRAM"), ""};
+            if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+            o.depth = names[0];
+            return o;
+        }
+        if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
+        if (o.job.dots) {
+            if (nnames < 1) return Wrong{N_("missing DEPTH"), ""};
+            if (nnames > 1) return Wrong{N_("too many arguments: "), names[1]};
+            o.depth = names[0];
+        } else {
+            if (nnames < 2)
+                return Wrong{nnames ? N_("missing DEPTH") : N_("missing BACKGROUND and DEPTH"), ""};
+            o.background = names[0], o.depth = names[1];
+        }
+        return o;
+    }
 
     if (o.reveal) {
         if (o.fine) return Wrong{N_("--reveal does not go with --fine"), ""};
@@ -354,6 +497,10 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
 
     if (fine_only && !o.fine) return Wrong{N_("this option needs --fine: "), fine_only};
     if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
+    if (o.job.sizes.any() && o.job.opt.cross_eyed)
+        return Wrong{N_("--dpi, --eye-sep, --distance and --print-width are for viewing through "
+                        "the picture; they do not go with --cross-eyed"),
+                     ""};
     if (o.job.fresh_dots && !o.job.dots) return Wrong{N_("--fresh-dots needs --dots"), ""};
     bool film = o.output && motion_kind(o.output) != MOTION_NONE;
     if ((o.job.frames || o.job.frame_count || o.job.fps || o.job.fresh_dots) && !film)
@@ -431,12 +578,22 @@ int main(int argc, char **argv) {
         std::fputs(help, stdout);
         std::fputs(fine_help, stdout);
         std::fputs(reveal_help, stdout);
+        std::fputs(views_help, stdout);
         return 0;
     case Options::VERSION:
         std::puts("tavrino-convert " TAVRINO_VERSION);
         return 0;
     case Options::CONVERT:
         break;
+    }
+    if (o.view) {
+        ViewJob job;
+        job.kind = o.view, job.output = o.output;
+        (o.reveal || o.view == VIEW_SWAP ? job.stereogram : job.depth) = o.depth;
+        job.background = o.background;
+        job.depth_factor = o.job.opt.depth, job.cross_eyed = o.job.opt.cross_eyed;
+        job.dots = o.job.dots, job.seed = o.job.seed, job.separation = o.job.separation;
+        return convert_views(job, argv);
     }
     if (o.reveal) {
         RevealJob job;

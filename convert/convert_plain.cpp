@@ -39,3 +39,11 @@ int convert_reveal(const RevealJob &, char **argv) {
                stderr);
     return 127;
 }
+
+int convert_views(const ViewJob &, char **argv) {
+    plat_exec_tool(FULL_TOOL, argv);
+    std::fputs(plat_message(N_("tavrino-convert: --anaglyph, --pair, --wiggle and --swap need "
+                               "tavrino-convert-full, which is not installed\n")),
+               stderr);
+    return 127;
+}

@@ -2,6 +2,7 @@
 
 #include "convert/job_checks.h"
 #include "convert/names.h"
+#include "convert/readability.h"
 #include "convert/report.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
@@ -77,11 +78,23 @@ ExitCode convert(const FineJob &job) {
     tex.rgb = tex_rgb.data();
 
     FinePicture pic;
+    TrueLayout sized;
+    const bool true_size = job.sizes.any();
+    if (true_size) {
+        std::string why =
+            true_layout(job.sizes, job.opt.depth, job.separation, map.width, map.height, &sized);
+        if (!why.empty()) {
+            say(why);
+            return EXIT_USAGE;
+        }
+    }
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
     FineLayout refused;
     switch (sizes_only ? fine_layout(map, tex, job.opt, &refused)
-                       : fine_render(map, tex, job.opt, &pic, plat_cpus())) {
+            : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt, sized, job.seed,
+                                      &pic, plat_cpus())
+                        : fine_render(map, tex, job.opt, &pic, plat_cpus())) {
     case FINE_OK:
         break;
     case FINE_TEXTURE_NARROW:
@@ -116,6 +129,7 @@ ExitCode convert(const FineJob &job) {
 
     std::string name = cp866_name(out_name);
     int kind = fine_output_kind(out_name);
+    const double dpi = true_size ? sized.dpi : 0;
     Refusal res;
     if (job.palette) {
         // The texture's own colours, at most 256 of them, and each pixel the
@@ -128,12 +142,13 @@ ExitCode convert(const FineJob &job) {
             res = image_remap(pic.rgb.data(), pic.width, pic.height, pal, ncolours, &index);
         if (res == PICTURE_OK)
             res = kind == 2 ? image_write_bmp8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours)
+                                               pal, ncolours, dpi)
                             : image_write_png8(name.c_str(), pic.width, pic.height, index.data(),
-                                               pal, ncolours);
+                                               pal, ncolours, dpi);
     } else {
-        res = kind == 2 ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data())
-                        : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data());
+        res = kind == 2
+                  ? image_write_bmp24(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi)
+                  : image_write_png(name.c_str(), pic.width, pic.height, pic.rgb.data(), dpi);
     }
     if (res != PICTURE_OK) {
         say(report_write(out_name, res));
@@ -146,6 +161,13 @@ ExitCode convert(const FineJob &job) {
             break;
         }
     if (flat) say(report_format(plat_message(T_FINE_FLAT), job.depth));
+    std::string warnings = true_size ? true_warnings(sized) : "";
+    // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
+    const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
+    warnings += readability(job.dots ? FineTexture{} : tex, map, near_px, true_size ? sized.dpi : 0,
+                            job.background, job.depth);
+    for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
+        say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;
 }
 

@@ -2,6 +2,7 @@
 // batch tool's messages and exit codes.
 #pragma once
 
+#include "convert/true_size.h"
 #include "fine/fine.h"
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct FineJob {
     int frame_count = 0;          // --frame-count; 0: every frame there is
     double fps = 0;               // --fps; 0: the video's own, else 25
     bool fresh_dots = false;      // new random dots every frame
+    TrueSize sizes;       // separations from the viewing geometry, when any is given
 };
 
 // fine_output_kind: 1 for a PNG output name, 2 for a BMP one, 0 for a name

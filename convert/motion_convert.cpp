@@ -296,12 +296,15 @@ ExitCode run(const FineJob &job) {
     FineTexture tex;
     if (!job.dots) {
         Image bg;
-        Refusal why = image_read(cp866_name(job.background).c_str(), &bg);
-        if (why != PICTURE_OK) {
+        // A texture the fine mode cannot use is refused from its header's
+        // sizes (by the layout below), never decoded.
+        auto tex_fits = [](int w, int) { return w >= FINE_TEXTURE_MIN && w <= FINE_TEXTURE_MAX; };
+        Refusal why = image_read(cp866_name(job.background).c_str(), &bg, tex_fits);
+        if (why != PICTURE_OK && why != PICTURE_RULE) {
             say(report_picture(true, job.background, PictureRead{why, bg.w, bg.h}));
             return EXIT_BACKGROUND;
         }
-        tex_rgb = image_rgb(bg);
+        if (why == PICTURE_OK) tex_rgb = image_rgb(bg);
         tex.width = bg.w, tex.height = bg.h;
     }
     std::unique_ptr<Source> src = open_source(job);

@@ -1,11 +1,11 @@
 #include "convert/reveal_convert.h"
 
-#include "platform/messages.h"
-#include "platform/platform.h"
-#include "fine/reveal.h"
-#include "pictures/image.h"
 #include "convert/names.h"
 #include "convert/report.h"
+#include "fine/reveal.h"
+#include "pictures/image.h"
+#include "platform/messages.h"
+#include "platform/platform.h"
 #include "stereo/synth.h"
 
 #include <cstdio>
@@ -44,18 +44,9 @@ std::string not_written(const char *out, Refusal why) {
 
 int reveal(const RevealJob &job) {
     const char *out_name = job.output ? job.output : "depth.png";
-    Image im;
-    Refusal why = image_read(cp866_name(job.stereogram).c_str(), &im);
-    if (why != PICTURE_OK) {
-        say(refused(job.stereogram, why, im));
-        return EXIT_DEPTH;
-    }
-    std::vector<uint8_t> rgb = image_rgb(im);
-    RevealResult r = fine_reveal(RevealPicture{im.w, im.h, rgb.data()}, job.cross_eyed);
-    if (r.status != REVEAL_OK) {
-        say(report_format(plat_message(T_NO_REPEAT), job.stereogram));
-        return EXIT_NO_REPEAT;
-    }
+    std::vector<uint8_t> rgb;
+    RevealResult r;
+    if (int code = reveal_file(job.stereogram, job.cross_eyed, &rgb, &r)) return code;
     std::string name = cp866_name(out_name);
     Refusal res;
     if (job.shaded) {
@@ -74,6 +65,22 @@ int reveal(const RevealJob &job) {
 }
 
 } // namespace
+
+int reveal_file(const char *name, bool cross_eyed, std::vector<uint8_t> *rgb, RevealResult *r) {
+    Image im;
+    Refusal why = image_read(cp866_name(name).c_str(), &im);
+    if (why != PICTURE_OK) {
+        say(refused(name, why, im));
+        return EXIT_DEPTH;
+    }
+    *rgb = image_rgb(im);
+    *r = fine_reveal(RevealPicture{im.w, im.h, rgb->data()}, cross_eyed);
+    if (r->status != REVEAL_OK) {
+        say(report_format(plat_message(T_NO_REPEAT), name));
+        return EXIT_NO_REPEAT;
+    }
+    return 0;
+}
 
 int reveal_convert(const RevealJob &job) {
     try {

@@ -2,6 +2,11 @@
 // a file, with the batch tool's messages and exit codes.
 #pragma once
 
+#include "fine/reveal.h"
+
+#include <cstdint>
+#include <vector>
+
 // EXIT_NO_REPEAT: the picture holds no repeat, so no map was written.
 constexpr int EXIT_NO_REPEAT = 7;
 
@@ -18,3 +23,8 @@ struct RevealJob {
 // 0 written, 6 the stereogram unreadable or the output not written, 7 no
 // repeat found.
 int reveal_convert(const RevealJob &job);
+
+// reveal_file: reads the stereogram named (UTF-8) into rgb and reveals it into
+// r, saying on stderr why not; 0, or the exit status: 6 unreadable, 7 no
+// repeat found.
+int reveal_file(const char *name, bool cross_eyed, std::vector<uint8_t> *rgb, RevealResult *r);

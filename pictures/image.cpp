@@ -3,6 +3,7 @@
 #include "pictures/bmp.h"
 #include "platform/platform.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <libimagequant.h>
@@ -763,8 +764,13 @@ Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
 
 namespace {
 
+// per_metre: a resolution in dots an inch as pixels a metre.
+uint32_t per_metre(double dpi) {
+    return uint32_t(std::lround(dpi / 0.0254));
+}
+
 Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
-                  const uint8_t pal[][3], int ncolours) {
+                  const uint8_t pal[][3], int ncolours, double dpi = 0) {
     Spng s(SPNG_CTX_ENCODER);
     if (!s.c) return PICTURE_MEMORY;
     spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
@@ -777,6 +783,10 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
             plte.entries[i].red = pal[i][0], plte.entries[i].green = pal[i][1],
             plte.entries[i].blue = pal[i][2];
         if (spng_set_plte(s.c, &plte)) return PICTURE_WRITE;
+    }
+    if (dpi > 0) {
+        spng_phys phys{per_metre(dpi), per_metre(dpi), 1}; // 1: a metre
+        if (spng_set_phys(s.c, &phys)) return PICTURE_WRITE;
     }
     size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
     if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return PICTURE_MEMORY;
@@ -791,7 +801,7 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
 
 // bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.
 Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
-                 const uint8_t pal[][3], int ncolours) {
+                 const uint8_t pal[][3], int ncolours, double dpi = 0) {
     size_t stride = bmp_stride(w, bits);
     size_t head = bits == 8 ? BMP_HEAD_8 : BMP_HEADERS, size = head + stride * size_t(h);
     std::vector<uint8_t> f;
@@ -801,7 +811,9 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
         return PICTURE_MEMORY;
     }
     uint8_t *p = f.data();
-    bmp_put_headers(p, BmpOut{w, h, bits});
+    uint8_t resolution[8] = {};
+    for (int i = 0; i < 8; ++i) resolution[i] = uint8_t(per_metre(dpi) >> (8 * (i % 4)));
+    bmp_put_headers(p, BmpOut{w, h, bits, nullptr, dpi > 0 ? resolution : nullptr, nullptr});
     if (bits == 8) {
         for (int i = 0; i < ncolours && i < 256; ++i)
             p[BMP_HEADERS + 4 * i] = pal[i][2], p[BMP_HEADERS + 1 + 4 * i] = pal[i][1],
@@ -821,19 +833,19 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 
 } // namespace
 
-Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb) {
-    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0);
+Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
+    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0, dpi);
 }
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours) {
-    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi) {
+    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours, dpi);
 }
-Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb) {
-    return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0);
+Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
+    return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0, dpi);
 }
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours) {
-    return bmp_file(cp866_name, w, h, index, 8, pal, ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi) {
+    return bmp_file(cp866_name, w, h, index, 8, pal, ncolours, dpi);
 }
 
 // ---- depth maps ------------------------------------------------------------------------

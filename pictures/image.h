@@ -102,13 +102,14 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 // file beside name that replaces name only when all of it was written.
 // PICTURE_OK, or PICTURE_MEMORY, PICTURE_WRITE, PICTURE_PROTECTED or PICTURE_SPECIAL (an earlier
 // file is then left as it was). Rows are top row first, w * 3 bytes (RGB) or w bytes (indices)
-// each.
-Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb);
-Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb);
+// each. A dpi above 0 is written as the picture's resolution (a PNG's pHYs, a BMP's pixels a
+// metre), so that it prints at its true size.
+Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi = 0);
+Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi = 0);
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi = 0);
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
-                         const uint8_t pal[][3], int ncolours);
+                         const uint8_t pal[][3], int ncolours, double dpi = 0);
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
 Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 // image_replace: writes n bytes as the CP866-named file that way.

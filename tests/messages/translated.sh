@@ -10,6 +10,7 @@ cd "$top"
 xgettext --keyword=N_ --language=C++ --from-code=UTF-8 -o "$work/tavrino.pot" \
   convert/report.cpp convert/convert_main.cpp convert/convert_plain.cpp convert/fine_convert.cpp \
   convert/reveal_convert.cpp convert/motion_convert.cpp convert/convert_full.cpp \
+  convert/views_convert.cpp convert/true_size.cpp convert/readability.cpp \
   pictures/refusal.cpp
 for po in po/*.po; do
   msgcmp "$po" "$work/tavrino.pot" || { echo "FAIL: $po lacks messages of the sources"; exit 1; }

@@ -132,7 +132,10 @@ const std::string usage =
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
     "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
-    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n";
+    "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n"
+    "       tavrino-convert --anaglyph|--pair|--wiggle [VIEW OPTIONS] [-o OUTPUT]\n"
+    "           BACKGROUND DEPTH | --dots[=SEED] DEPTH | --reveal STEREOGRAM\n"
+    "       tavrino-convert --swap [--cross-eyed] [-o OUTPUT] STEREOGRAM\n";
 
 // A command line that cannot be run: status 2, the reason and the usage on
 // stderr, nothing on stdout and no file written.
