@@ -110,7 +110,8 @@ static const char fine_help[] =
     "                    so that no still shows the shape\n"
     "\n"
     "A film's frames that do not make one (none, of different sizes, one that\n"
-    "cannot be read, more than 10000) or a video codec this system lacks: status 6.\n";
+    "cannot be read, more than 10000, a --frames file that is no list of names) or\n"
+    "a video codec this system lacks: status 6.\n";
 
 static const char scene_help[] =
     "\n"

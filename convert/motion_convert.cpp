@@ -37,6 +37,9 @@ const char *const T_NOT_FILM =
 const char *const T_FILM_DAMAGED = N_("%s: a damaged film, or one whose codec this system lacks");
 const char *const T_FILM_BIG =
     N_("%1$s: a frame is larger than the %2$d x %2$d pixels a frame may be");
+const char *const T_NOT_LIST =
+    N_("%s: not a list of frames (one file's name a line), nor a numbered name such as "
+       "map%%04d.png");
 const char *const T_NO_FRAMES = N_("%s: there are no frames in it");
 const char *const T_NO_SEQUENCE = N_("%s: there is no such file, nor a numbered one from 0 to 9");
 const char *const T_SIZES = N_("%1$s: frame %2$d is %3$d x %4$d pixels, but the first frame "
@@ -162,22 +165,14 @@ std::unique_ptr<Source> open_source(const FineJob &job) {
                 return nullptr;
             }
         } else {
-            // A list: one name a line, blank lines and a line's end spaces
-            // left out.
             std::string text;
             if (!read_whole(job.frames, &text)) {
                 say(report_format(plat_message(refusal_text(PICTURE_NOFILE)), job.frames));
                 return nullptr;
             }
-            size_t at = 0;
-            while (at < text.size() && int(p->files.size()) <= limit) {
-                size_t end = text.find('\n', at);
-                if (end == std::string::npos) end = text.size();
-                std::string line = text.substr(at, end - at);
-                while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-                    line.pop_back();
-                if (!line.empty()) p->files.push_back(line);
-                at = end + 1;
+            if (!motion_list(text, limit, &p->files)) {
+                say(report_format(plat_message(T_NOT_LIST), job.frames));
+                return nullptr;
             }
             if (p->files.empty()) {
                 say(report_format(plat_message(T_NO_FRAMES), job.frames));

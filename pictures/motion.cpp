@@ -255,10 +255,12 @@ Refusal av_open(MotionWriter *m) {
     if (m->fmt->oformat->flags & AVFMT_GLOBALHEADER) m->enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     AVDictionary *o = nullptr;
     // Quality over size: a stereogram's fine texture is what the eyes fuse,
-    // and what a coarse encoding smears first.
+    // and what a coarse encoding smears first. At crf 4 each frame decodes
+    // back to depth within a tenth of its still's error, even with fresh
+    // dots every frame (bench/motion/depth.sh).
     if (m->kind == MOTION_WEBM) {
         m->enc->bit_rate = 0;
-        av_dict_set(&o, "crf", "24", 0);
+        av_dict_set(&o, "crf", "4", 0);
         av_dict_set(&o, "deadline", "realtime", 0);
         av_dict_set(&o, "cpu-used", "8", 0);
         av_dict_set(&o, "row-mt", "1", 0);

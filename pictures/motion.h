@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The most frames a film may have: 400 seconds at 25 a second, and a few
 // gigabytes of video at most.
@@ -35,6 +36,12 @@ MotionKind motion_kind(const char *name);
 bool motion_pattern(const char *name);
 // motion_frame_name: the pattern with its frame number i put in.
 std::string motion_frame_name(const char *pattern, int i);
+// motion_list: the frames a list file names, one a line: blank lines and
+// the spaces and carriage returns that end a line are left out; at most
+// limit + 1 names, so that the caller can tell a list that is too long.
+// False for text that holds a zero byte, which no name can: a picture or
+// other file given for a list.
+bool motion_list(const std::string &text, int limit, std::vector<std::string> *out);
 // motion_encoder: the encoder a kind needs from libavcodec ("libvpx-vp9",
 // "libx264"), or null for a kind written by its own library; and whether
 // this system's libavcodec has it.

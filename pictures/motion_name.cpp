@@ -1,4 +1,5 @@
-// The names of films: which kind a name asks for, and numbered frame names.
+// The names of films: which kind a name asks for, numbered frame names and
+// the list files that name frames.
 // Apart from the writers, so that the plain batch tool, which links no codec
 // library, can check a name before it hands the job over.
 #include "pictures/motion.h"
@@ -68,4 +69,20 @@ MotionKind motion_kind(const char *name) {
     if (ends(name, ".mp4")) return MOTION_MP4;
     if (ends(name, ".png") && motion_pattern(name)) return MOTION_PNGS;
     return MOTION_NONE;
+}
+
+bool motion_list(const std::string &text, int limit, std::vector<std::string> *out) {
+    std::vector<std::string> &files = *out;
+    files.clear();
+    if (text.find('\0') != std::string::npos) return false;
+    size_t at = 0;
+    while (at < text.size() && int(files.size()) <= limit) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        size_t last = end;
+        while (last > at && (text[last - 1] == '\r' || text[last - 1] == ' ')) --last;
+        if (last > at) files.emplace_back(text, at, last - at);
+        at = end + 1;
+    }
+    return true;
 }

@@ -57,6 +57,9 @@ const GUIDE = {
       'maps) and a texture such as a photo, or random dots; it scales big pictures itself, ' +
       'draws with the finer method of tavrino-convert --fine, shows the stereogram as you ' +
       'change the settings, full screen at 1:1 on a tap, and keeps it until "Clear my files". ' +
+      'Under Film it makes a WebM video or a looping GIF: of depth frames given together, or ' +
+      'of its depth picture with fresh random dots every frame; each frame is the batch ' +
+      "tool's frame with the same options. " +
       'On a computer the batch tool does the same: ' +
       '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
       'What the labels say:',
@@ -88,7 +91,10 @@ const GUIDE = {
       'и узор, например фотографию, или случайные точки; большие картинки она уменьшает сама, ' +
       'строит точным способом tavrino-convert --fine, показывает стереограмму при каждом ' +
       'изменении настроек, по касанию во весь экран в масштабе 1:1, и хранит ее до "Удалить ' +
-      'мои файлы". На компьютере то же делает пакетная программа: ' +
+      'мои файлы". В разделе "Фильм" она делает видео WebM или повторяющийся GIF: из кадров ' +
+      'глубины, выбранных вместе, или из своей карты глубины с новыми случайными точками в ' +
+      'каждом кадре; каждый кадр - тот же, что у пакетной программы с теми же настройками. ' +
+      'На компьютере то же делает пакетная программа: ' +
       '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
       'Что значат надписи:',
     ],
@@ -185,6 +191,23 @@ const WORDS = {
     tooWideFine: 'The depth picture and the texture together are wider than 16384.',
     tooTallFine: 'The depth picture is taller than 16384.',
     studioRefused: 'This picture cannot be made.',
+    film: 'Film',
+    filmFrames: 'Depth frames (several pictures, in the order of their names)',
+    filmFramesNone: "none: the depth picture above in every frame (tap to choose)",
+    filmFramesGiven: (n, first, last) => `${n} frames, ${first} to ${last}`,
+    filmCount: 'Frames (1-10000)',
+    filmFps: 'Frames a second (1-120)',
+    filmFresh: 'Fresh random dots every frame, so that no still shows the shape',
+    filmWebm: 'Download WebM',
+    filmGif: 'Download GIF',
+    filmNoDepth: 'Choose a depth picture first.',
+    filmUnreadable: (i, n) => `Frame ${i}: ${n}: the browser cannot read this picture.`,
+    filmSizes: (i, n, w, h, w0, h0) => `Frame ${i}: ${n} is ${w} x ${h}, but the first frame` +
+                                       ` is ${w0} x ${h0}; every frame must be the same size.`,
+    filmProgress: (i, n) => `Frame ${i} of ${n}`,
+    filmNoEncoder: 'This browser cannot encode VP9 or VP8 video (WebCodecs); download a GIF.',
+    filmFailed: 'The video encoder failed; no film was made.',
+    filmMade: (n, name) => `${name}: ${n} frames.`,
   },
   ru: {
     add: 'Добавить картинки…',
@@ -274,6 +297,23 @@ const WORDS = {
     tooWideFine: 'Карта глубины вместе с узором шире 16384 точек.',
     tooTallFine: 'Карта глубины выше 16384 точек.',
     studioRefused: 'Такую картинку построить нельзя.',
+    film: 'Фильм',
+    filmFrames: 'Кадры глубины (несколько картинок, по порядку имен)',
+    filmFramesNone: 'нет: в каждом кадре карта глубины выше (коснитесь, чтобы выбрать)',
+    filmFramesGiven: (n, first, last) => `${n} кадров, с ${first} по ${last}`,
+    filmCount: 'Кадров (1-10000)',
+    filmFps: 'Кадров в секунду (1-120)',
+    filmFresh: 'Новые случайные точки в каждом кадре, чтобы фигуры не было видно в стоп-кадре',
+    filmWebm: 'Скачать WebM',
+    filmGif: 'Скачать GIF',
+    filmNoDepth: 'Сначала выберите карту глубины.',
+    filmUnreadable: (i, n) => `Кадр ${i}: ${n}: браузер не может прочесть эту картинку.`,
+    filmSizes: (i, n, w, h, w0, h0) => `Кадр ${i}: ${n} размером ${w} x ${h}, а первый кадр` +
+                                       ` ${w0} x ${h0}; все кадры должны быть одного размера.`,
+    filmProgress: (i, n) => `Кадр ${i} из ${n}`,
+    filmNoEncoder: 'Этот браузер не умеет кодировать видео VP9 или VP8 (WebCodecs); скачайте GIF.',
+    filmFailed: 'Кодировщик видео дал сбой; фильм не записан.',
+    filmMade: (n, name) => `${name}: ${n} кадров.`,
   },
 };
 

@@ -5,6 +5,7 @@
 import { fillGuide, words } from './guide.js';
 import * as keep from './keep.js';
 import { fit as fitPicture, take } from './pictures.js';
+import { startFilm } from './studio-film.js';
 import { startStudio } from './studio-ui.js';
 
 const FOLDER = '/tavrino'; // the program's folder in its file system
@@ -342,6 +343,7 @@ for (const id of ['front-studio', 'front-program'])
     location.hash = id === 'front-studio' ? '#studio' : '#program';
   };
 window.tavrinoStudio = studio;
+window.tavrinoFilm = startFilm(studio);
 
 // Leaving asks first while a file of the folder is neither downloaded nor
 // kept in the browser's storage.

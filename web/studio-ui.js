@@ -29,7 +29,13 @@ let gen = 0, busy = false, again = false, changedAt = 0;
 let bands = [], got = 0, started = 0;
 let drawn = 0, lastMs = null, lastSize = null, waiters = [];
 
+// The last depth map and texture (or dots) given to the workers, for the
+// film's own workers.
+const sent = { depth: null, texture: null };
+
 function post(message) {
+  if (message.kind === 'depth') sent.depth = message;
+  if (message.kind === 'texture' || message.kind === 'dots') sent.texture = message;
   for (const w of workers) w.postMessage(message);
 }
 
@@ -627,6 +633,12 @@ export function startStudio(get, more = {}) {
       await (kind === 'depth' ? setDepth : setTexture)(name, bytes);
     },
     get full() { return full; },
+    // job: what the preview is drawn from, once the texture is sent: the
+    // workers' depth and texture messages and the options.
+    async job() {
+      await sending;
+      return { depth: sent.depth, texture: sent.texture, options: options() };
+    },
     // For scripts and tests: the last preview's time from the change (ms),
     // its size, how many have been drawn, and a promise of the next rest.
     get lastMs() { return lastMs; },

@@ -861,8 +861,13 @@ int main(int argc, char **argv) {
                 Score s = score(map, read_pnm(gd + "/" + map + ".pnm"), cal[size_t(g - 3)]);
                 char bad[16] = "-";
                 if (s.failing >= 0) std::snprintf(bad, sizeof bad, "%d", s.failing);
-                std::printf("%-11s %-14s %9.2f %9.2f %9.2f %9.2f %8.3f %8s %6d\n", map, argv[g],
-                            s.mean, s.near, s.step_seen, s.step_all, s.echoes, bad, s.offset);
+                // QUALITY_DIGITS=N: the errors to N decimals, for ratios of
+                // small errors.
+                const char *digits = getenv("QUALITY_DIGITS");
+                int d = digits ? std::clamp(std::atoi(digits), 0, 6) : 2;
+                std::printf("%-11s %-14s %9.*f %9.*f %9.*f %9.*f %8.3f %8s %6d\n", map, argv[g], d,
+                            s.mean, d, s.near, d, s.step_seen, d, s.step_all, s.echoes, bad,
+                            s.offset);
                 std::fflush(stdout);
             }
         return 0;

@@ -195,6 +195,10 @@ for args, status, said in [
      "frame 5: cut0004.png (the depth map): a damaged PNG file"),
     (["--frames", "none%04d.png", "-o", "keep.webm", "tex.png"], 6,
      "none%04d.png: there is no such file, nor a numbered one from 0 to 9"),
+    # A picture given where a list of frames is asked for.
+    (["--frames", "map0000.png", "-o", "keep.webm", "tex.png"], 6,
+     "map0000.png: not a list of frames (one file's name a line), nor a numbered name such as "
+     "map%04d.png"),
     (["--frames", "map%04d.png", "--frame-count", "100000", "-o", "keep.webm", "tex.png"], 2,
      "--frame-count takes a whole number from 1 to 10000: 100000"),
     (["--frames", "map%04d.png", "-o", "x.png", "tex.png"], 2,

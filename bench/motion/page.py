@@ -1,0 +1,84 @@
+#!/usr/bin/python3
+"""The Studio's film speed against the batch tool's: the same depth frames
+(a disc and a box that move, 1152 x 720 beside a texture 128 wide: frames of
+1280 x 720) and texture, at four sub-pixel steps, written as WebM by the
+Studio in headless Chromium and by tavrino-convert; prints both times and
+their ratio (goal: at most 3). Run it on two CPUs, as speed.sh:
+    taskset -c 0,1 bench/motion/page.py SITE TAVRINO_CONVERT DIR [FRAMES]
+SITE is the page's build (BUILD/web/site). Needs Pillow, python3-websocket,
+chromium and ImageMagick."""
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(top, "tests", "web"))
+sys.path.insert(0, os.path.join(top, "web"))
+import page_test as pt  # noqa: E402
+import serve  # noqa: E402
+from PIL import Image, ImageDraw  # noqa: E402
+
+site, convert, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+frames = int(sys.argv[4]) if len(sys.argv) > 4 else 300
+os.makedirs(os.path.join(work, "maps"), exist_ok=True)
+names = []
+for i in range(frames):
+    d = Image.new("L", (1152, 720), 30)
+    g = ImageDraw.Draw(d)
+    g.ellipse((200 + 2 * i, 160, 600 + 2 * i, 560), fill=210)
+    g.rectangle((800, 100 + i, 1000, 300 + i), fill=120)
+    names.append(os.path.join(work, "maps", f"map{i:04d}.png"))
+    d.save(names[-1])
+texture = os.path.join(work, "texture.png")
+subprocess.run(["convert", "-size", "128x720", "xc:", "+noise", "Random", "-blur", "0x1",
+                "-normalize", "-depth", "8", texture], check=True)
+
+start = time.monotonic()
+subprocess.run([convert, "--fine", "--frames", os.path.join(work, "maps", "map%04d.png"),
+                "--fps", "25", "-o", os.path.join(work, "native.webm"), texture], check=True)
+native = time.monotonic() - start
+
+server = serve.server(site, quiet=True)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+profile = os.path.join(work, "profile")
+shutil.rmtree(profile, ignore_errors=True)  # a fresh browser, and no stale port file
+os.makedirs(profile)
+proc, ws = pt.launch_chromium(profile)
+try:
+    cdp = pt.Cdp(ws)
+    cdp("Page.enable")
+    cdp("Runtime.enable")
+    cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#studio")
+    pt.wait_js(cdp, "window.tavrinoFilm && tavrinoStudio.drawn > 0", timeout=60)
+    pt.studio_file(cdp, "studio-depth-zone", names[0])
+    pt.studio_file(cdp, "studio-texture-zone", texture)
+    node = cdp("Runtime.evaluate", expression="document.querySelector('#studio-frames-zone input')")
+    cdp("DOM.setFileInputFiles", files=names, objectId=node["result"]["objectId"])
+    pt.wait_js(cdp, f"document.getElementById('studio-frames-name').textContent.startsWith("
+               f"'{frames}')", timeout=120)
+    cdp("Page.setDownloadBehavior", behavior="allow", downloadPath=work)
+    out = os.path.join(work, "stereo.webm")
+    if os.path.exists(out):
+        os.remove(out)
+    start = time.monotonic()
+    cdp.js("document.getElementById('studio-fps').value = '25';"
+           " document.getElementById('studio-webm').click()")
+    pt.wait_js(cdp, "!tavrinoFilm.running", timeout=3600)
+    page = time.monotonic() - start
+    said = cdp.js("document.getElementById('studio-film-state').textContent")
+    pt.downloaded(out, timeout=120)
+finally:
+    proc.kill()
+    proc.wait()
+    server.shutdown()
+print(f"{frames} frames: native {native:.2f} s, page {page:.2f} s, ratio {page / native:.2f}"
+      f" (goal: at most 3); the page says \"{said}\"")
+for name in ("native.webm", "stereo.webm"):
+    r = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                        "-show_entries", "stream=codec_name,width,height,nb_read_frames,"
+                        "r_frame_rate", "-of", "csv=p=0", os.path.join(work, name)],
+                       capture_output=True, text=True)
+    print(name, r.stdout.strip())

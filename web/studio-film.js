@@ -1,0 +1,308 @@
+// The Studio's films: its stereogram drawn frame after frame, as WebM
+// (VP9, or VP8 where the browser has no VP9 encoder, through WebCodecs and
+// webm-muxer) or as an animated GIF (gifenc) that loops. The frames' depth
+// maps are files given together (taken in the order of their names), or the
+// Studio's depth map in every frame, moving only with fresh dots: frame i's
+// dots are those of seed SEED + i, as tavrino-convert --fresh-dots draws
+// them. The frames are drawn by workers of the film's own, each a band of
+// rows, from the same job the preview has, so that every frame's pixels are
+// those of the batch tool's PNG frame with the same options.
+import { words } from './guide.js';
+import { decode } from './pictures.js';
+import { GIFEncoder, applyPalette, quantize } from './vendor/gifenc.js';
+import { ArrayBufferTarget, Muxer } from './vendor/webm-muxer.js';
+
+const $ = (id) => document.getElementById(id);
+const WORKERS_MAX = 8;
+const FRAMES_MAX = 10000;        // as the batch tool's films
+const FPS_MIN = 1, FPS_MAX = 120;
+const PIXELS_MAX = 16 << 20;     // a frame's map, as the Studio's (scaled to fit beyond)
+const KEY_SECONDS = 2;           // a key frame every two seconds, as the batch tool's
+const BITS_A_PIXEL = 2;          // VP9 and VP8 rates: a stereogram's grain is all detail
+const CODECS = [['vp09.00.10.08', 'V_VP9'], ['vp8', 'V_VP8']];
+
+let frames = []; // [name, bytes] of the depth frames given, in order of their names
+let running = false;
+
+// byName: names in the order people number files: map2 before map10.
+const byName = (a, b) => a[0].localeCompare(b[0], undefined, { numeric: true });
+
+function say(text) {
+  $('studio-film-state').textContent = text;
+}
+
+function count() {
+  if (frames.length) return frames.length;
+  const n = Math.floor(Number($('studio-frame-count').value) || 0);
+  return Math.min(FRAMES_MAX, Math.max(1, n));
+}
+
+function fps() {
+  const f = Number($('studio-fps').value) || 25;
+  return Math.min(FPS_MAX, Math.max(FPS_MIN, f));
+}
+
+// Painter: the film's workers, given the Studio's job once and each frame's
+// changes (its depth map, its dots); frame() draws one frame, RGB.
+class Painter {
+  constructor(n) {
+    this.workers = [];
+    this.waiting = new Map();
+    this.gen = 0;
+    for (let k = 0; k < n; ++k) {
+      const w = new Worker('studio-worker.js');
+      w.onmessage = (e) => this.got(e.data);
+      this.workers.push(w);
+    }
+  }
+
+  post(message) {
+    for (const w of this.workers) w.postMessage(message);
+  }
+
+  got(d) {
+    const job = this.waiting.get(d.gen);
+    if (!job) return;
+    job.bands[d.band] = d;
+    if (++job.got === this.workers.length) {
+      this.waiting.delete(d.gen);
+      job.resolve(job.bands);
+    }
+  }
+
+  // frame: the picture of the job as last given: {width, height, rgb}, or
+  // {refused} with the renderer's name for why not.
+  async frame(options) {
+    const gen = ++this.gen, n = this.workers.length;
+    const bands = await new Promise((resolve) => {
+      this.waiting.set(gen, { bands: new Array(n), got: 0, resolve });
+      this.workers.forEach((w, band) => w.postMessage({ kind: 'render', gen, band, bands: n,
+                                                        ...options }));
+    });
+    const refused = bands.find((b) => b.refused);
+    if (refused) return { refused: refused.refused };
+    const { width, height } = bands[0];
+    const rgb = new Uint8Array(width * height * 3);
+    for (const b of bands) rgb.set(b.rows, b.y0 * width * 3);
+    return { width, height, rgb };
+  }
+
+  end() {
+    for (const w of this.workers) w.terminate();
+  }
+}
+
+// film: calls take(i, frame, job) for every frame in order, drawn from the
+// Studio's job, until take answers false; false when it could not (said on
+// the page).
+async function film(studio, take) {
+  const job = await studio.job();
+  if (!job.depth) {
+    say(words.filmNoDepth);
+    return false;
+  }
+  const n = count();
+  const painter = new Painter(Math.max(1, Math.min(WORKERS_MAX,
+                                                   navigator.hardwareConcurrency || 2)));
+  try {
+    painter.post(job.depth);
+    painter.post(job.texture);
+    const fresh = $('studio-fresh-dots').checked && job.texture.kind === 'dots';
+    let size = null;
+    for (let i = 0; i < n; ++i) {
+      if (frames.length) {
+        const [name, bytes] = frames[i];
+        const pic = await decode(bytes, PIXELS_MAX, true);
+        if (!pic || !pic.rgba) {
+          say(words.filmUnreadable(i + 1, name));
+          return false;
+        }
+        if (size && (pic.w !== size[0] || pic.h !== size[1])) {
+          say(words.filmSizes(i + 1, name, pic.w, pic.h, size[0], size[1]));
+          return false;
+        }
+        size = [pic.w, pic.h];
+        painter.post({ kind: 'depth', w: pic.w, h: pic.h, rgba: pic.rgba });
+      }
+      // The dots follow the map's size, and with fresh dots the frame.
+      if (job.texture.kind === 'dots' && (fresh || frames.length))
+        painter.post({ ...job.texture, seed: job.texture.seed + (fresh ? i : 0) });
+      const f = await painter.frame(job.options);
+      if (f.refused) {
+        say(words.studioRefused);
+        return false;
+      }
+      say(words.filmProgress(i + 1, n));
+      if ((await take(i, f, job)) === false) return true; // the frames wanted are done
+    }
+    return true;
+  } finally {
+    painter.end();
+  }
+}
+
+// rgba: a frame's pixels with an opaque alpha, padded to w x h by its last
+// column and row again (a 4:2:0 video needs even sizes).
+function rgba(f, w = f.width, h = f.height) {
+  const out = new Uint8Array(w * h * 4);
+  for (let y = 0; y < h; ++y) {
+    const from = Math.min(y, f.height - 1) * f.width;
+    for (let x = 0; x < w; ++x) {
+      const i = (from + Math.min(x, f.width - 1)) * 3, o = (y * w + x) * 4;
+      out[o] = f.rgb[i];
+      out[o + 1] = f.rgb[i + 1];
+      out[o + 2] = f.rgb[i + 2];
+      out[o + 3] = 255;
+    }
+  }
+  return out;
+}
+
+// at: where frame i starts, in ms, so that the frames keep the rate's pace.
+const at = (i, rate) => Math.round((1000 * i) / rate);
+
+// encoderFor: the first of VP9 and VP8 this browser encodes at w x h.
+async function encoderFor(w, h, rate) {
+  if (typeof VideoEncoder === 'undefined') return null;
+  for (const [codec, name] of CODECS) {
+    const config = { codec, width: w, height: h, framerate: rate,
+                     bitrate: Math.round(w * h * rate * BITS_A_PIXEL),
+                     // Each frame out as it goes in, as the batch tool's
+                     // encoder: no frames held back to look ahead.
+                     latencyMode: 'realtime' };
+    try {
+      if ((await VideoEncoder.isConfigSupported(config)).supported) return { config, name };
+    } catch (e) { /* a codec string it does not know */ }
+  }
+  return null;
+}
+
+async function webm(studio) {
+  const rate = fps();
+  let encoder = null, muxer = null, target = null, failed = null;
+  const ok = await film(studio, async (i, f) => {
+    const w = f.width + (f.width & 1), h = f.height + (f.height & 1);
+    if (!encoder) {
+      const chosen = await encoderFor(w, h, rate);
+      if (!chosen) throw new Error('no encoder');
+      target = new ArrayBufferTarget();
+      muxer = new Muxer({ target, video: { codec: chosen.name, width: w, height: h,
+                                           frameRate: rate } });
+      encoder = new VideoEncoder({ output: (chunk, meta) => muxer.addVideoChunk(chunk, meta),
+                                   error: (e) => { failed = e; } });
+      encoder.configure(chosen.config);
+    }
+    const frame = new VideoFrame(rgba(f, w, h), {
+      format: 'RGBA', codedWidth: w, codedHeight: h,
+      timestamp: at(i, rate) * 1000, duration: (at(i + 1, rate) - at(i, rate)) * 1000 });
+    encoder.encode(frame, { keyFrame: i % Math.max(1, Math.round(rate * KEY_SECONDS)) === 0 });
+    frame.close();
+    // A few frames queued at most: memory stays at a few frames.
+    while (encoder.encodeQueueSize > 2 && !failed)
+      await new Promise((r) => encoder.addEventListener('dequeue', r, { once: true }));
+  }).catch((e) => {
+    say(e.message === 'no encoder' ? words.filmNoEncoder : words.filmFailed);
+    return false;
+  });
+  if (!ok) {
+    if (encoder && encoder.state !== 'closed') encoder.close();
+    return null;
+  }
+  await encoder.flush();
+  encoder.close();
+  if (failed) {
+    say(words.filmFailed);
+    return null;
+  }
+  muxer.finalize();
+  return new Blob([target.buffer], { type: 'video/webm' });
+}
+
+async function gif(studio) {
+  const rate = fps(), out = GIFEncoder();
+  let palette = null;
+  const ok = await film(studio, async (i, f, job) => {
+    const px = rgba(f);
+    if (!palette) {
+      // One palette for every frame, so that a colour keeps its index and
+      // nothing flickers: the texture's, or with dots the first frame's.
+      palette = quantize(job.texture.kind === 'texture' ? new Uint8Array(job.texture.rgba) : px,
+                         256);
+    }
+    // Delays are hundredths of a second, each frame's end where its share
+    // of the whole time falls.
+    const cs = (k) => Math.round((100 * k) / rate);
+    out.writeFrame(applyPalette(px, palette), f.width, f.height,
+                   { palette: i === 0 ? palette : undefined, delay: (cs(i + 1) - cs(i)) * 10,
+                     repeat: 0 });
+  });
+  if (!ok) return null;
+  out.finish();
+  return new Blob([out.bytes()], { type: 'image/gif' });
+}
+
+function save(blob, name) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+
+// startFilm: the film's controls under the Studio's (studio: what
+// startStudio returns). For scripts and tests, frame(i) draws frame i alone.
+export function startFilm(studio) {
+  for (const [id, text] of [['studio-film-label', words.film],
+                            ['studio-frames-label', words.filmFrames],
+                            ['studio-frames-name', words.filmFramesNone],
+                            ['studio-frame-count-label', words.filmCount],
+                            ['studio-fps-label', words.filmFps],
+                            ['studio-fresh-dots-label', words.filmFresh],
+                            ['studio-webm', words.filmWebm],
+                            ['studio-gif', words.filmGif]])
+    $(id).textContent = text;
+  const input = $('studio-frames-zone').querySelector('input');
+  input.onchange = async () => {
+    const files = [...input.files];
+    const got = await Promise.all(files.map(async (f) => [f.name,
+                                                          new Uint8Array(await f.arrayBuffer())]));
+    frames = got.sort(byName).slice(0, FRAMES_MAX);
+    $('studio-frames-name').textContent = frames.length ?
+      words.filmFramesGiven(frames.length, frames[0][0], frames[frames.length - 1][0]) :
+      words.filmFramesNone;
+    $('studio-frame-count').disabled = frames.length > 0;
+    input.value = '';
+  };
+  const export_ = async (make, name) => {
+    if (running) return;
+    running = true;
+    $('studio-webm').disabled = $('studio-gif').disabled = true;
+    try {
+      const blob = await make(studio);
+      if (blob) {
+        save(blob, name);
+        say(words.filmMade(count(), name));
+      }
+    } finally {
+      running = false;
+      $('studio-webm').disabled = $('studio-gif').disabled = false;
+    }
+  };
+  $('studio-webm').onclick = () => export_(webm, 'stereo.webm');
+  $('studio-gif').onclick = () => export_(gif, 'stereo.gif');
+  return {
+    get running() { return running; },
+    // frame: frame i (from 0) as {width, height, rgb}, drawn as the film draws it.
+    async frame(i) {
+      let got = null;
+      const ok = await film(studio, async (k, f) => {
+        if (k < i) return true;
+        got = f;
+        return false;
+      });
+      return ok ? got : null;
+    },
+  };
+}
