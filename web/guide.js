@@ -169,7 +169,7 @@ const WORDS = {
                pyramid: 'Pyramid', ripples: 'Ripples', flower: 'Flower', word: 'A word' },
     galleryWord: 'Hello',
     studioText: 'Text: words as the depth map',
-    studioWords: 'Words (a new line for each line)',
+    studioWords: 'Words (several lines allowed)',
     studioFontSize: 'Font size in pixels (empty: the words fill the map)',
     studioBevel: 'Bevel in pixels: how far the letters\' shoulders round (empty: 60% of the ' +
                  'half-stroke)',
@@ -267,7 +267,7 @@ const WORDS = {
                pyramid: 'Пирамида', ripples: 'Круги на воде', flower: 'Цветок', word: 'Слово' },
     galleryWord: 'Привет',
     studioText: 'Текст: слова как карта глубины',
-    studioWords: 'Слова (каждая строка с новой строки)',
+    studioWords: 'Слова (можно в несколько строк)',
     studioFontSize: 'Размер шрифта в точках (пусто: слова заполняют карту)',
     studioBevel: 'Скос в точках: на сколько скруглены плечи букв (пусто: 60% полуширины ' +
                  'штриха)',
