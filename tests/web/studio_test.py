@@ -12,6 +12,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import journey_test  # noqa: E402
 import page_test as pt  # noqa: E402
 
 
@@ -120,6 +121,19 @@ def text_source(page, cdp, work, convert):
         else:
             pt.fail(f"Studio, text with {what}: {got_size}, the same as {differs} or the flat map")
         made[what] = these
+
+    # A reload brings the words back as the depth, and the same picture.
+    journey_test.new_page(cdp, lambda: cdp("Page.reload"))
+    journey_test.wait_studio(cdp)
+    back = cdp.js("[document.getElementById('studio-words').value,"
+                  " document.getElementById('studio-font-size').value,"
+                  " document.getElementById('studio-depth-name').textContent]")
+    got = pt.studio_png(page, cdp, os.path.join(work, "studio-text-back"))
+    if back == ["Привет\nмир", "90", "Text, 1280 x 720"] and got and rows(got)[1] == these:
+        pt.ok("Studio, text after a reload: the same words, size and picture")
+    else:
+        pt.fail(f"Studio, text after a reload: {back}, the picture the same: "
+                f"{bool(got) and rows(got)[1] == these}")
 
 
 def run(page, cdp, work, convert):
