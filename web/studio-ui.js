@@ -295,7 +295,8 @@ async function setDepth(name, bytes, keep = true) {
 // its smaller side. A string (why not) when no letter shows or fits.
 function textCoverage(text, w, h, size) {
   const lines = text.split('\n');
-  const canvas = new OffscreenCanvas(w, h), g = canvas.getContext('2d', { willReadFrequently: true });
+  const canvas = new OffscreenCanvas(w, h);
+  const g = canvas.getContext('2d', { willReadFrequently: true });
   g.font = `bold ${TEXT_REF_EM}px ${TEXT_FONT}`;
   g.textAlign = 'left';
   g.textBaseline = 'alphabetic';
