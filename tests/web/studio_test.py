@@ -135,6 +135,18 @@ def text_source(page, cdp, work, convert):
         pt.fail(f"Studio, text after a reload: {back}, the picture the same: "
                 f"{bool(got) and rows(got)[1] == these}")
 
+    # The word from the depth's pick list: the gallery's word again, the same picture.
+    pt.studio_set(cdp, "(() => { const s = document.getElementById('studio-depth-pick');"
+                       " s.dispatchEvent(new Event('focus')); s.value = 'word:word';"
+                       " s.dispatchEvent(new Event('change')); })()")
+    words = cdp.js("document.getElementById('studio-words').value")
+    got = pt.studio_png(page, cdp, os.path.join(work, "studio-text-pick"))
+    if words == "Hello" and got and rows(got)[1] == word_rows:
+        pt.ok("Studio, the word picked from the list: the gallery's word and its picture")
+    else:
+        pt.fail(f"Studio, the word picked from the list: \"{words}\", the gallery word's"
+                f" picture: {bool(got) and rows(got)[1] == word_rows}")
+
 
 def run(page, cdp, work, convert):
     make_pictures(work)
