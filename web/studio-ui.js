@@ -1,6 +1,7 @@
 // The Studio: the fine renderer on the page, for people who want a
 // stereogram without the old program. A depth picture and a texture (or
-// random dots) in, the options beside, the preview redrawn on each change
+// random dots) in, or words raised as the depth (the Text source), the
+// options beside, the preview redrawn on each change
 // by a pool of workers that split its rows, and a PNG whose pixels are those
 // of tavrino-convert --fine with the same options. It takes pictures from
 // the folder, the files added, its gallery or a drop; scales big ones
@@ -17,10 +18,15 @@ const PIXELS_MAX = 16 << 20; // larger maps are scaled to fit: each worker holds
 const TEXTURE_MIN = 32, TEXTURE_MAX = 1024; // the renderer's texture widths (fine/fine.h)
 const GALLERY = ['heart', 'face', 'torus', 'stairs', 'pyramid', 'ripples', 'flower'];
 const ZOOM_MIN = 0.25, ZOOM_MAX = 8;
+const TEXT_SIZE = [1280, 720]; // the words' map when no depth map gives one
+const TEXT_REF_EM = 256;       // the em the words are measured at before they are fitted
+const TEXT_EM_MIN = 8;         // the smallest letters made to fill a map (SCENE_TEXT_SIZE_MIN)
+const TEXT_FONT = 'sans-serif';
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 
 let workers = [];
 // The pictures as decoded, {w, h, rgba} (a map scaled to fit), or a 16-bit map {w, h, z}.
+// Words as the depth give {w, h, text: true}.
 let depthPic = null, texturePic = null;
 let notes = { depth: '', texture: '' }; // what was scaled, one line
 let sending = Promise.resolve();        // the texture being scaled and sent, in order
@@ -288,6 +294,98 @@ async function setDepth(name, bytes, keep = true) {
   return true;
 }
 
+// textCoverage: the words white on black in the browser's bold sans-serif,
+// w x h, as coverage bytes (0 to 255 a pixel), laid out as tavrino-convert
+// --text lays them out: each line centred, the ink's box centred on the map,
+// at the font size given or as large as fills the map less a sixteenth of
+// its smaller side. A string (why not) when no letter shows or fits.
+function textCoverage(text, w, h, size) {
+  const lines = text.split('\n');
+  const canvas = new OffscreenCanvas(w, h);
+  const g = canvas.getContext('2d', { willReadFrequently: true });
+  g.font = `bold ${TEXT_REF_EM}px ${TEXT_FONT}`;
+  g.textAlign = 'left';
+  g.textBaseline = 'alphabetic';
+  let pitch = TEXT_REF_EM * 1.17;
+  const placed = [];
+  let ix0 = Infinity, ix1 = -Infinity, iy0 = Infinity, iy1 = -Infinity;
+  lines.forEach((line, i) => {
+    if (line.trim() === '') return; // a line of spaces only keeps its place
+    const m = g.measureText(line);
+    if (m.fontBoundingBoxAscent) pitch = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+    const lx0 = -m.actualBoundingBoxLeft, lx1 = m.actualBoundingBoxRight;
+    const centre = (lx0 + lx1) / 2;
+    placed.push({ line, i, x: -centre, m });
+    ix0 = Math.min(ix0, lx0 - centre);
+    ix1 = Math.max(ix1, lx1 - centre);
+  });
+  for (const p of placed) {
+    const base = p.i * pitch;
+    iy0 = Math.min(iy0, base - p.m.actualBoundingBoxAscent);
+    iy1 = Math.max(iy1, base + p.m.actualBoundingBoxDescent);
+  }
+  if (placed.length === 0 || !(ix1 > ix0) || !(iy1 > iy0)) return words.studioTextEmpty;
+  let scale;
+  if (size > 0) {
+    scale = size / TEXT_REF_EM;
+    if ((ix1 - ix0) * scale > w || (iy1 - iy0) * scale > h) return words.studioTextFitsNot;
+  } else {
+    const margin = Math.floor(Math.min(w, h) / 16);
+    const roomW = w - 2 * margin, roomH = h - 2 * margin;
+    if (roomW < 1 || roomH < 1) return words.studioTextFitsNot;
+    scale = Math.min(roomW / (ix1 - ix0), roomH / (iy1 - iy0));
+    if (scale * TEXT_REF_EM < TEXT_EM_MIN) return words.studioTextFitsNot;
+  }
+  g.fillStyle = '#000';
+  g.fillRect(0, 0, w, h);
+  g.fillStyle = '#fff';
+  g.font = `bold ${scale * TEXT_REF_EM}px ${TEXT_FONT}`;
+  const ox = w / 2 - ((ix0 + ix1) / 2) * scale, oy = h / 2 - ((iy0 + iy1) / 2) * scale;
+  for (const p of placed) g.fillText(p.line, ox + p.x * scale, oy + p.i * pitch * scale);
+  const px = g.getImageData(0, 0, w, h).data, coverage = new Uint8Array(w * h);
+  let inside = false;
+  for (let i = 0; i < coverage.length; ++i) {
+    coverage[i] = px[4 * i];
+    if (coverage[i] >= 128) inside = true;
+  }
+  return inside ? coverage : words.studioTextFitsNot;
+}
+
+// setText: the Text source's words as the depth map: of the size of the
+// depth map shown (size, when given), else TEXT_SIZE. False, with the
+// reason said, when they make no map.
+async function setText(size) {
+  const [w, h] = size || (depthPic ? [depthPic.w, depthPic.h] : TEXT_SIZE);
+  const em = Math.floor(Number($('studio-font-size').value) || 0);
+  const b = $('studio-bevel').value.trim();
+  const bevel = b === '' ? -1 : Math.min(4096, Math.max(0, Math.floor(Number(b) || 0)));
+  const coverage = textCoverage($('studio-words').value, w, h, em);
+  if (typeof coverage === 'string') {
+    say(coverage);
+    return false;
+  }
+  depthPic = { w, h, text: true };
+  $('studio-depth-name').textContent = words.studioTextName(w, h);
+  note('depth', '');
+  changedAt = performance.now();
+  if (!restoring) {
+    keepSettings();
+    studioSave({ depth: { text: true, w, h } });
+  }
+  post({ kind: 'text', w, h, coverage, bevel });
+  await sendTexture();
+  render();
+  return true;
+}
+
+// galleryWord: the gallery's word, made through the Text source.
+async function galleryWord() {
+  $('studio-words').value = words.galleryWord;
+  $('studio-font-size').value = '';
+  $('studio-bevel').value = '';
+  return setText(TEXT_SIZE);
+}
+
 async function setTexture(name, bytes, keep = true) {
   const pic = await readable(name, bytes);
   if (!pic) return false;
@@ -301,7 +399,8 @@ async function setTexture(name, bytes, keep = true) {
 
 // The settings as kept in the browser, by control.
 const SETTINGS = ['studio-mu', 'studio-oversample', 'studio-cross', 'studio-guides',
-                  'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size'];
+                  'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size',
+                  'studio-words', 'studio-font-size', 'studio-bevel'];
 
 function keepSettings() {
   const settings = {};
@@ -329,6 +428,7 @@ async function restore() {
   try {
     if (kept.texture) await setTexture(kept.texture.name, kept.texture.bytes, false);
     if (kept.settings) putSettings(kept.settings);
+    if (kept.depth && kept.depth.text) return await setText([kept.depth.w, kept.depth.h]);
     return !!kept.depth && await setDepth(kept.depth.name, kept.depth.bytes, false);
   } finally {
     restoring = false;
@@ -400,7 +500,8 @@ function fillPick(id, withGallery) {
   const groups = [[words.studioAdded, source.added().map(([n]) => ['added', n, n])],
                   [words.studioFolder, source.list().map((n) => ['folder', n, n])]];
   if (withGallery)
-    groups.push([words.studioGallery, GALLERY.map((g) => ['gallery', g, words.gallery[g]])]);
+    groups.push([words.studioGallery, [...GALLERY.map((g) => ['gallery', g, words.gallery[g]]),
+                                       ['word', 'word', words.gallery.word]]]);
   for (const [title, items] of groups) {
     if (items.length === 0) continue;
     const group = document.createElement('optgroup');
@@ -451,6 +552,12 @@ function pick(id, withGallery, take) {
   sel.addEventListener('focus', fill);
   sel.addEventListener('pointerdown', fill);
   sel.addEventListener('change', async () => {
+    if (sel.value === 'word:word') {
+      sel.value = '';
+      sel.blur();
+      await galleryWord();
+      return;
+    }
     const got = sel.value && await picked(sel.value);
     if (got) await take(...got);
     sel.value = '';
@@ -477,6 +584,31 @@ function fillGallery() {
     };
     box.appendChild(b);
   }
+  // The word: drawn through the Text source, its picture the words on black.
+  const b = document.createElement('button');
+  b.id = 'studio-gallery-word';
+  const img = document.createElement('img');
+  img.alt = '';
+  const thumb = document.createElement('canvas');
+  thumb.width = 140;
+  thumb.height = 100;
+  const t = thumb.getContext('2d');
+  t.fillStyle = '#000';
+  t.fillRect(0, 0, 140, 100);
+  t.fillStyle = '#fff';
+  t.font = `bold 28px ${TEXT_FONT}`;
+  t.textAlign = 'center';
+  t.textBaseline = 'middle';
+  t.fillText(words.galleryWord, 70, 50, 130);
+  img.src = thumb.toDataURL();
+  const caption = document.createElement('span');
+  caption.textContent = words.gallery.word;
+  b.append(img, caption);
+  b.onclick = async () => {
+    b.blur();
+    await galleryWord();
+  };
+  box.appendChild(b);
 }
 
 // The full view: the stereogram at one image pixel a screen pixel, zoomed by
@@ -580,6 +712,13 @@ export function startStudio(get, more = {}) {
   label('studio-cross-label', words.studioCross);
   label('studio-guides-label', words.studioGuides);
   label('studio-depth-name', words.studioChoose);
+  label('studio-text-label', words.studioText);
+  label('studio-words-label', words.studioWords);
+  label('studio-font-size-label', words.studioFontSize);
+  label('studio-bevel-label', words.studioBevel);
+  // The Text source follows each change of its words, size and bevel.
+  for (const id of ['studio-words', 'studio-font-size', 'studio-bevel'])
+    $(id).addEventListener('input', () => { if (workers.length) setText(); });
   label('studio-texture-name', words.studioNone);
   zone('studio-depth-zone', setDepth);
   zone('studio-texture-zone', setTexture);

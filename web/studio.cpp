@@ -1,9 +1,11 @@
 // The Studio's renderer: the fine renderer (fine/fine.cpp) compiled for the
 // page, with the few steps of tavrino-convert --fine that lie between the
 // decoded pictures and the renderer: the depth as tavrino-convert takes it
-// from a picture, the random dots, and rows into one picture buffer. Each of
+// from a picture or raises it from words (scene/bevel.cpp), the random dots,
+// and rows into one picture buffer. Each of
 // the page's workers holds one instance and renders the rows it is given.
 #include "fine/fine.h"
+#include "scene/text.h"
 
 #include <emscripten.h>
 
@@ -92,6 +94,23 @@ EMSCRIPTEN_KEEPALIVE void studio_depth16(uint8_t *z, int w, int h) {
     depth_w = w, depth_h = h;
     std::memcpy(depth.data(), z, depth.size() * sizeof(uint16_t));
     std::free(z);
+}
+
+// studio_text_depth: the depth map raised from words the page drew: w x h
+// coverage bytes (0 to 255, 128 and up inside), each letter's shoulders
+// rounded over bevel pixels (-1: the batch tool's default), as
+// tavrino-convert --text raises them. 1, or 0 with a flat map when nothing
+// is inside. Frees coverage.
+EMSCRIPTEN_KEEPALIVE int studio_text_depth(uint8_t *coverage, int w, int h, int bevel) {
+    SceneMap map;
+    bool raised = scene_bevel(coverage, w, h, bevel, &map);
+    std::free(coverage);
+    depth_w = w, depth_h = h;
+    if (raised)
+        depth = std::move(map.z);
+    else
+        depth.assign(size_t(w) * size_t(h), 0);
+    return raised ? 1 : 0;
 }
 
 // studio_texture: the texture from w x h RGBA pixels, alpha dropped. Frees rgba.
