@@ -4,17 +4,10 @@
 // tavrino-convert-scene, for the libraries that read OBJ and glTF.
 #include "convert/convert_kinds.h"
 #include "convert/motion_convert.h"
-#include "pictures/anyread.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 
 #include <cstdio>
-
-PictureRead convert_reader(const char *name, Picture *k, const Picture *background) {
-    return picture_read_any(name, k, background);
-}
-
-void convert_refused(char **) {}
 
 int convert_fine(const FineJob &job, char **argv) {
     if (job.model) {
@@ -30,17 +23,4 @@ int convert_fine(const FineJob &job, char **argv) {
                                "installed\n")),
                stderr);
     return 127;
-}
-
-int convert_reveal(const RevealJob &job, char **) {
-    return reveal_convert(job);
-}
-
-int convert_views(const ViewJob &job, char **) {
-    return views_convert(job);
-}
-
-int convert_model(const std::string &, const uint8_t *, size_t, const SceneFiles &, Mesh *out) {
-    *out = Mesh();
-    return SCENE_NOT_MODEL;
 }

@@ -313,27 +313,18 @@ ExitCode convert(const FineJob &job) {
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
     FineLayout refused;
-    switch (sizes_only ? fine_layout(map, tex, job.opt, &refused)
-            : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt, sized, job.seed,
-                                      &pic, plat_cpus())
-                        : fine_render(map, tex, job.opt, &pic, plat_cpus())) {
+    const int result = sizes_only  ? fine_layout(map, tex, job.opt, &refused)
+                       : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt,
+                                                 sized, job.seed, &pic, plat_cpus())
+                                   : fine_render(map, tex, job.opt, &pic, plat_cpus());
+    switch (result) {
     case FINE_OK:
         break;
     case FINE_TEXTURE_NARROW:
     case FINE_TEXTURE_WIDE:
-        say(report_format(plat_message(T_TEX_WIDTH), job.background, tex.width));
-        return tex.width < FINE_TEXTURE_MIN ? EXIT_BG_NARROW : EXIT_BG_WIDE;
     case FINE_TOO_WIDE:
-        say(report_format(plat_message(T_FINE_WIDE), depth_name, map.width, tex.width,
-                          map.width + tex.width, map.width + tex.width - FINE_SIZE_MAX));
-        return EXIT_TOO_WIDE;
-    case FINE_TOO_TALL: {
-        FineLayout lay; // the strip's height, from a map one row tall
-        fine_layout(FineDepth{map.width, 1, map.z}, tex, job.opt, &lay);
-        say(report_format(plat_message(T_FINE_TALL), depth_name, map.height,
-                          map.height + lay.strip));
-        return EXIT_TOO_TALL;
-    }
+    case FINE_TOO_TALL:
+        return fine_size_refused(result, job, depth_name, map, tex);
     case FINE_EMPTY: {
         // BACKGROUND first, as it was read first; the dots take the map's height.
         bool bg = !job.dots && (tex.width <= 0 || tex.height <= 0);
@@ -412,14 +403,37 @@ ExitCode convert(const FineJob &job) {
     std::string warnings = true_size ? true_warnings(sized) : "";
     // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
     const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
-    warnings +=
-        readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0, job.background);
+    warnings += readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0,
+                            job.background);
     for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
         say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;
 }
 
 } // namespace
+
+ExitCode fine_size_refused(int why, const FineJob &job, const char *depth_name,
+                           const FineDepth &map, const FineTexture &tex) {
+    switch (why) {
+    case FINE_TEXTURE_NARROW:
+    case FINE_TEXTURE_WIDE:
+        say(report_format(plat_message(T_TEX_WIDTH), job.background, tex.width));
+        return tex.width < FINE_TEXTURE_MIN ? EXIT_BG_NARROW : EXIT_BG_WIDE;
+    case FINE_TOO_WIDE:
+        say(report_format(plat_message(T_FINE_WIDE), depth_name, map.width, tex.width,
+                          map.width + tex.width, map.width + tex.width - FINE_SIZE_MAX));
+        return EXIT_TOO_WIDE;
+    case FINE_TOO_TALL: {
+        FineLayout lay; // the strip's height, from a map one row tall
+        fine_layout(FineDepth{map.width, 1, map.z}, tex, job.opt, &lay);
+        say(report_format(plat_message(T_FINE_TALL), depth_name, map.height,
+                          map.height + lay.strip));
+        return EXIT_TOO_TALL;
+    }
+    default:
+        return EXIT_USAGE;
+    }
+}
 
 int fine_convert(const FineJob &job) {
     try {

@@ -7,6 +7,7 @@
 #include "scene/render.h"
 #include "scene/shape.h"
 #include "scene/text.h"
+#include "stereo/synth.h"
 
 #include <cstdint>
 #include <string>
@@ -41,7 +42,7 @@ struct FineJob {
     int frame_count = 0;          // --frame-count; 0: every frame there is
     double fps = 0;               // --fps; 0: the video's own, else 25
     bool fresh_dots = false;      // new random dots every frame
-    TrueSize sizes;       // separations from the viewing geometry, when any is given
+    TrueSize sizes;               // separations from the viewing geometry, when any is given
 };
 
 constexpr int SCENE_DEFAULT_W = 1280, SCENE_DEFAULT_H = 720; // a scene's map with no --size
@@ -57,3 +58,9 @@ int fine_output_kind(const char *name);
 // 0 written, 1 too wide, 2 too tall, 3 texture too wide, 4 texture too
 // narrow, 5 BACKGROUND unreadable, 6 DEPTH unreadable or output not written.
 int fine_convert(const FineJob &job);
+
+// fine_size_refused: for a FineRefusal about the sizes of the texture or of
+// the map (named depth_name), as fine_layout gave it, says why on stderr; the
+// exit status, as fine_convert's.
+ExitCode fine_size_refused(int why, const FineJob &job, const char *depth_name,
+                           const FineDepth &map, const FineTexture &tex);

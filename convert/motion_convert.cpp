@@ -22,14 +22,6 @@
 
 namespace {
 
-const char *const T_TEX_WIDTH = N_("%1$s is %2$d pixels wide; in the fine mode a BACKGROUND "
-                                   "must be 32 to 1024 pixels wide");
-const char *const T_FINE_WIDE =
-    N_("%1$s (%2$d pixels wide) and a texture %3$d pixels wide add up to %4$d pixels, "
-       "%5$d more than the 16384 a stereogram may be wide");
-const char *const T_FINE_TALL =
-    N_("%1$s is %2$d pixels tall; with the guide strip the stereogram would be %3$d, "
-       "more than the 16384 it may be tall");
 const char *const T_NO_ENCODER = N_("%1$s: this system's libavcodec has no %2$s encoder, which "
                                     "a %3$s film needs; write .webp, .gif or numbered .png files");
 const char *const T_NOT_FILM =
@@ -328,26 +320,8 @@ ExitCode run(const FineJob &job) {
     }
     tex.rgb = tex_rgb.data();
     FineLayout lay;
-    switch (fine_layout(shape, tex, job.opt, &lay)) {
-    case FINE_OK:
-        break;
-    case FINE_TEXTURE_NARROW:
-    case FINE_TEXTURE_WIDE:
-        say(report_format(plat_message(T_TEX_WIDTH), job.background, tex.width));
-        return tex.width < FINE_TEXTURE_MIN ? EXIT_BG_NARROW : EXIT_BG_WIDE;
-    case FINE_TOO_WIDE:
-        say(report_format(plat_message(T_FINE_WIDE), src->name.c_str(), w, tex.width, w + tex.width,
-                          w + tex.width - FINE_SIZE_MAX));
-        return EXIT_TOO_WIDE;
-    case FINE_TOO_TALL: {
-        FineLayout one;
-        fine_layout(FineDepth{w, 1, shape.z}, tex, job.opt, &one);
-        say(report_format(plat_message(T_FINE_TALL), src->name.c_str(), h, h + one.strip));
-        return EXIT_TOO_TALL;
-    }
-    default:
-        return EXIT_USAGE;
-    }
+    if (int why = fine_layout(shape, tex, job.opt, &lay))
+        return fine_size_refused(why, job, src->name.c_str(), shape, tex);
 
     MotionSpec spec;
     spec.w = lay.width, spec.h = lay.height;

@@ -3,34 +3,18 @@
 converting: mistakes.py TAVRINO_CONVERT WORK_FOLDER. Each warning has a case
 that gives it and a clean one that does not; the pictures are ImageMagick's."""
 import os
-import shutil
 import subprocess
 import sys
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
-if not shutil.which("convert"):
-    print("skipped: ImageMagick is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures, magick  # noqa: E402,F401
 
-tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-failures = []
+clitest.need_pillow()
+clitest.need_tools("convert", call="ImageMagick")
+from PIL import Image  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def magick(*args):
-    subprocess.run(["convert", *args], check=True)
+tool, work = clitest.start()
 
 
 # Textures: random colours, a smooth colour plasma, grey noise; and one that
@@ -108,5 +92,4 @@ r = subprocess.run([tool, "--fine", "-o", "out.png", "noise.png", "tinted.png"],
 check(r.returncode == 0 and "tinted.png" in r.stderr and "colour" not in r.stderr,
       f"in Russian: {r.stderr!r}")
 
-print("\n".join(failures) if failures else "all passed")
-sys.exit(1 if failures else 0)
+clitest.finish()

@@ -8,23 +8,14 @@ import struct
 import subprocess
 import sys
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures  # noqa: E402,F401
 
-tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-failures = []
+clitest.need_pillow()
+from PIL import Image  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
+tool, work = clitest.start()
 
 
 def palette_bmp(name, w, h, pixel):
@@ -94,5 +85,4 @@ check(code == 2 and err.startswith(b"tavrino-convert: unknown option: -dash bg.b
 code, err = run(b"-o", b"n" * 252 + b".bmp", b"bg.bmp", b"d.bmp")
 check(code == 6 and b"File name too long" in err, f"a 256-byte name: {code} {err!r}")
 
-print("\n".join(failures) if failures else "all passed")
-sys.exit(1 if failures else 0)
+clitest.finish()

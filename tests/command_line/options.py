@@ -8,8 +8,11 @@ import struct
 import subprocess
 import sys
 
-tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-failures = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures  # noqa: E402,F401
+
+tool, work = clitest.start(fresh=False)
 
 
 def palette_bmp(name, w, h, index):
@@ -123,5 +126,4 @@ for args, status, want in CASES:
     elif args[0] == "--version" and not r.stdout.startswith("tavrino-convert "):
         failures.append(f"{line}: no version on stdout: {r.stdout!r}")
 
-print("\n".join("FAIL: " + f for f in failures) if failures else "all passed")
-sys.exit(1 if failures else 0)
+clitest.finish()

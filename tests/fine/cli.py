@@ -2,41 +2,20 @@
 """tavrino-convert --fine on pictures that ImageMagick writes, its outputs
 read back with Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER."""
 import os
-import shutil
 import struct
 import subprocess
 import sys
 import zlib
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
-if not shutil.which("convert"):
-    print("skipped: ImageMagick is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures, magick, run  # noqa: E402,F401
 
-convert_tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-failures = []
+clitest.need_pillow()
+clitest.need_tools("convert", call="ImageMagick")
+from PIL import Image  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(*args):
-    r = subprocess.run([convert_tool, *args], capture_output=True, text=True)
-    return r.returncode, r.stdout, r.stderr
-
-
-def magick(*args):
-    subprocess.run(["convert", *args], check=True)
+convert_tool, work = clitest.start()
 
 
 def pixels(name):
@@ -228,5 +207,4 @@ for args, status, says in [
           f"empty {args}: exit {code}, {err!r}")
     check(open("kept.png", "rb").read() == b"old", f"empty {args}: the earlier output changed")
 
-print("\n".join(failures) if failures else "all passed")
-sys.exit(1 if failures else 0)
+clitest.finish()

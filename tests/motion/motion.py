@@ -9,29 +9,19 @@ import subprocess
 import sys
 import time
 
-try:
-    from PIL import Image, ImageDraw
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
-if not shutil.which("ffprobe") or not shutil.which("ffmpeg"):
-    print("skipped: ffmpeg is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures  # noqa: E402,F401
 
-tool, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-failures = []
+clitest.need_pillow()
+clitest.need_tools("ffprobe", "ffmpeg", call="ffmpeg")
+from PIL import Image, ImageDraw  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
+tool, work = clitest.start(fresh=False)
 
 
 def fresh():
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    os.chdir(work)
+    clitest.enter(work)
     noise = Image.effect_noise((96, 96), 80).convert("RGB")
     noise = Image.merge("RGB", (noise.getchannel(0), noise.rotate(90).getchannel(0),
                                 noise.rotate(180).getchannel(0)))
@@ -258,6 +248,4 @@ text = said.decode()
 check(p.returncode == 0 and "\rtavrino-convert: frame 8 of 8, 0:00 left" in text and
       text.endswith("\n"), f"progress on a terminal: {text!r}")
 
-if failures:
-    sys.exit(1)
-print("motion: all passed")
+clitest.finish("motion: all passed")

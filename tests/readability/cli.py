@@ -3,34 +3,18 @@
 written all the same: each warning with a case that gives it and a clean
 case that does not: cli.py TAVRINO_CONVERT WORK_FOLDER."""
 import os
-import shutil
 import subprocess
 import sys
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
-if not shutil.which("convert"):
-    print("skipped: ImageMagick is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures, magick  # noqa: E402,F401
 
-convert_tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-failures = []
+clitest.need_pillow()
+clitest.need_tools("convert", call="ImageMagick")
+from PIL import Image  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def magick(*args):
-    subprocess.run(["convert", *args], check=True)
+convert_tool, work = clitest.start()
 
 
 # The clean texture and map: smooth coloured noise, softened across its own
@@ -89,7 +73,4 @@ for words, wanted in cases:
         check(len(said) == len(wanted) and all(w in line for w, line in zip(wanted, said)),
               f"{words}: wanted only {wanted!r}, got {said}")
 
-if failures:
-    print(len(failures), "failures")
-    sys.exit(1)
-print("all readability checks passed")
+clitest.finish("all readability checks passed")

@@ -7,36 +7,16 @@ import shutil
 import subprocess
 import sys
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
-for tool in ("convert", "pamstereogram", "pnmpad"):
-    if not shutil.which(tool):
-        print(f"skipped: {tool} is missing")
-        sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures, magick  # noqa: E402,F401
 
-convert_tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-failures = []
+clitest.need_pillow()
+clitest.need_tools("convert", "pamstereogram", "pnmpad")
+from PIL import Image  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(*args):
-    r = subprocess.run([convert_tool, *args], capture_output=True, text=True)
-    return r.returncode, r.stderr
-
-
-def magick(*args):
-    subprocess.run(["convert", *args], check=True)
+convert_tool, work = clitest.start()
+run = clitest.run_err
 
 
 W, H, T = 400, 200, 100  # the map, and the far separation
@@ -148,7 +128,4 @@ for words, said in [
 code, err = run("--reveal", "missing.png")
 check(code == 6 and "missing.png (the stereogram)" in err, f"a missing file: {code}, {err!r}")
 
-if failures:
-    print(len(failures), "failures")
-    sys.exit(1)
-print("all reveal checks passed")
+clitest.finish("all reveal checks passed")

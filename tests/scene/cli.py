@@ -11,18 +11,12 @@ import struct
 import subprocess
 import sys
 
-if not shutil.which("pngtopam") or not shutil.which("pgmtopgm"):
-    print("skipped: netpbm is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures  # noqa: E402,F401
 
-tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-failures = []
-
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
+clitest.need_tools("pngtopam", "pgmtopgm", call="netpbm")
+tool, work = clitest.start(fresh=False)
 
 
 def run(*args):
@@ -76,9 +70,7 @@ def gltf(name, uri):
                    "buffers": [{"byteLength": 36, "uri": uri}]}, f)
 
 
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
+clitest.enter(work)
 TRI = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0)
 
 # Words over random dots: the stereogram and the 16-bit map it used.
@@ -169,5 +161,4 @@ for args, said in CASES:
           f"{line}: said {r.stderr!r}")
     check(set(os.listdir(".")) == before, f"{line}: left {set(os.listdir('.')) - before}")
 
-print("\n".join("FAIL: " + f for f in failures) if failures else "all passed")
-sys.exit(1 if failures else 0)
+clitest.finish()

@@ -6,39 +6,19 @@ the resolution read back by Pillow and ImageMagick: cli.py TAVRINO_CONVERT
 WORK_FOLDER."""
 import math
 import os
-import shutil
 import subprocess
 import sys
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
-if not shutil.which("convert") or not shutil.which("identify"):
-    print("skipped: ImageMagick is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures, magick  # noqa: E402,F401
 
-convert_tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-failures = []
+clitest.need_pillow()
+clitest.need_tools("convert", "identify", call="ImageMagick")
+from PIL import Image  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(*args):
-    r = subprocess.run([convert_tool, *args], capture_output=True, text=True)
-    return r.returncode, r.stderr
-
-
-def magick(*args):
-    subprocess.run(["convert", *args], check=True)
+convert_tool, work = clitest.start()
+run = clitest.run_err
 
 
 FAR_DEPTH = 450  # mm behind the picture
@@ -165,7 +145,4 @@ check(code == 2 and "leaves no room" in err, f"--print-width 2cm: {code} {err!r}
 code, err = run("--dpi", "96", "halves.png", "far.png")
 check(code == 2 and "needs --fine: --dpi" in err, f"--dpi without --fine: {code} {err!r}")
 
-if failures:
-    print(len(failures), "failures")
-    sys.exit(1)
-print("all true-size checks passed")
+clitest.finish("all true-size checks passed")

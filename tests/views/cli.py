@@ -3,39 +3,18 @@
 two views show the far plane and a near box, measured from the files as
 Pillow reads them: cli.py TAVRINO_CONVERT WORK_FOLDER."""
 import os
-import shutil
-import subprocess
 import sys
 
-try:
-    from PIL import Image
-except ImportError:
-    print("skipped: Pillow is missing")
-    sys.exit(77)
-if not shutil.which("convert"):
-    print("skipped: ImageMagick is missing")
-    sys.exit(77)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import clitest  # noqa: E402
+from clitest import check, failures, magick  # noqa: E402,F401
 
-convert_tool, work = os.path.abspath(sys.argv[1]), sys.argv[2]
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
-os.chdir(work)
-failures = []
+clitest.need_pillow()
+clitest.need_tools("convert", call="ImageMagick")
+from PIL import Image  # noqa: E402
 
-
-def check(ok, what):
-    if not ok:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def run(*args):
-    r = subprocess.run([convert_tool, *args], capture_output=True, text=True)
-    return r.returncode, r.stderr
-
-
-def magick(*args):
-    subprocess.run(["convert", *args], check=True)
+convert_tool, work = clitest.start()
+run = clitest.run_err
 
 
 W, H, T, MU = 400, 200, 100, 0.4
@@ -196,7 +175,4 @@ for words, said in [
     code, err = run(*words)
     check(code == 2 and said in err, f"{words}: exit {code}, {err!r}")
 
-if failures:
-    print(len(failures), "failures")
-    sys.exit(1)
-print("all view checks passed")
+clitest.finish("all view checks passed")
