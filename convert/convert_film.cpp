@@ -23,3 +23,8 @@ int convert_reveal(const RevealJob &job, char **) {
 int convert_views(const ViewJob &job, char **) {
     return views_convert(job);
 }
+
+int convert_model(const std::string &, const uint8_t *, size_t, const SceneFiles &, Mesh *out) {
+    *out = Mesh();
+    return SCENE_NOT_MODEL;
+}

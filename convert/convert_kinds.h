@@ -9,6 +9,7 @@
 #include "convert/reveal_convert.h"
 #include "convert/views_convert.h"
 #include "pictures/bmp.h"
+#include "scene/import.h"
 
 // convert_reader: how the classic mode reads its two pictures (SynthJob::reader).
 PictureRead convert_reader(const char *name, Picture *k, const Picture *background);
@@ -26,3 +27,8 @@ int convert_reveal(const RevealJob &job, char **argv);
 // convert_views: runs the view job (the plain tool: the full one in its
 // place, with argv); the exit status.
 int convert_views(const ViewJob &job, char **argv);
+// convert_model: reads a --model file's bytes (mesh_read_model) in the tool
+// that holds the model readers, tavrino-convert-scene; the others never see a
+// model job, and refuse one.
+int convert_model(const std::string &name, const uint8_t *data, size_t size,
+                  const SceneFiles &files, Mesh *out);

@@ -26,6 +26,8 @@ static const char usage[] =
     "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
+    "       tavrino-convert --text WORDS | --model FILE [SCENE OPTIONS]\n"
+    "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n"
     "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
     "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n"
     "       tavrino-convert --anaglyph|--pair|--wiggle [VIEW OPTIONS] [-o OUTPUT]\n"
@@ -55,7 +57,8 @@ static const char fine_help[] =
     "  --guides          two dots on a strip above the picture, one far\n"
     "                    separation apart: look until they make three\n"
     "  --dots[=SEED]     random dots instead of BACKGROUND; the same SEED\n"
-    "                    (default 1) gives the same picture\n"
+    "                    (default 1) gives the same picture; the seed follows\n"
+    "                    '=' (--dots 7 is refused: a map named 7 follows --)\n"
     "  --separation T    the width of the random dots' pattern, 32 to 1024\n"
     "                    (default: an eighth of the picture's width)\n"
     "  --palette         an 8-bit file in BACKGROUND's colours (at most 256)\n"
@@ -110,6 +113,44 @@ static const char fine_help[] =
     "cannot be read, more than 10000, a --frames file that is no list of names) or\n"
     "a video codec this system lacks: status 6.\n";
 
+static const char scene_help[] =
+    "\n"
+    "Scenes: --text or --model makes the depth map instead of a DEPTH picture, and\n"
+    "draws it in the fine mode (no --fine needed), over BACKGROUND when one is\n"
+    "named, else over random dots as with --dots. The map is 1280 x 720 unless\n"
+    "--size says otherwise; words and models fill it less a margin of a\n"
+    "sixteenth of its smaller side, white near over a black base. A scene is one\n"
+    "picture: OUTPUT ends in .png or .bmp.\n"
+    "\n"
+    "  --text WORDS      the words, in UTF-8; \\n, or another --text, starts a new\n"
+    "                    line, each line centred\n"
+    "  --bevel PX        the letters' shoulders rise as a quarter circle over PX\n"
+    "                    pixels, 0 for upright edges (default: 60% of the thickest\n"
+    "                    stroke's half-width: shoulders slope, crests stay level)\n"
+    "  --font FILE       a TrueType or OpenType font (default DejaVu Sans Bold, from\n"
+    "                    fonts-dejavu-core)\n"
+    "  --model FILE      a 3D model: OBJ, STL (ASCII or binary), PLY (ASCII or\n"
+    "                    binary), glTF 2.0 (.gltf or .glb); a file it needs is read\n"
+    "                    from the model's own folder only, never from a URL; at most\n"
+    "                    10000000 triangles\n"
+    "  --view Y,P,R      turn the model by YAW, PITCH and ROLL degrees (y up, the\n"
+    "                    model facing the viewer before it is turned)\n"
+    "  --perspective FOV a perspective with a vertical field of view of FOV degrees,\n"
+    "                    1 to 150 (default: orthographic)\n"
+    "  --size WxH        the depth map's size, each side 1 to 16384\n"
+    "\n"
+    "Shaping, of a scene or of DEPTH (it needs the fine mode), in this order:\n"
+    "  --invert          near becomes far\n"
+    "  --levels LO,HI    depth LO (0 to 1) becomes far and HI near\n"
+    "  --gamma G         depth d becomes d^(1/G), 0.05 to 20: above 1 brings the\n"
+    "                    middle nearer\n"
+    "  --smooth PX       a Gaussian blur of PX pixels (its standard deviation)\n"
+    "  --save-depth FILE.png  also write the 16-bit depth map used, to edit and use\n"
+    "                    again as DEPTH\n"
+    "\n"
+    "A model, font or text that cannot be used ends the run with status 6 and a\n"
+    "message that names it and the reason; nothing is written.\n";
+
 static const char reveal_help[] =
     "\n"
     "The reveal (--reveal) finds the depth hidden in a single-image stereogram,\n"
@@ -163,7 +204,7 @@ static const char help[] =
     "stopped leaves no temporary file and an earlier file as it was.\n"
     "\n"
     "  -o OUTPUT   write OUTPUT instead of ./stereo.bmp\n"
-    "  --help      show this help and exit\n"
+    "  -h, --help  show this help and exit\n"
     "  --version   show the version and exit\n"
     "  --          the names after it are names, even if they begin with '-'\n"
     "\n"
@@ -178,7 +219,8 @@ static const char help[] =
     "BMP keeps its indices: a DEPTH pixel's depth is its index. Any other DEPTH\n"
     "takes its grey value, or a colour's luminance, rounded to 8 bits (white is\n"
     "near). A BACKGROUND with a palette keeps it, a grey one its grey values; a\n"
-    "colour BACKGROUND is reduced to 256 colours. Alpha is ignored.\n"
+    "colour BACKGROUND is reduced to 256 colours. A DEPTH with alpha lies over black\n"
+    "(transparent is far); a BACKGROUND's alpha is ignored.\n"
     "\n"
     "For the window program, which reads palette BMP files only, any picture\n"
     "becomes a texture (at most 256 colours, cut to at most 256 pixels across) or a\n"
@@ -206,7 +248,8 @@ static const char help[] =
     "     also no columns); the message names the reason\n"
     "  6  DEPTH cannot be used as a picture, for the same reasons, or the output\n"
     "     cannot be written, is write-protected or is BACKGROUND or DEPTH itself\n"
-    "     (then it is left as it was)\n"
+    "     (then it is left as it was); or the model, the font or the words of a\n"
+    "     scene cannot be used\n"
     "  130, 143  stopped by SIGINT (Ctrl-C) or SIGTERM; nothing is left behind\n";
 
 namespace {
@@ -245,10 +288,19 @@ enum class Takes {
 // OptionRow: one option of the command line. set stores its value (null when
 // it was given none) in o, or returns the reason the value is wrong, which is
 // followed by the value.
+// Needs: what an option is wrong without.
+enum Needs {
+    ALONE, // nothing
+    FINE,  // --fine (a scene brings it)
+    TEXT,  // --text
+    MODEL, // --model
+    SCENE, // --text or --model
+};
+
 struct OptionRow {
     const char *name;
     Takes takes;
-    bool needs_fine; // given without --fine, the command line is wrong
+    Needs needs;
     const char *(*set)(Options &o, const char *value);
 };
 
@@ -270,6 +322,33 @@ bool whole(const char *text, int lo, int hi, int *out) {
     return true;
 }
 
+// numbers: the whole of text as n numbers apart by commas, each within lo..hi.
+bool numbers(const char *text, int n, double lo, double hi, double *out) {
+    std::string t(text);
+    for (int i = 0; i < n; ++i) {
+        size_t comma = t.find(',');
+        if ((comma == std::string::npos) != (i == n - 1)) return false;
+        if (!number(t.substr(0, comma).c_str(), lo, hi, &out[i])) return false;
+        t = comma == std::string::npos ? "" : t.substr(comma + 1);
+    }
+    return true;
+}
+
+// words: a --text as its lines: the two characters \n start a new line and
+// \\ stands for one backslash.
+std::string words(const char *v) {
+    std::string w;
+    for (const char *p = v; *p; ++p) {
+        if (p[0] == '\\' && (p[1] == 'n' || p[1] == '\\')) {
+            w += p[1] == 'n' ? '\n' : '\\';
+            ++p;
+        } else {
+            w += *p;
+        }
+    }
+    return w;
+}
+
 // set_view: one of the other ways of seeing; given twice, the same one.
 const char *set_view(Options &o, int view) {
     if (o.view && o.view != view) o.two_views = true;
@@ -285,77 +364,79 @@ bool view_takes(const char *name) {
 }
 
 const OptionRow OPTIONS[] = {
-    {"--help", Takes::NOTHING, false,
+    {"--help", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
-    {"--version", Takes::NOTHING, false,
+    {"-h", Takes::NOTHING, ALONE,
+     [](Options &o, const char *) -> const char * { return o.action = Options::HELP, nullptr; }},
+    {"--version", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.action = Options::VERSION, nullptr; }},
     // The last -o wins; its value may begin with '-', even be "--".
-    {"-o", Takes::JOINED, false,
+    {"-o", Takes::JOINED, ALONE,
      [](Options &o, const char *v) -> const char * { return o.output = v, nullptr; }},
-    {"--fine", Takes::NOTHING, false,
+    {"--fine", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.fine = true, nullptr; }},
-    {"--depth", Takes::VALUE, true,
+    {"--depth", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return number(v, FINE_DEPTH_MIN, FINE_DEPTH_MAX, &o.job.opt.depth)
                     ? nullptr
                     : N_("--depth takes a number from 0.05 to 0.75: ");
      }},
-    {"--oversample", Takes::VALUE, true,
+    {"--oversample", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return whole(v, 1, FINE_OVERSAMPLE_MAX, &o.job.opt.oversample)
                     ? nullptr
                     : N_("--oversample takes a whole number from 1 to 8: ");
      }},
-    {"--separation", Takes::VALUE, true,
+    {"--separation", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return whole(v, FINE_TEXTURE_MIN, FINE_TEXTURE_MAX, &o.job.separation)
                     ? nullptr
                     : N_("--separation takes a whole number from 32 to 1024: ");
      }},
-    {"--cross-eyed", Takes::NOTHING, true,
+    {"--cross-eyed", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.opt.cross_eyed = true, nullptr; }},
-    {"--guides", Takes::NOTHING, true,
+    {"--guides", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.opt.guides = true, nullptr; }},
-    {"--dpi", Takes::VALUE, true,
+    {"--dpi", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return number(v, 10, 10000, &o.job.sizes.dpi)
                     ? nullptr
                     : N_("--dpi takes a number from 10 to 10000: ");
      }},
-    {"--eye-sep", Takes::VALUE, true,
+    {"--eye-sep", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return true_length(v, &o.job.sizes.eye_sep)
                     ? nullptr
                     : N_("--eye-sep takes a length such as 63mm, 6.3cm or 2.5in: ");
      }},
-    {"--distance", Takes::VALUE, true,
+    {"--distance", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return true_length(v, &o.job.sizes.distance)
                     ? nullptr
                     : N_("--distance takes a length such as 45cm, 450mm or 18in: ");
      }},
-    {"--print-width", Takes::VALUE, true,
+    {"--print-width", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return true_length(v, &o.job.sizes.print_width)
                     ? nullptr
                     : N_("--print-width takes a length such as 20cm, 200mm or 8in: ");
      }},
-    {"--palette", Takes::NOTHING, true,
+    {"--palette", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.palette = true, nullptr; }},
-    {"--reveal", Takes::NOTHING, false,
+    {"--reveal", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.reveal = true, nullptr; }},
-    {"--shaded", Takes::NOTHING, false,
+    {"--shaded", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return o.shaded = true, nullptr; }},
-    {"--anaglyph", Takes::NOTHING, false,
+    {"--anaglyph", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return set_view(o, VIEW_ANAGLYPH); }},
-    {"--pair", Takes::NOTHING, false,
+    {"--pair", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return set_view(o, VIEW_PAIR); }},
-    {"--wiggle", Takes::NOTHING, false,
+    {"--wiggle", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return set_view(o, VIEW_WIGGLE); }},
-    {"--swap", Takes::NOTHING, false,
+    {"--swap", Takes::NOTHING, ALONE,
      [](Options &o, const char *) -> const char * { return set_view(o, VIEW_SWAP); }},
     // --dots alone keeps the seed an earlier --dots=SEED gave.
-    {"--dots", Takes::MAYBE, true,
+    {"--dots", Takes::MAYBE, FINE,
      [](Options &o, const char *v) -> const char * {
          o.job.dots = true;
          if (!v) return nullptr;
@@ -367,24 +448,104 @@ const OptionRow OPTIONS[] = {
          o.job.seed = seed;
          return nullptr;
      }},
+    // A scene is drawn by the fine renderer: --text and --model choose it.
+    {"--text", Takes::VALUE, ALONE,
+     [](Options &o, const char *v) -> const char * {
+         if (o.job.text) o.job.words += '\n';
+         o.job.words += words(v);
+         o.job.text = true;
+         return nullptr;
+     }},
+    {"--bevel", Takes::VALUE, TEXT,
+     [](Options &o, const char *v) -> const char * {
+         return whole(v, 0, SCENE_BEVEL_MAX, &o.job.bevel)
+                    ? nullptr
+                    : N_("--bevel takes a whole number of pixels from 0 to 4096: ");
+     }},
+    {"--font", Takes::VALUE, TEXT,
+     [](Options &o, const char *v) -> const char * { return o.job.font = v, nullptr; }},
+    {"--model", Takes::VALUE, ALONE,
+     [](Options &o, const char *v) -> const char * {
+         o.job.model = v;
+         return nullptr;
+     }},
+    {"--view", Takes::VALUE, MODEL,
+     [](Options &o, const char *v) -> const char * {
+         double a[3];
+         if (!numbers(v, 3, -3600, 3600, a))
+             return N_("--view takes three angles in degrees, YAW,PITCH,ROLL: ");
+         o.job.view.yaw = a[0], o.job.view.pitch = a[1], o.job.view.roll = a[2];
+         return nullptr;
+     }},
+    {"--perspective", Takes::VALUE, MODEL,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, SCENE_FOV_MIN, SCENE_FOV_MAX, &o.job.view.fov)
+                    ? nullptr
+                    : N_("--perspective takes a field of view from 1 to 150 degrees: ");
+     }},
+    {"--size", Takes::VALUE, SCENE,
+     [](Options &o, const char *v) -> const char * {
+         std::string t(v);
+         size_t x = t.find('x');
+         if (x == std::string::npos ||
+             !whole(t.substr(0, x).c_str(), 1, SCENE_SIZE_MAX, &o.job.width) ||
+             !whole(t.substr(x + 1).c_str(), 1, SCENE_SIZE_MAX, &o.job.height))
+             return N_("--size takes WIDTHxHEIGHT, each from 1 to 16384: ");
+         return nullptr;
+     }},
+    // Shaping, of a scene or of DEPTH.
+    {"--invert", Takes::NOTHING, FINE,
+     [](Options &o, const char *) -> const char * { return o.job.shaping.invert = true, nullptr; }},
+    {"--levels", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * {
+         double a[2];
+         if (!numbers(v, 2, 0, 1, a) || !(a[0] < a[1]))
+             return N_("--levels takes two numbers LO,HI from 0 to 1, LO below HI: ");
+         o.job.shaping.low = a[0], o.job.shaping.high = a[1];
+         return nullptr;
+     }},
+    {"--gamma", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * {
+         if (number(v, SCENE_GAMMA_MIN, SCENE_GAMMA_MAX, &o.job.shaping.gamma)) return nullptr;
+         return N_("--gamma takes a number from 0.05 to 20: ");
+     }},
+    {"--smooth", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * {
+         if (number(v, 0, SCENE_SMOOTH_MAX, &o.job.shaping.smooth)) return nullptr;
+         return N_("--smooth takes a number of pixels from 0 to 256: ");
+     }},
+    {"--save-depth", Takes::VALUE, FINE,
+     [](Options &o, const char *v) -> const char * {
+         if (!ends_with(v, ".png")) return N_("--save-depth must end in .png: ");
+         o.job.save_depth = v;
+         return nullptr;
+     }},
     // A film's options; its OUTPUT's name says which kind of film.
-    {"--frames", Takes::VALUE, true,
+    {"--frames", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * { return o.job.frames = v, nullptr; }},
-    {"--frame-count", Takes::VALUE, true,
+    {"--frame-count", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return whole(v, 1, MOTION_FRAMES_MAX, &o.job.frame_count)
                     ? nullptr
                     : N_("--frame-count takes a whole number from 1 to 10000: ");
      }},
-    {"--fps", Takes::VALUE, true,
+    {"--fps", Takes::VALUE, FINE,
      [](Options &o, const char *v) -> const char * {
          return number(v, MOTION_FPS_MIN, MOTION_FPS_MAX, &o.job.fps)
                     ? nullptr
                     : N_("--fps takes a number from 1 to 120: ");
      }},
-    {"--fresh-dots", Takes::NOTHING, true,
+    {"--fresh-dots", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.fresh_dots = true, nullptr; }},
 };
+
+// all_digits: text is a whole number, and nothing else.
+bool all_digits(const char *text) {
+    if (!*text) return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
 
 // find_option: the row of the option word a, and the value a carries in it
 // (null when none); null for an unknown option.
@@ -410,6 +571,9 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     Options o;
     const char *names[2] = {nullptr, nullptr};
     int nnames = 0;
+    // The first word given of each kind of Needs, so that one given alone is
+    // named as it was written.
+    const char *needs[SCENE + 1] = {};
     const char *fine_only = nullptr; // the first word given that needs --fine, but --cross-eyed
     const char *cross = nullptr;     // the first that needs --fine, --cross-eyed too
     const char *no_view = nullptr;   // the first that needs --fine and the views do not take
@@ -432,11 +596,19 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
             if (i + 1 == argc) return Wrong{N_("option requires an argument: "), row->name};
             v = argv[++i];
         }
+        // "--dots 7" means the seed (--dots is the one option that may take
+        // a value): said rather than 7 taken as a picture's name.
+        if (!v && row->takes == Takes::MAYBE && i + 1 < argc && all_digits(argv[i + 1]))
+            return Wrong{N_("the seed follows '=': --dots="), argv[i + 1]};
         if (const char *why = row->set(o, v)) return Wrong{why, v};
+        if (!needs[row->needs]) needs[row->needs] = a;
         // Of the fine mode's options the reveal takes --cross-eyed alone.
-        if (row->needs_fine && !fine_only && std::strcmp(row->name, "--cross-eyed")) fine_only = a;
-        if (row->needs_fine && !cross) cross = a;
-        if (row->needs_fine && !no_view && !view_takes(row->name)) no_view = a;
+        // A scene is the fine mode's too.
+        bool fine_word = row->needs != ALONE || !std::strcmp(row->name, "--text") ||
+                         !std::strcmp(row->name, "--model");
+        if (fine_word && !fine_only && std::strcmp(row->name, "--cross-eyed")) fine_only = a;
+        if (fine_word && !cross) cross = a;
+        if (fine_word && !no_view && !view_takes(row->name)) no_view = a;
     }
     if (o.action != Options::CONVERT) return o;
 
@@ -495,7 +667,18 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     if (o.shaded) return Wrong{N_("--shaded needs --reveal"), ""};
     if (cross && !fine_only) fine_only = cross;
 
-    if (fine_only && !o.fine) return Wrong{N_("this option needs --fine: "), fine_only};
+    // A scene is drawn in the fine mode.
+    if (o.job.scene()) o.fine = true;
+    if (o.job.text && o.job.model)
+        return Wrong{N_("--text and --model cannot be used together"), ""};
+    if (needs[TEXT] && !o.job.text) return Wrong{N_("this option needs --text: "), needs[TEXT]};
+    if (needs[MODEL] && !o.job.model) return Wrong{N_("this option needs --model: "), needs[MODEL]};
+    if (needs[SCENE] && !o.job.scene())
+        return Wrong{N_("this option needs --text or --model: "), needs[SCENE]};
+    if (needs[FINE] && !o.fine) return Wrong{N_("this option needs --fine: "), needs[FINE]};
+    // A scene is the depth map; the one name left is BACKGROUND, and with
+    // none it is drawn over random dots.
+    if (o.job.scene() && !o.job.dots && nnames == 0) o.job.dots = true;
     if (o.job.separation && !o.job.dots) return Wrong{N_("--separation needs --dots"), ""};
     if (o.job.sizes.any() && o.job.opt.cross_eyed)
         return Wrong{N_("--dpi, --eye-sep, --distance and --print-width are for viewing through "
@@ -507,7 +690,13 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
         return Wrong{N_("a film needs -o OUTPUT ending in .gif, .webp, .webm, .mp4 or a numbered "
                         ".png (out%04d.png)"),
                      ""};
-    if (o.job.frames) { // the depth maps come from --frames
+    if (o.job.scene() && film)
+        return Wrong{N_("a scene makes one picture: OUTPUT must end in .png or .bmp: "), o.output};
+    if (o.job.scene()) {
+        if (nnames > (o.job.dots ? 0 : 1))
+            return Wrong{N_("too many arguments: "), names[o.job.dots ? 0 : 1]};
+        o.background = o.job.dots ? nullptr : names[0];
+    } else if (o.job.frames) { // the depth maps come from --frames
         int want = o.job.dots ? 0 : 1;
         if (nnames < want) return Wrong{N_("missing BACKGROUND"), ""};
         if (nnames > want) return Wrong{N_("too many arguments: "), names[want]};
@@ -535,6 +724,23 @@ int wrong(const Wrong &w) {
     return EXIT_USAGE;
 }
 
+// fine_takes: a classic refusal for sizes (statuses 1 to 4) that the fine
+// mode takes: a BACKGROUND 32 to 1024 wide, repeated downwards, and a
+// stereogram up to 16384 wide.
+bool fine_takes(const SynthResult &r) {
+    const Found &n = r.found;
+    switch (r.code) {
+    case EXIT_TOO_WIDE:
+    case EXIT_TOO_TALL:
+    case EXIT_BG_WIDE:
+    case EXIT_BG_NARROW:
+        return n.gor2 >= FINE_TEXTURE_MIN && n.gor2 <= FINE_TEXTURE_MAX &&
+               (n.gor < 0 || n.gor + n.gor2 <= FINE_SIZE_MAX);
+    default:
+        return false;
+    }
+}
+
 // convert_classic: the old program's synthesis on the in-memory screen, with
 // the batch tool's messages; the exit status.
 int convert_classic(const Options &o, char **argv) {
@@ -543,21 +749,25 @@ int convert_classic(const Options &o, char **argv) {
     SynthJob classic;
     std::string out;
     if (o.output) {
-        // A name CP866 cannot spell, or an empty one, cannot be created.
-        out = cp866_name(o.output);
+        // A name longer than any the system takes cannot be created.
+        out = o.output;
         if (out.size() >= size_t(STEREO_OUT_MAX)) out.clear();
         classic.output = out.c_str();
     }
     initgraph(false);
     classic.reader = classic_reader; // palette BMP files alone, or every kind
-    std::string bg = cp866_name(o.background), depth = cp866_name(o.depth);
-    classic.background = bg.c_str(), classic.depth = depth.c_str();
+    classic.background = o.background, classic.depth = o.depth;
     SynthResult res = synth(classic);
     if (res.code != EXIT_WRITTEN) convert_refused(argv);
     // Messages go to stderr, in the user's language, with the names as given.
-    std::string said = res.code != EXIT_WRITTEN ? report_failure(res, o.background, o.depth,
-                                                                 o.output ? o.output : "stereo.bmp")
-                                                : report_flat(res, o.depth);
+    if (res.code == EXIT_WRITTEN)
+        for (const std::string &line : report_map_look(o.depth, res.why.colour, res.why.shaped))
+            std::fprintf(stderr, "tavrino-convert: %s\n", line.c_str());
+    std::string said =
+        res.code != EXIT_WRITTEN
+            ? report_failure(res, o.background, o.depth, o.output ? o.output : "stereo.bmp")
+            : report_flat(res, o.depth);
+    if (fine_takes(res)) said += plat_message(N_("; tavrino-convert --fine takes these sizes"));
     if (!said.empty()) {
         if (said.back() != '\n') said += '\n';
         std::fprintf(stderr, "tavrino-convert: %s", said.c_str());
@@ -569,6 +779,7 @@ int convert_classic(const Options &o, char **argv) {
 
 int main(int argc, char **argv) {
     plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
+    plat_names_as_given(); // any name the system takes, in both modes
     std::variant<Options, Wrong> read = parse_options(argc, argv);
     if (const Wrong *w = std::get_if<Wrong>(&read)) return wrong(*w);
     const Options &o = std::get<Options>(read);
@@ -577,6 +788,7 @@ int main(int argc, char **argv) {
         std::fputs(usage, stdout);
         std::fputs(help, stdout);
         std::fputs(fine_help, stdout);
+        std::fputs(scene_help, stdout);
         std::fputs(reveal_help, stdout);
         std::fputs(views_help, stdout);
         return 0;

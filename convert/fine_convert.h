@@ -4,8 +4,12 @@
 
 #include "convert/true_size.h"
 #include "fine/fine.h"
+#include "scene/render.h"
+#include "scene/shape.h"
+#include "scene/text.h"
 
 #include <cstdint>
+#include <string>
 
 // FineJob: one fine conversion as the command line asked for it. Names are
 // as the user gave them (UTF-8).
@@ -18,6 +22,19 @@ struct FineJob {
     uint64_t seed = 1;    // of the dots
     int separation = 0;   // width of the dots' texture; 0: an eighth of the output
     bool palette = false; // an 8-bit output in the texture's colours
+
+    // A scene instead of a DEPTH picture: words or a model.
+    bool text = false;          // --text: the words below make the map
+    std::string words;          // every --text, a line each
+    const char *font = nullptr; // null: DejaVu Sans Bold
+    int bevel = -1;             // -1: the scene's default
+    const char *model = nullptr;
+    SceneView view;
+    int width = 0, height = 0; // --size; 0: SCENE_DEFAULT_W x SCENE_DEFAULT_H
+    // Shaping, for a scene or a DEPTH picture.
+    SceneShaping shaping;
+    const char *save_depth = nullptr; // --save-depth: the map used, as a 16-bit PNG
+    bool scene() const { return text || model; }
     // A film (motion_convert.h): the depth maps of its frames, and how many
     // a second.
     const char *frames = nullptr; // --frames: a numbered name, or a file listing the maps
@@ -26,6 +43,10 @@ struct FineJob {
     bool fresh_dots = false;      // new random dots every frame
     TrueSize sizes;       // separations from the viewing geometry, when any is given
 };
+
+constexpr int SCENE_DEFAULT_W = 1280, SCENE_DEFAULT_H = 720; // a scene's map with no --size
+// The font of --text when no --font is given.
+constexpr const char *SCENE_DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 // fine_output_kind: 1 for a PNG output name, 2 for a BMP one, 0 for a name
 // that ends in neither.

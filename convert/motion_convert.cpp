@@ -89,7 +89,7 @@ class Pictures : public Source {
     Got next(Image *im) override {
         if (at == files.size()) return END;
         const std::string &f = files[at++];
-        Refusal why = image_read(cp866_name(f.c_str()).c_str(), im);
+        Refusal why = image_read(f.c_str(), im);
         if (why == PICTURE_OK) return FRAME;
         say(report_format(
             plat_message(T_FRAME), int(at),
@@ -135,7 +135,7 @@ std::vector<std::string> numbered(const char *pattern, int limit) {
     std::vector<std::string> files;
     int first = 0;
     for (; first < 10; ++first) {
-        int h = plat_open(cp866_name(motion_frame_name(pattern, first).c_str()).c_str());
+        int h = plat_open(motion_frame_name(pattern, first).c_str());
         if (h >= 0) {
             plat_close(h);
             break;
@@ -144,7 +144,7 @@ std::vector<std::string> numbered(const char *pattern, int limit) {
     if (first == 10) return files;
     for (int i = first; int(files.size()) <= limit; ++i) {
         std::string f = motion_frame_name(pattern, i);
-        int h = plat_open(cp866_name(f.c_str()).c_str());
+        int h = plat_open(f.c_str());
         if (h < 0) break;
         plat_close(h);
         files.push_back(f);
@@ -166,7 +166,7 @@ std::unique_ptr<Source> open_source(const FineJob &job) {
             }
         } else {
             std::string text;
-            if (!read_whole(cp866_name(job.frames).c_str(), &text)) {
+            if (!read_whole(job.frames, &text)) {
                 say(report_format(plat_message(refusal_text(PICTURE_NOFILE)), job.frames));
                 return nullptr;
             }
@@ -188,7 +188,7 @@ std::unique_ptr<Source> open_source(const FineJob &job) {
         return p;
     }
     // DEPTH: a still picture, or a film.
-    std::string name = cp866_name(job.depth);
+    std::string name = job.depth;
     auto still = std::make_unique<Still>();
     still->name = job.depth;
     Refusal why = image_read(name.c_str(), &still->map);
@@ -299,7 +299,7 @@ ExitCode run(const FineJob &job) {
         // A texture the fine mode cannot use is refused from its header's
         // sizes (by the layout below), never decoded.
         auto tex_fits = [](int w, int) { return w >= FINE_TEXTURE_MIN && w <= FINE_TEXTURE_MAX; };
-        Refusal why = image_read(cp866_name(job.background).c_str(), &bg, tex_fits);
+        Refusal why = image_read(job.background, &bg, tex_fits);
         if (why != PICTURE_OK && why != PICTURE_RULE) {
             say(report_picture(true, job.background, PictureRead{why, bg.w, bg.h}));
             return EXIT_BACKGROUND;
@@ -368,7 +368,7 @@ ExitCode run(const FineJob &job) {
         }
         spec.pal = pal;
     }
-    std::string cp_out = cp866_name(out_name);
+    std::string cp_out = out_name;
     MotionWriter *writer = nullptr;
     Refusal opened = motion_open(cp_out.c_str(), kind, spec, &writer);
     if (opened != PICTURE_OK) {

@@ -18,9 +18,6 @@ const char *const T_REGULAR =
 const char *const T_SEAMS =
     N_("warning: the left and right edges of the texture %s differ, so its seams show as "
        "lines down the picture");
-const char *const T_NEARLY_FLAT =
-    N_("warning: the depth map %1$s is nearly flat: its depths differ by %2$.1f of 255 at most, "
-       "too little to see");
 const char *const T_NEAR_NARROW =
     N_("warning: the narrowest repeat is %1$.1f mm (%2$.1f pixels), too narrow for the eyes to "
        "fuse easily: use a wider texture or a smaller --depth");
@@ -29,14 +26,12 @@ constexpr double UNIFORM_SPREAD = 6;  // greys of a texture with less spread are
 constexpr double REGULAR_SHARE = 0.3; // a copy within the texture this much more alike repeats
 constexpr double SEAM_RATIO = 2;      // a seam this many times the widest step inside shows
 constexpr double SEAM_MIN = 12;       // and at least this many greys
-constexpr double FLAT_RANGE = 4;      // depths within this many of 255 are nearly flat
 constexpr double NEAR_SHARE = 0.1;    // of the eyes' 63 mm: nearer repeats are hard to fuse
 constexpr double EYES_MM = 63, SCREEN_DPI = 96;
 
 } // namespace
 
-std::string readability(const FineTexture &tex, const FineDepth &map, double near_px, double dpi,
-                        const char *texture, const char *depth) {
+std::string readability(const FineTexture &tex, double near_px, double dpi, const char *texture) {
     std::string out;
     auto say = [&](const std::string &line) { out += line + "\n"; };
     const int w = tex.width, h = tex.height;
@@ -85,14 +80,6 @@ std::string readability(const FineTexture &tex, const FineDepth &map, double nea
             if (seam > SEAM_RATIO * inside && seam > SEAM_MIN)
                 say(report_format(plat_message(T_SEAMS), texture));
         }
-    }
-    const size_t n = size_t(map.width) * size_t(map.height);
-    if (n) {
-        auto [lo, hi] = std::minmax_element(map.z, map.z + n);
-        const double range = (*hi - *lo) * 255.0 / FINE_NEAR;
-        // A map black all over has a warning of its own.
-        if (*hi > 0 && range < FLAT_RANGE)
-            say(report_format(plat_message(T_NEARLY_FLAT), depth, range));
     }
     const double mm = near_px * 25.4 / (dpi > 0 ? dpi : SCREEN_DPI);
     if (mm < NEAR_SHARE * EYES_MM) say(report_format(plat_message(T_NEAR_NARROW), mm, near_px));

@@ -42,6 +42,12 @@ const char *const T_FLAT_GREY =
        "%2$d),\nso the stereogram is flat. A point's depth is its grey value, white near and "
        "black far:\na map that is black or nearly black shows no shape.\n");
 
+const char *const T_COLOUR =
+    N_("warning: the depth map %s is in colour; a point's depth is the luminance of its "
+       "colour, white near and black far");
+const char *const T_SHAPED = N_("warning: the depth map %s has transparent pixels; they are "
+                                "far, as if the map lay over black");
+
 } // namespace
 
 std::string report_format(const char *f, ...) {
@@ -148,4 +154,11 @@ std::string report_flat(const SynthResult &r, const char *depth) {
     if (max_depth < 0 || max_depth >= SHIFT) return "";
     if (r.why.grey) return report_format(plat_message(T_FLAT_GREY), depth, max_depth);
     return report_format(plat_message(T_FLAT), depth, max_depth) + "  " + RAMP_COMMAND + "\n";
+}
+
+std::vector<std::string> report_map_look(const char *depth, bool colour, bool shaped) {
+    std::vector<std::string> lines;
+    if (colour) lines.push_back(report_format(plat_message(T_COLOUR), depth));
+    if (shaped) lines.push_back(report_format(plat_message(T_SHAPED), depth));
+    return lines;
 }

@@ -5,6 +5,7 @@
 #include "pictures/refusal.h"
 
 #include <string>
+#include <vector>
 
 struct SynthResult;
 
@@ -25,6 +26,10 @@ std::string report_write(const char *out, Refusal why);
 // report_flat: after a stereogram r was made, a warning of several lines when
 // no depth of the map reached 6, so the picture is flat; empty otherwise.
 std::string report_flat(const SynthResult &r, const char *depth);
+// report_map_look: after a stereogram was made, a warning line (without its
+// end) for each likely mistake in how the depth map depth was saved: in
+// colour (its luminance taken), with transparent pixels (taken as far).
+std::vector<std::string> report_map_look(const char *depth, bool colour, bool shaped);
 // RAMP_COMMAND: an ImageMagick command that saves in.png as an 8-bit BMP with
 // a full 256-entry grey ramp, so that a pixel's index is its grey: a depth map.
 extern const char RAMP_COMMAND[];

@@ -47,7 +47,7 @@ int reveal(const RevealJob &job) {
     std::vector<uint8_t> rgb;
     RevealResult r;
     if (int code = reveal_file(job.stereogram, job.cross_eyed, &rgb, &r)) return code;
-    std::string name = cp866_name(out_name);
+    std::string name = out_name;
     Refusal res;
     if (job.shaded) {
         std::vector<uint8_t> grey = reveal_shaded(r.depth, r.width, r.height), px(grey.size() * 3);
@@ -68,7 +68,7 @@ int reveal(const RevealJob &job) {
 
 int reveal_file(const char *name, bool cross_eyed, std::vector<uint8_t> *rgb, RevealResult *r) {
     Image im;
-    Refusal why = image_read(cp866_name(name).c_str(), &im);
+    Refusal why = image_read(name, &im);
     if (why != PICTURE_OK) {
         say(refused(name, why, im));
         return EXIT_DEPTH;

@@ -32,7 +32,7 @@ void say(const std::string &line) {
 }
 
 bool read(const char *name, bool background, Image *im) {
-    Refusal why = image_read(cp866_name(name).c_str(), im);
+    Refusal why = image_read(name, im);
     if (why == PICTURE_OK) return true;
     say(report_picture(background, name, PictureRead{why, im->w, im->h}));
     return false;
@@ -93,7 +93,7 @@ int scene_of_stereogram(const ViewJob &job, Scene *s) {
 }
 
 Refusal write_picture(const char *name, int w, int h, const uint8_t *rgb) {
-    std::string n = cp866_name(name);
+    std::string n = name;
     return fine_output_kind(name) == 2 ? image_write_bmp24(n.c_str(), w, h, rgb)
                                        : image_write_png(n.c_str(), w, h, rgb);
 }
@@ -108,7 +108,7 @@ Refusal write_wiggle(const char *name, const ViewPair &v) {
     Refusal r = image_quantize(both.data(), v.width, 2 * v.height, &index, pal, &ncolours);
     if (r != PICTURE_OK) return r;
     const uint8_t *left = index.data(), *right = left + size_t(v.width) * size_t(v.height);
-    return image_write_gif(cp866_name(name).c_str(), v.width, v.height, {left, right}, pal,
+    return image_write_gif(name, v.width, v.height, {left, right}, pal,
                            ncolours, WIGGLE_DELAY);
 }
 

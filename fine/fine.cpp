@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 int fine_layout(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
                 FineLayout *lay) {
@@ -60,6 +61,169 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
     }
 }
 
+// The links' data. Every row is drawn n times as wide (n the oversample
+// factor) and averaged down: sub-sample X, of wide = n * width, stands at
+// output column (X + 0.5) / n - 0.5. A row's steps fill these arrays, one
+// entry a sub-sample, each step from the ones before it:
+// - depth: the surface's depth at X, 0 far to 1 near, linear between map
+//   samples but not across a step (a jump of more than STEP_MAX);
+// - half: half the separation that depth asks for, in sub-samples: the
+//   surface point at X shows to the right eye at X + half and to the left
+//   eye at X - half; rate: the texels one sub-sample spans there;
+// - both: whether both eyes see the point at X, or the surface rises above
+//   the ray towards one of them;
+// - by_right, by_left: of the points both eyes see, the one that the right
+//   (left) eye sees at X: its partner, the fractional sub-sample where the
+//   other eye sees it, and its depth; and whether a point that only this
+//   eye sees shows there too. A sub-sample shows what its partner shows:
+//   that is the link;
+// - coord: the texture coordinate shown at X, in texels, settled from the
+//   middle outwards along the links, one texture width from its partner's;
+// - tap, weight: the first of the four texels that coord reads in the
+//   softened texture row, and their Catmull-Rom weights.
+// All of them follow from the map row alone: a map row equal to the one
+// before keeps them, and only its colours are drawn again.
+
+// Neighbouring samples further apart than this are two surfaces, not one
+// steep one: no slope is drawn between them.
+constexpr int STEP_MAX = FINE_NEAR / 8;
+constexpr float INV_NEAR = 1.0f / FINE_NEAR;
+// How far a step must rise over a ray to hide the point behind it.
+constexpr float GRAZE = float(STEP_MAX) * INV_NEAR;
+
+// RowJob: what every row of a job shares.
+struct RowJob {
+    int n = 0;               // sub-samples a pixel
+    int width = 0, wide = 0; // output pixels and sub-samples a row
+    int t = 0;               // texture width, the far separation
+    double mu = 0;           // depth factor
+    bool cross_eyed = false;
+    int inside_from = 0, inside_to = 0; // the sub-samples over the map
+    int mid = 0;                        // the middle sub-sample
+    double mid_coord = 0;               // and its texture coordinate
+};
+
+// place_sub_samples: where each sub-sample falls on the map, the same in
+// every row: the map column left of it (-1 outside the map, which is far)
+// and how far towards the next one; and the run of sub-samples over the map.
+void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_t *col,
+                       float *frac) {
+    const int n = job->n, wide = job->wide;
+    for (int X = 0; X < wide; ++X) {
+        double d = (X + 0.5) / n - 0.5 - lay.map_left;
+        int i = -1;
+        double f = 0;
+        if (d < -0.5 || d >= map_width - 0.5)
+            i = -1;
+        else if (d <= 0)
+            i = 0;
+        else if (d >= map_width - 1)
+            i = map_width - 1;
+        else
+            i = int(d), f = d - i;
+        col[X] = i;
+        frac[X] = float(f);
+    }
+    int from = 0, to = wide;
+    while (from < wide && col[from] < 0) ++from;
+    while (to > from && col[to - 1] < 0) --to;
+    job->inside_from = from;
+    job->inside_to = to;
+}
+
+// depth_row: the depth at every sub-sample of one map row; gives the
+// row's nearest.
+float depth_row(const RowJob &job, const uint16_t *map_row, int map_width, const int32_t *col,
+                const float *frac, float *depth) {
+    float nearest = 0;
+    std::fill(depth, depth + job.inside_from, 0.0f);
+    std::fill(depth + job.inside_to, depth + job.wide, 0.0f);
+    // Without branches: where f is 0 the second sample adds exactly
+    // nothing, so it may be any sample of the row.
+    for (int X = job.inside_from; X < job.inside_to; ++X) {
+        const int i = col[X], j = std::min(i + 1, map_width - 1);
+        const float f0 = frac[X];
+        const int z0 = map_row[i], jump = map_row[j] - z0;
+        const float f = std::abs(jump) > STEP_MAX ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
+        const float v = (float(z0) + f * float(jump)) * INV_NEAR;
+        depth[X] = v;
+        nearest = std::max(nearest, v);
+    }
+    return nearest;
+}
+
+// half_separations: half the separation at each sub-sample, in
+// sub-samples, and the texels a sub-sample spans there.
+void half_separations(const RowJob &job, const float *__restrict depth, double *__restrict half,
+                      double *__restrict rate) {
+    const double scale = job.n * job.t, mu = job.mu, t = job.t;
+    // Cross-eyed viewers see near as far: the depth turned over.
+    const float flip = job.cross_eyed ? 1 : 0, sign = job.cross_eyed ? -1 : 1;
+    for (int X = 0; X < job.wide; ++X) {
+        const double zs = flip + sign * depth[X];
+        half[X] = scale * (1 - mu * zs) / (2 - mu * zs);
+        rate[X] = t / (2 * half[X]);
+    }
+}
+
+// visibility: hidden-surface removal. Follow the rays from each point
+// towards both eyes; where the surface rises above either ray, one eye
+// cannot see the point. The rays climb by (2 - mu z) / (mu t) depth a
+// pixel; past the row's nearest point nothing can block them. A ray that
+// only grazes a step (passes less than GRAZE below its top) still sees: the
+// points it leaves linked keep the far side of a step whole up to the edge,
+// which a decoder finds far more cleanly.
+void visibility(const RowJob &job, const float *depth, float nearest, float *reach, uint8_t *both) {
+    const int wide = job.wide;
+    const double mu = job.mu;
+    // A quick bound for the test: with the slowest climb any ray can have,
+    // how high the surface reaches over a ray from X towards either side.
+    // Where that stays below the point, the point is seen.
+    const float slow = float((2 - mu) / (mu * job.t * job.n));
+    reach[wide - 1] = -1;
+    // Written as branches, which break the chain from one sub-sample to the
+    // next wherever the surface itself sets the reach (std::max would take
+    // the depth too when both are equal).
+    for (int X = wide - 2; X >= 0; --X) {
+        const float r = reach[X + 1], at = depth[X + 1];
+        if (at < r) [[unlikely]]
+            reach[X] = r - slow;
+        else
+            reach[X] = at - slow;
+    }
+    float reach_left = -1;
+    for (int X = 0; X < wide; ++X) {
+        if (X > 0) {
+            if (depth[X - 1] < reach_left) [[unlikely]]
+                reach_left = reach_left - slow;
+            else
+                reach_left = depth[X - 1] - slow;
+        }
+        const double zx = depth[X];
+        bool visible = true;
+        if (reach_left >= zx + GRAZE || reach[X] >= zx + GRAZE) {
+            const double climb = (2 - mu * zx) / (mu * job.t * job.n);
+            for (int k = 1;; ++k) {
+                const double zt = zx + k * climb + GRAZE;
+                if (zt > nearest) break;
+                const int a = X - k, b = X + k;
+                if ((a >= 0 && depth[a] >= zt) || (b < wide && depth[b] >= zt)) {
+                    visible = false;
+                    break;
+                }
+                if (a < 0 && b >= wide) break;
+            }
+        }
+        both[X] = visible;
+    }
+}
+
+// SightSpans: sight's buffers for the spans between neighbouring points.
+struct SightSpans {
+    double *shown, *inv_span;
+    int32_t *from, *to;
+};
+
 // sight: for one eye, the surface point each sub-sample sees that the other
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
 // are not a step) shows at Y + side * half(Y) to this eye and at
@@ -67,29 +231,46 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 // the nearest wins. Points the other eye cannot see are only noted.
 // Only the sub-samples from..to - 1 are wanted: the points that show there lie
 // at most reach sub-samples away.
-void sight(const float *z, const double *half, const uint8_t *both, int wide, float step, int side,
-           int from_x, int to_x, double reach, FineSighting *out) {
+void sight(const float *depth, const double *half, const uint8_t *both, int wide, int side,
+           int from_x, int to_x, double reach, SightSpans spans, FineSighting *out) {
     for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, false};
     const int first = std::max(0, int(from_x - (side > 0 ? reach : 0)) - 2);
     const int last = std::min(wide - 1, int(to_x + (side > 0 ? 0 : reach)) + 2);
+    // Where each point shows to this eye; then for each span from a point
+    // to the next, the wanted sub-samples it covers (none where it turns
+    // back) and one over its length. These loops vectorize, and leave the
+    // branches below little to do.
+    double *__restrict shown = spans.shown, *__restrict inv_span = spans.inv_span;
+    int32_t *__restrict span_from = spans.from, *__restrict span_to = spans.to;
+    for (int Y = first; Y <= last; ++Y) shown[Y] = Y + side * half[Y];
     for (int Y = first; Y < last; ++Y) {
-        if (std::fabs(z[Y + 1] - z[Y]) > step) continue;
-        const double a = Y + side * half[Y], b = Y + 1 + side * half[Y + 1];
-        if (!(b > a)) continue;
+        const double a = shown[Y], b = shown[Y + 1];
+        inv_span[Y] = 1 / (b - a);
         // From ceil(a), by truncation where a is positive, to b itself: the
-        // last point before a step shows too.
-        const int from = std::max(from_x, a <= 0 ? 0 : int(a) + (a > double(int(a))));
-        const double inv = 1 / (b - a);
-        for (int X = from; X <= b && X < to_x; ++X) {
+        // last point before a step shows too. Worked out in doubles, whose
+        // whole numbers are exact, so that every lane is of one width.
+        const double whole_a = double(int(a));
+        const double from = a <= 0 ? 0.0 : whole_a + (a > whole_a ? 1.0 : 0.0);
+        const double to = !(b > a) ? -2.0 : b < 0 ? -1.0 : double(int(b));
+        span_from[Y] = std::max(from_x, int(from));
+        span_to[Y] = std::min(to_x - 1, int(to));
+    }
+    for (int Y = first; Y < last; ++Y) {
+        const int from = span_from[Y], to = span_to[Y];
+        if (from > to) continue;
+        const float z0 = depth[Y], dz = depth[Y + 1] - z0;
+        if (std::fabs(dz) > GRAZE) continue; // a step, not a slope
+        const double a = shown[Y], inv = inv_span[Y], h0 = half[Y], dh = half[Y + 1] - h0;
+        const bool seen0 = both[Y], seen1 = both[Y + 1];
+        for (int X = from; X <= to; ++X) {
             const double f = (X - a) * inv;
             FineSighting &o = out[X];
-            if (!(f < 0.5 ? both[Y] : both[Y + 1])) {
+            if (!(f < 0.5 ? seen0 : seen1)) {
                 o.hidden = true;
                 continue;
             }
-            const float zs = float(z[Y] + f * (z[Y + 1] - z[Y]));
-            if (zs > o.z)
-                o = {X - side * 2 * (half[Y] + f * (half[Y + 1] - half[Y])), zs, o.hidden};
+            const float zs = float(z0 + f * dz);
+            if (zs > o.z) o = {X - side * 2 * (h0 + f * dh), zs, o.hidden};
         }
     }
 }
@@ -98,20 +279,21 @@ void sight(const float *z, const double *half, const uint8_t *both, int wide, fl
 // its two neighbours where both are settled; the nearer one alone where they
 // lie more than 1.5 texels apart (a break in the surface, not a slope).
 // False where neither is settled.
-inline bool coordinate_at(const double *u, const uint8_t *done, int wide, double p, double *at) {
+inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, double p,
+                          double *at) {
     if (!(p >= -1) || p >= wide) return false;
     const int a = p < 0 ? -1 : int(p);
-    const bool da = a >= 0 && done[a], db = a + 1 < wide && done[a + 1];
+    const bool left_done = a >= 0 && done[a], right_done = a + 1 < wide && done[a + 1];
     const double f = p - a;
-    if (da && db) {
-        if (std::fabs(u[a + 1] - u[a]) > 1.5)
-            *at = f < 0.5 ? u[a] : u[a + 1];
+    if (left_done && right_done) {
+        if (std::fabs(coord[a + 1] - coord[a]) > 1.5)
+            *at = f < 0.5 ? coord[a] : coord[a + 1];
         else
-            *at = u[a] + f * (u[a + 1] - u[a]);
+            *at = coord[a] + f * (coord[a + 1] - coord[a]);
         return true;
     }
-    if (!da && !db) return false;
-    *at = da ? u[a] : u[a + 1];
+    if (!left_done && !right_done) return false;
+    *at = left_done ? coord[a] : coord[a + 1];
     return true;
 }
 
@@ -122,8 +304,7 @@ inline bool coordinate_at(const double *u, const uint8_t *done, int wide, double
 //   lies nearer the middle takes the partner's coordinate, one texture width
 //   further out (with whole, the partner rounded to a whole sub-sample);
 // - any other sub-sample that sees a surface point is a root, and goes on
-//   from its inner neighbour by the texels a sub-sample spans there (the
-//   texture's width over the separation);
+//   from its inner neighbour by the texels a sub-sample spans there;
 // - a run that sees only points the other eye cannot see (beside a step)
 //   goes on from its far end's neighbour instead, on the surface behind it,
 //   so that it continues that surface: linked to the points that hide it, it
@@ -131,269 +312,205 @@ inline bool coordinate_at(const double *u, const uint8_t *done, int wide, double
 //   echo of it. Sub-samples that see no point at all (where the view passes
 //   the side of a step) go on from their inner neighbour, the nearer
 //   surface's edge.
-void texture_coordinates(const double *half, const FineSighting *by_right,
-                         const FineSighting *by_left, int wide, int t, int mid, double mid_coord,
-                         bool whole, double *u, uint8_t *done) {
-    std::fill(done, done + wide, uint8_t(0));
-    int gap[2] = {-1, -1}; // where the open run of hidden points began, each side
-    auto settle = [&](int X, int side) {
-        // side +1: right of the middle, the inner neighbour at X - 1.
-        const FineSighting &s = side > 0 ? by_right[X] : by_left[X];
-        const int inner = X - side;
-        const bool has_inner = inner >= 0 && inner < wide && done[inner];
-        const double rate = t / (2 * half[X]);
-        const double from_inner = has_inner ? u[inner] + side * rate : mid_coord;
-        int &open = gap[side > 0];
-        if (s.z < 0) {
-            u[X] = from_inner;
-            done[X] = 1;
-            if (!s.hidden)
-                open = -1;
-            else if (open < 0)
-                open = X;
-            return;
-        }
-        double at;
-        const bool nearer =
-            std::fabs(s.partner + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
-        // Whole pixels: a link between two pixels copies one exactly, as
-        // no colour read between two random dots matches either.
-        const double partner = whole && s.partner >= 0 ? double(int(s.partner + 0.5)) : s.partner;
-        if (nearer && coordinate_at(u, done, wide, partner, &at))
-            u[X] = at + side * t;
-        else
-            u[X] = from_inner;
+// settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
+// left) of the middle, whose inner neighbour is X - Side; open is where the
+// open run of hidden points on that side began (-1: none).
+template <int Side>
+inline void settle(const RowJob &job, const double *rate, const FineSighting *seen, bool whole,
+                   int X, double *coord, uint8_t *done, int *open) {
+    const int wide = job.wide;
+    const FineSighting &s = seen[X];
+    const int inner = X - Side;
+    const bool has_inner = (Side > 0 ? inner >= 0 : inner < wide) && done[inner];
+    const double from_inner = has_inner ? coord[inner] + Side * rate[X] : job.mid_coord;
+    if (s.z < 0) {
+        coord[X] = from_inner;
         done[X] = 1;
-        if (open >= 0) {
-            // A run of hidden points just closed on the surface they belong
-            // to: carry its coordinate back over them.
-            for (int k = X - side; k != open - side; k -= side)
-                u[k] = u[k + side] - side * t / (2 * half[k + side]);
-            open = -1;
-        }
-    };
-    for (int d = 0; mid + d < wide || mid - 1 - d >= 0; ++d) {
-        if (mid + d < wide) settle(mid + d, +1);
-        if (mid - 1 - d >= 0) settle(mid - 1 - d, -1);
+        if (!s.hidden)
+            *open = -1;
+        else if (*open < 0)
+            *open = X;
+        return;
+    }
+    double at;
+    const bool nearer = std::fabs(s.partner + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
+    // Whole pixels: a link between two pixels copies one exactly, as no
+    // colour read between two random dots matches either.
+    const double partner = whole && s.partner >= 0 ? double(int(s.partner + 0.5)) : s.partner;
+    if (nearer && coordinate_at(coord, done, wide, partner, &at))
+        coord[X] = at + Side * job.t;
+    else
+        coord[X] = from_inner;
+    done[X] = 1;
+    if (*open >= 0) {
+        // A run of hidden points just closed on the surface they belong to:
+        // carry its coordinate back over them.
+        for (int k = X - Side; k != *open - Side; k -= Side)
+            coord[k] = coord[k + Side] - Side * rate[k + Side];
+        *open = -1;
     }
 }
+
+void texture_coordinates(const RowJob &job, const double *rate, const FineSighting *by_right,
+                         const FineSighting *by_left, bool whole, double *coord, uint8_t *done) {
+    const int wide = job.wide, mid = job.mid;
+    std::fill(done, done + wide, uint8_t(0));
+    int open_right = -1, open_left = -1;
+    for (int d = 0; mid + d < wide || mid - 1 - d >= 0; ++d) {
+        if (mid + d < wide)
+            settle<+1>(job, rate, by_right, whole, mid + d, coord, done, &open_right);
+        if (mid - 1 - d >= 0)
+            settle<-1>(job, rate, by_left, whole, mid - 1 - d, coord, done, &open_left);
+    }
+}
+
+// texture_taps: where each sub-sample's four texels start in the softened
+// row (four floats a texel), and their weights, each a row of its own.
+// Coordinates stay positive (see mid_coord): wrapped by truncation, and put
+// right where rounding left them a period out. Without branches, so that
+// the loop vectorizes.
+void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
+                  float *__restrict weight) {
+    float *__restrict k0 = weight, *__restrict k1 = k0 + wide, *__restrict k2 = k1 + wide,
+                      *__restrict k3 = k2 + wide;
+    const double period = t, inv_t = 1.0 / t;
+    for (int X = 0; X < wide; ++X) {
+        double p = coord[X] - double(int(coord[X] * inv_t)) * period;
+        p += period * double(p < 0);
+        p -= period * double(p >= period);
+        const int i = std::min(int(p), t - 1);
+        const float f = float(p - i);
+        tap[X] = i * 4;
+        // Catmull-Rom: smooth across, and exact at whole texels.
+        k0[X] = f * (-0.5f + f * (1 - 0.5f * f));
+        k1[X] = 1 + f * f * (-2.5f + 1.5f * f);
+        k2[X] = f * (0.5f + f * (2 - 1.5f * f));
+        k3[X] = f * f * (-0.5f + 0.5f * f);
+    }
+}
+
+// soften_row: a texture row as floats, red, green, blue and a fourth unused
+// channel a texel, one texel before and two after it wrapped, so that every
+// tap lies in it.
+void soften_row(const uint8_t *src, int t, bool soften, float *soft) {
+    for (int i = -1; i < t + 2; ++i) {
+        const int j = (i + t) % t;
+        const uint8_t *b = src + size_t(j) * 3;
+        float *d = soft + size_t(i + 1) * 4;
+        d[3] = 0;
+        if (!soften) {
+            for (int k = 0; k < 3; ++k) d[k] = b[k];
+            continue;
+        }
+        // Shifted by fractions of a pixel, texture detail finer than a
+        // pixel aliases and the two eyes' images stop matching; a 1-2-1
+        // softening across keeps the shifts faithful.
+        const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
+                      *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
+        for (int k = 0; k < 3; ++k) d[k] = float(a[k] + 2 * b[k] + c[k]) * 0.25f;
+    }
+}
+
+// Texel: a texel's four floats as one value, which GCC and Clang keep in
+// one vector register and work on a lane at a time, each lane exactly as a
+// float alone.
+typedef float Texel __attribute__((vector_size(16)));
+
+inline Texel load_texel(const float *p) {
+    Texel v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// colour_row: the texture at each sub-sample's coordinate, averaged down to
+// the output pixel; N sub-samples a pixel.
+template <int N>
+void colour_row(const float *soft, const int32_t *tap, const float *weight, int wide, int width,
+                uint8_t *row) {
+    const float *k0 = weight, *k1 = k0 + wide, *k2 = k1 + wide, *k3 = k2 + wide;
+    const float inv_n = 1.0f / float(N);
+    for (int m = 0; m < width; ++m) {
+        Texel sum = {0, 0, 0, 0};
+        for (int q = m * N; q < m * N + N; ++q) {
+            const float *p = soft + tap[q];
+            sum += k0[q] * load_texel(p) + k1[q] * load_texel(p + 4) + k2[q] * load_texel(p + 8) +
+                   k3[q] * load_texel(p + 12);
+        }
+        for (int k = 0; k < 3; ++k)
+            row[m * 3 + k] = uint8_t(std::clamp(sum[k] * inv_n + 0.5f, 0.0f, 255.0f));
+    }
+}
+
+using ColourRow = void (*)(const float *, const int32_t *, const float *, int, int, uint8_t *);
+// colour_row for each oversample factor, so that each pixel's sub-samples
+// are a loop of known length.
+constexpr ColourRow COLOUR_ROWS[FINE_OVERSAMPLE_MAX] = {colour_row<1>, colour_row<2>, colour_row<3>,
+                                                        colour_row<4>, colour_row<5>, colour_row<6>,
+                                                        colour_row<7>, colour_row<8>};
 
 } // namespace
 
 void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
                const FineLayout &lay, int y0, int y1, uint8_t *out, FineScratch *scratch) {
-    const int n = opt.oversample;
-    const int w = lay.width, wide = w * n; // output and sub-sample widths
-    const int t = lay.separation;
-    const double mu = opt.depth;
-    FineScratch &sc = *scratch;
-    sc.col.resize(size_t(wide));
-    for (auto *v : {&sc.frac, &sc.z, &sc.reach}) v->resize(size_t(wide));
-    sc.half.resize(size_t(wide));
-    sc.coord.resize(size_t(wide));
-    sc.both.resize(size_t(wide));
-    sc.done.resize(size_t(wide));
-    sc.seen_left.resize(size_t(wide));
-    sc.seen_right.resize(size_t(wide));
-    sc.tap.resize(size_t(wide));
-    sc.weight.resize(size_t(wide) * 4);
-
-    // Where each sub-sample falls, the same in every row. The sub-sample X
-    // stands at output column (X + 0.5) / n - 0.5, and at map column that
-    // minus map_left; depth is linear between map samples and far outside
-    // the map (col -1).
-    for (int X = 0; X < wide; ++X) {
-        double d = (X + 0.5) / n - 0.5 - lay.map_left;
-        int i = -1;
-        double f = 0;
-        if (d < -0.5 || d >= map.width - 0.5)
-            i = -1;
-        else if (d <= 0)
-            i = 0;
-        else if (d >= map.width - 1)
-            i = map.width - 1;
-        else
-            i = int(d), f = d - i;
-        sc.col[size_t(X)] = i;
-        sc.frac[size_t(X)] = float(f);
-    }
-    // The sub-samples over the map, the others far.
-    int inside_from = 0, inside_to = wide;
-    while (inside_from < wide && sc.col[size_t(inside_from)] < 0) ++inside_from;
-    while (inside_to > inside_from && sc.col[size_t(inside_to - 1)] < 0) --inside_to;
-
-    // Neighbouring samples further apart than this are two surfaces, not one
-    // steep one: no slope is drawn between them.
-    const int step_max = FINE_NEAR / 8;
-    const float inv_near = 1.0f / FINE_NEAR;
-    const float graze = float(step_max) * inv_near; // how far a step must rise over a ray to hide
-    float *zz = sc.z.data(), *reach = sc.reach.data();
-    double *hf = sc.half.data(), *u = sc.coord.data();
-    uint8_t *both = sc.both.data(), *done = sc.done.data();
-    FineSighting *by_right = sc.seen_right.data(), *by_left = sc.seen_left.data();
+    RowJob job;
+    job.n = opt.oversample;
+    job.width = lay.width;
+    job.wide = lay.width * job.n;
+    job.t = lay.separation;
+    job.mu = opt.depth;
+    job.cross_eyed = opt.cross_eyed;
+    const int n = job.n, w = job.width, wide = job.wide, t = job.t;
+    FineScratch &buf = *scratch;
+    for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
+    for (auto *v : {&buf.half, &buf.rate, &buf.coord, &buf.shown, &buf.inv_span})
+        v->resize(size_t(wide));
+    for (auto *v : {&buf.both, &buf.done}) v->resize(size_t(wide));
+    for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
+    buf.seen_left.resize(size_t(wide));
+    buf.seen_right.resize(size_t(wide));
+    buf.weight.resize(size_t(wide) * 4);
+    buf.soft.resize(size_t(t + 3) * 4);
+    place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
     // The middle of the picture, where the texture shows undistorted; the far
     // plane shows texture column (m + w / 2) mod t at output column m.
-    const int mid = wide / 2;
+    job.mid = wide / 2;
     // Whole periods added so that every coordinate stays positive: they
     // change no colour, and coordinates fall from the middle by at most
     // 2.5 texels a pixel (a separation of at least 0.4 t).
-    const double mid_coord = (mid + 0.5) / n - 0.5 + w / 2 + double(t) * (2 + 2 * w / t);
-    const double inv_t = 1.0 / t;
+    job.mid_coord = (job.mid + 0.5) / n - 0.5 + w / 2 + double(t) * (2 + 2 * w / t);
+    const ColourRow colour = COLOUR_ROWS[n - 1];
 
-    const uint16_t *last = nullptr; // the map row whose coordinates sc.coord holds
+    const uint16_t *last = nullptr; // the map row whose links the scratch holds
     for (int y = y0; y < y1; ++y) {
         uint8_t *row = out + size_t(y) * size_t(w) * 3;
         if (y < lay.strip) {
             guide_row(lay, y, row);
             continue;
         }
-        const int my = y - lay.strip;
-        const uint16_t *mz = map.z + size_t(my) * size_t(map.width);
-        // A map row equal to the one before gives the same coordinates.
-        if (!last || !std::equal(mz, mz + map.width, last)) {
-            last = mz;
-            float zmax = 0;
-            std::fill(zz, zz + inside_from, 0.0f);
-            std::fill(zz + inside_to, zz + wide, 0.0f);
-            // Without branches: where f is 0 the second sample adds exactly
-            // nothing, so it may be any sample of the row.
-            for (int X = inside_from; X < inside_to; ++X) {
-                const int i = sc.col[size_t(X)], j = std::min(i + 1, map.width - 1);
-                const float f0 = sc.frac[size_t(X)];
-                const int z0 = mz[i], jump = mz[j] - z0;
-                const float f = std::abs(jump) > step_max ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
-                const float v = (float(z0) + f * float(jump)) * inv_near;
-                zz[X] = v;
-                zmax = std::max(zmax, v);
-            }
-            // Half the separation at each sub-sample, in sub-samples.
-            const double scale = n * t;
-            if (opt.cross_eyed)
-                for (int X = 0; X < wide; ++X) {
-                    const double zs = 1 - zz[X];
-                    hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
-                }
-            else
-                for (int X = 0; X < wide; ++X) {
-                    const double zs = zz[X];
-                    hf[X] = scale * (1 - mu * zs) / (2 - mu * zs);
-                }
-
-            // A quick bound for the test below: with the slowest climb any ray
-            // can have, how high the surface reaches over a ray from X towards
-            // either side. Where that stays below the point, the point is seen.
-            const float slow = float((2 - mu) / (mu * t * n));
-            reach[wide - 1] = -1;
-            // Written as branches, which break the chain from one sub-sample
-            // to the next wherever the surface itself sets the reach
-            // (std::max would take the depth too when both are equal).
-            for (int X = wide - 2; X >= 0; --X) {
-                const float r = reach[X + 1], at = zz[X + 1];
-                if (at < r) [[unlikely]]
-                    reach[X] = r - slow;
-                else
-                    reach[X] = at - slow;
-            }
-            float reach_left = -1;
-            for (int X = 0; X < wide; ++X) {
-                if (X > 0) {
-                    if (zz[X - 1] < reach_left) [[unlikely]]
-                        reach_left = reach_left - slow;
-                    else
-                        reach_left = zz[X - 1] - slow;
-                }
-                // Hidden-surface removal: follow the rays from the point towards
-                // both eyes; where the surface rises above either ray, one eye
-                // cannot see the point. The rays climb by (2 - mu z) / (mu t)
-                // depth a pixel; past the row's nearest point nothing can block
-                // them. A ray that only grazes a step (passes less than
-                // step_max below its top) still sees: the points it leaves
-                // linked keep the far side of a step whole up to the edge,
-                // which a decoder finds far more cleanly.
-                const double zx = zz[X];
-                bool visible = true;
-                if (reach_left >= zx + graze || reach[X] >= zx + graze) {
-                    const double climb = (2 - mu * zx) / (mu * t * n);
-                    for (int k = 1;; ++k) {
-                        const double zt = zx + k * climb + graze;
-                        if (zt > zmax) break;
-                        const int a = X - k, b = X + k;
-                        if ((a >= 0 && zz[a] >= zt) || (b < wide && zz[b] >= zt)) {
-                            visible = false;
-                            break;
-                        }
-                        if (a < 0 && b >= wide) break;
-                    }
-                }
-                both[X] = visible;
-            }
+        const int map_y = y - lay.strip;
+        const uint16_t *map_row = map.z + size_t(map_y) * size_t(map.width);
+        if (!last || !std::equal(map_row, map_row + map.width, last)) {
+            last = map_row;
+            const float nearest = depth_row(job, map_row, map.width, buf.col.data(),
+                                            buf.frac.data(), buf.depth.data());
+            half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
+            visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
             // right eye sees, left of it from the left eye.
-            sight(zz, hf, both, wide, graze, +1, mid - 1, wide, n * t / 2.0 + 1, by_right);
-            sight(zz, hf, both, wide, graze, -1, 0, mid + 1, n * t / 2.0 + 1, by_left);
-            texture_coordinates(hf, by_right, by_left, wide, t, mid, mid_coord, n == 1, u, done);
-            // The texture taps and their weights, the same for every row
-            // these coordinates serve.
-            // Coordinates stay positive (see mid_coord): wrapped by
-            // truncation, and put right where rounding left them a period
-            // out. Without branches, so that the loop vectorizes.
-            int32_t *__restrict tap = sc.tap.data();
-            float *__restrict k0 = sc.weight.data(), *__restrict k1 = k0 + wide,
-                              *__restrict k2 = k1 + wide, *__restrict k3 = k2 + wide;
-            const double *__restrict coord = u;
-            const double period = t;
-            for (int X = 0; X < wide; ++X) {
-                double p = coord[X] - double(int(coord[X] * inv_t)) * period;
-                p += period * double(p < 0);
-                p -= period * double(p >= period);
-                const int i = std::min(int(p), t - 1);
-                const float f = float(p - i);
-                tap[X] = i * 3;
-                // Catmull-Rom: smooth across, and exact at whole texels.
-                k0[X] = f * (-0.5f + f * (1 - 0.5f * f));
-                k1[X] = 1 + f * f * (-2.5f + 1.5f * f);
-                k2[X] = f * (0.5f + f * (2 - 1.5f * f));
-                k3[X] = f * f * (-0.5f + 0.5f * f);
-            }
+            const double reach = n * t / 2.0 + 1;
+            const SightSpans spans = {buf.shown.data(), buf.inv_span.data(), buf.span_from.data(),
+                                      buf.span_to.data()};
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid - 1, wide,
+                  reach, spans, buf.seen_right.data());
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid + 1,
+                  reach, spans, buf.seen_left.data());
+            texture_coordinates(job, buf.rate.data(), buf.seen_right.data(), buf.seen_left.data(),
+                                n == 1, buf.coord.data(), buf.done.data());
+            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.weight.data());
         }
-        // The texture row, one texel before and two after it wrapped, so
-        // that every tap lies in it.
-        const uint8_t *src = tex.rgb + size_t(my % tex.height) * size_t(tex.width) * 3;
-        std::vector<float> &soft = sc.soft;
-        soft.resize(size_t(t + 3) * 3);
-        for (int i = -1; i < t + 2; ++i) {
-            const int j = (i + t) % t;
-            const uint8_t *b = src + size_t(j) * 3;
-            float *d = &soft[size_t(i + 1) * 3];
-            if (n == 1) {
-                for (int k = 0; k < 3; ++k) d[k] = b[k];
-                continue;
-            }
-            // Shifted by fractions of a pixel, texture detail finer than a
-            // pixel aliases and the two eyes' images stop matching; a 1-2-1
-            // softening across keeps the shifts faithful.
-            const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
-                          *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
-            for (int k = 0; k < 3; ++k) d[k] = float(a[k] + 2 * b[k] + c[k]) * 0.25f;
-        }
-        // Colours: the texture at each sub-sample's coordinate, averaged down
-        // to the output pixel.
-        const float *own = soft.data(), *k0 = sc.weight.data(), *k1 = k0 + wide, *k2 = k1 + wide,
-                    *k3 = k2 + wide;
-        const int32_t *tap = sc.tap.data();
-        const float inv_n = 1.0f / float(n);
-        for (int m = 0; m < w; ++m) {
-            float r = 0, g = 0, b = 0;
-            for (int q = m * n; q < m * n + n; ++q) {
-                const float *p = own + tap[q];
-                r += k0[q] * p[0] + k1[q] * p[3] + k2[q] * p[6] + k3[q] * p[9];
-                g += k0[q] * p[1] + k1[q] * p[4] + k2[q] * p[7] + k3[q] * p[10];
-                b += k0[q] * p[2] + k1[q] * p[5] + k2[q] * p[8] + k3[q] * p[11];
-            }
-            row[m * 3] = uint8_t(std::clamp(r * inv_n + 0.5f, 0.0f, 255.0f));
-            row[m * 3 + 1] = uint8_t(std::clamp(g * inv_n + 0.5f, 0.0f, 255.0f));
-            row[m * 3 + 2] = uint8_t(std::clamp(b * inv_n + 0.5f, 0.0f, 255.0f));
-        }
+        soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,
+                   buf.soft.data());
+        colour(buf.soft.data(), buf.tap.data(), buf.weight.data(), wide, w, row);
     }
 }
 

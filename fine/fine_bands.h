@@ -4,10 +4,37 @@
 
 #include "fine/fine.h"
 
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
+
+// FineUnset: an allocator whose elements begin unset, so that a picture's
+// bytes are first written by the worker that draws their rows (its own page
+// faults, on its own processor) rather than cleared by one thread before.
+template <class T> struct FineUnset : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = FineUnset<U>;
+    };
+    FineUnset() = default;
+    template <class U> FineUnset(const FineUnset<U> &) {}
+    template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <class U, class... A> void construct(U *p, A &&...a) {
+        ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+    }
+};
+
+// FinePixels: a picture's bytes.
+using FinePixels = std::vector<uint8_t, FineUnset<uint8_t>>;
+// The same bytes as a plain vector holds.
+inline bool operator==(const FinePixels &a, const std::vector<uint8_t> &b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+}
+
 // FinePicture: a true-colour picture, rows top first, red, green, blue.
 struct FinePicture {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
+    FinePixels rgb;
 };
 
 // fine_render: the whole stereogram into pic; threads 0 means one a core,

@@ -7,7 +7,7 @@ set -euo pipefail
 secs=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVRINO_FUZZ_BUILD:-$root/build-fuzz}
-targets=(stereo image fine video frames) # fuzz/NAME/ holds fuzz_NAME and its corpus
+targets=(stereo image fine video frames stl ply obj gltf) # fuzz/NAME/ holds fuzz_NAME and its corpus
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVRINO_FUZZ=ON -DTAVRINO_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null

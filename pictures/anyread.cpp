@@ -59,7 +59,8 @@ PictureRead read_any(const char *name, Picture *k, const Picture *bg) {
     if (!background) { // a depth: the grey value, or a colour's luminance
         std::vector<uint8_t> d = image_depth8(im);
         PictureRead grey{fill(k, im.w, im.h, d.data(), ramp, 256)};
-        grey.grey = true;
+        ImageLook look = image_look(im);
+        grey.grey = true, grey.colour = look.colour, grey.shaped = look.shaped;
         return grey;
     }
     if (im.indexed) return {fill(k, im.w, im.h, im.index.data(), im.pal, im.ncolours)};

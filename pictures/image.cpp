@@ -3,15 +3,21 @@
 #include "pictures/bmp.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <libdeflate.h>
 #include <libimagequant.h>
 #include <new>
 #include <spng.h>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <turbojpeg.h>
 #include <unordered_map>
+#include <zlib.h>
 
 namespace {
 
@@ -565,16 +571,62 @@ std::vector<uint16_t> image_depth(const Image &im) {
     const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
     const uint8_t *s8 = im.px.data();
     auto at = [&](size_t i) -> uint32_t { return wide ? s16[i] : s8[i] * 257u; };
-    for (size_t i = 0; i < n; ++i) {
-        size_t p = i * size_t(c);
-        if (c <= 2)
-            d[i] = uint16_t(at(p));
-        else
-            d[i] = uint16_t((at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
-                             at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
-                            16);
+    const bool alpha = c == 2 || c == 4;
+    auto convert = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            size_t p = i * size_t(c);
+            uint32_t v = c <= 2 ? at(p)
+                                : (at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
+                                   at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
+                                      16;
+            // Over black: what is not there is far.
+            if (alpha) v = uint32_t((uint64_t(v) * at(p + size_t(c) - 1) + 32767u) / 65535u);
+            d[i] = uint16_t(v);
+        }
+    };
+    // A large map on every processor the process may use: its conversion is
+    // otherwise the one thread's while the others wait for it.
+    constexpr size_t SHARE_MIN = size_t(1) << 19; // pixels worth a thread
+    size_t shares = std::max<size_t>(1, std::min<size_t>(size_t(plat_cpus()), n / SHARE_MIN));
+    std::vector<std::thread> pool;
+    try {
+        for (size_t k = 1; k < shares; ++k)
+            pool.emplace_back(convert, n * k / shares, n * (k + 1) / shares);
+    } catch (...) {
     }
+    convert(0, n / shares);
+    for (auto &t : pool) t.join();
+    convert(n * (pool.size() + 1) / shares, n); // the shares no thread took
     return d;
+}
+
+ImageLook image_look(const Image &im) {
+    ImageLook look;
+    const int c = im.channels;
+    const size_t n = size_t(im.w) * size_t(im.h);
+    if (!n) return look;
+    const unsigned full = im.bits == 16 ? 65535 : 255;
+    auto grey8 = [&](unsigned v) { return im.bits == 16 ? (v * 255u + 32767u) / 65535u : v; };
+    size_t coloured = 0;
+    double moves = 0;
+    std::vector<uint8_t> d = image_depth8(im);
+    look.lo = 255, look.hi = 0;
+    for (int y = 0; y < im.h; ++y)
+        for (int x = 0; x < im.w; ++x) {
+            size_t i = size_t(y) * size_t(im.w) + size_t(x);
+            look.lo = std::min(look.lo, int(d[i])), look.hi = std::max(look.hi, int(d[i]));
+            if (x) moves += std::abs(int(d[i]) - int(d[i - 1]));
+            if (c >= 3) {
+                unsigned r = grey8(im.sample(x, y, 0)), g = grey8(im.sample(x, y, 1)),
+                         b = grey8(im.sample(x, y, 2));
+                // Beyond the noise of a grey picture saved as colour (JPEG).
+                if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++coloured;
+            }
+            if ((c == 2 || c == 4) && im.sample(x, y, c - 1) < full) look.shaped = true;
+        }
+    look.colour = coloured * 1000 >= n;
+    if (im.w > 1) look.contrast = moves / (double(im.w - 1) * im.h);
+    return look;
 }
 
 std::vector<uint8_t> image_depth8(const Image &im) {
@@ -769,34 +821,201 @@ uint32_t per_metre(double dpi) {
     return uint32_t(std::lround(dpi / 0.0254));
 }
 
+// The PNG writer. Rows are filtered with one fixed filter (Up for colour,
+// whose rows resemble the rows above them; None for palette indices) rather
+// than every filter tried on every row, and compressed by libdeflate at its
+// fastest level: together a fraction of the time of libspng's choice, in
+// files of about the same size, since a stereogram's repeats lie within a
+// row. The rows are cut into bands compressed on as many processors as the
+// process may use, and joined into the one stream PNG wants.
+
+constexpr size_t PNG_BAND = size_t(1) << 18; // bytes of rows compressed as one
+constexpr size_t IDAT_MAX = size_t(1) << 20; // the data of one IDAT chunk at most
+
+void put32(std::vector<uint8_t> &o, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    o.insert(o.end(), b, b + 4);
+}
+
+// chunk: a PNG chunk of type and n bytes of data, with its length and CRC.
+void chunk(std::vector<uint8_t> &o, const char *type, const uint8_t *data, size_t n) {
+    put32(o, uint32_t(n));
+    size_t at = o.size();
+    o.insert(o.end(), type, type + 4);
+    if (n) o.insert(o.end(), data, data + n);
+    put32(o, uint32_t(libdeflate_crc32(0, o.data() + at, n + 4)));
+}
+
+// Band: rows first..last of the picture, filtered and then deflated.
+struct Band {
+    int first, last;
+    std::vector<uint8_t> deflated; // a raw deflate stream; joined, it goes on
+    uint32_t adler = 1;            // of the filtered rows
+    bool ok = false;
+};
+
+// final_block: where the last block of a raw deflate stream begins and the
+// whole ends, in bits; false for a stream that is not one. libdeflate ends
+// each stream with a final block at a bit position it does not say: inflate
+// stops at every block so that the position can be read.
+bool final_block(const std::vector<uint8_t> &s, size_t *header, size_t *end) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return false;
+    std::vector<uint8_t> sink(size_t(1) << 16);
+    z.next_in = const_cast<uint8_t *>(s.data());
+    z.avail_in = uInt(s.size());
+    bool found = false;
+    *header = 0;
+    for (;;) {
+        z.next_out = sink.data();
+        z.avail_out = uInt(sink.size());
+        int r = inflate(&z, Z_BLOCK);
+        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) break;
+        size_t bit = size_t(z.next_in - s.data()) * 8 - size_t(z.data_type & 63);
+        if (z.data_type & 128) {    // at the end of a block
+            if (z.data_type & 64) { // the final one
+                *end = bit, found = true;
+                break;
+            }
+            *header = bit; // where the next block begins
+        }
+        if (r == Z_STREAM_END || (r == Z_BUF_ERROR && z.avail_out)) break;
+    }
+    inflateEnd(&z);
+    return found;
+}
+
+// Deflater: one thread's compressor and filtered rows, kept from band to band.
+struct Deflater {
+    libdeflate_compressor *c = libdeflate_alloc_compressor(1);
+    std::vector<uint8_t> rows;
+    ~Deflater() { libdeflate_free_compressor(c); }
+};
+
+// deflate_band: filters and compresses one band; a band that is not the last
+// is made to go on: its final block marked not final and followed by an
+// empty stored block, which ends it on a whole byte.
+void deflate_band(Deflater &d, Band &b, const uint8_t *px, size_t stride, uint8_t filter,
+                  bool last) {
+    try {
+        libdeflate_compressor *c = d.c;
+        if (!c) return;
+        size_t n = size_t(b.last - b.first) * (stride + 1);
+        std::vector<uint8_t> &rows = d.rows;
+        rows.resize(n);
+        for (int y = b.first; y < b.last; ++y) {
+            uint8_t *o = rows.data() + size_t(y - b.first) * (stride + 1);
+            const uint8_t *r = px + size_t(y) * stride;
+            o[0] = y ? filter : 0; // Up over the first row is None
+            if (o[0])
+                for (size_t i = 0; i < stride; ++i) o[1 + i] = uint8_t(r[i] - r[i - stride]);
+            else
+                std::memcpy(o + 1, r, stride);
+        }
+        b.adler = libdeflate_adler32(1, rows.data(), n);
+        b.deflated.resize(libdeflate_deflate_compress_bound(c, n) + 8);
+        size_t got =
+            libdeflate_deflate_compress(c, rows.data(), n, b.deflated.data(), b.deflated.size());
+        if (!got) return;
+        b.deflated.resize(got);
+        if (!last) {
+            size_t header, end;
+            if (!final_block(b.deflated, &header, &end)) return;
+            b.deflated[header / 8] &= uint8_t(~(1u << (header % 8)));
+            // Three zero bits (a stored block, not final) after the end, the
+            // rest of that byte, then its length 0 and the length's complement.
+            b.deflated.resize((end + 3 + 7) / 8, 0);
+            if (end % 8) b.deflated[end / 8] &= uint8_t((1u << (end % 8)) - 1);
+            const uint8_t empty[4] = {0, 0, 0xff, 0xff};
+            b.deflated.insert(b.deflated.end(), empty, empty + 4);
+        }
+        b.ok = true;
+    } catch (const std::bad_alloc &) {
+    }
+}
+
 Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
                   const uint8_t pal[][3], int ncolours, double dpi = 0) {
-    Spng s(SPNG_CTX_ENCODER);
-    if (!s.c) return PICTURE_MEMORY;
-    spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
-    spng_ihdr ih{uint32_t(w), uint32_t(h), 8, uint8_t(type), 0, 0, 0};
-    if (spng_set_ihdr(s.c, &ih)) return PICTURE_WRITE;
-    if (type == SPNG_COLOR_TYPE_INDEXED) {
-        spng_plte plte{};
-        plte.n_entries = uint32_t(ncolours < 1 ? 1 : ncolours);
-        for (int i = 0; i < ncolours; ++i)
-            plte.entries[i].red = pal[i][0], plte.entries[i].green = pal[i][1],
-            plte.entries[i].blue = pal[i][2];
-        if (spng_set_plte(s.c, &plte)) return PICTURE_WRITE;
+    const bool indexed = type == 3;
+    const size_t stride = size_t(w) * (indexed ? 1 : 3);
+    const uint8_t filter = indexed ? 0 : 2;
+    std::vector<uint8_t> file;
+    try {
+        // Bands of whole rows of about PNG_BAND bytes, the same on every
+        // machine so that the file is too, taken in turn by the workers.
+        const int band_rows = int(std::max<size_t>(1, PNG_BAND / stride));
+        const int nbands = (h + band_rows - 1) / band_rows;
+        std::vector<Band> bands(static_cast<size_t>(nbands));
+        for (int i = 0; i < nbands; ++i)
+            bands[size_t(i)].first = i * band_rows,
+            bands[size_t(i)].last = std::min(h, (i + 1) * band_rows);
+        std::atomic<int> next{0};
+        auto work = [&] {
+            try {
+                Deflater d;
+                for (int i; (i = next.fetch_add(1)) < nbands;)
+                    deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
+            } catch (const std::bad_alloc &) {
+            }
+        };
+        std::vector<std::thread> pool;
+        try { // where no thread starts, this one does the bands left
+            for (int i = 1; i < std::min(plat_cpus(), nbands); ++i) pool.emplace_back(work);
+        } catch (...) {
+        }
+        work();
+        for (auto &t : pool) t.join();
+        // A worker that found no memory (each thread may get a heap of its
+        // own) leaves its band to this thread, which needs little.
+        Deflater d;
+        for (int i = 0; i < nbands; ++i)
+            if (!bands[size_t(i)].ok)
+                deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
+
+        size_t total = 2 + 4;
+        uint32_t adler = 1; // of all the filtered rows
+        for (const Band &b : bands) {
+            if (!b.ok) return PICTURE_MEMORY;
+            total += b.deflated.size();
+            size_t n = size_t(b.last - b.first) * (stride + 1);
+            adler =
+                &b == &bands[0] ? b.adler : uint32_t(adler32_combine(adler, b.adler, z_off_t(n)));
+        }
+        file.reserve(total + total / IDAT_MAX * 12 + 1024);
+        static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        file.insert(file.end(), SIGNATURE, SIGNATURE + 8);
+        std::vector<uint8_t> head;
+        put32(head, uint32_t(w)), put32(head, uint32_t(h));
+        const uint8_t rest[5] = {8, uint8_t(type), 0, 0, 0};
+        head.insert(head.end(), rest, rest + 5);
+        chunk(file, "IHDR", head.data(), head.size());
+        if (indexed) {
+            std::vector<uint8_t> plte;
+            for (int i = 0; i < std::max(1, ncolours); ++i)
+                plte.insert(plte.end(), pal[i], pal[i] + 3);
+            chunk(file, "PLTE", plte.data(), plte.size());
+        }
+        if (dpi > 0) { // the resolution, so that the picture prints at its true size
+            std::vector<uint8_t> phys;
+            put32(phys, per_metre(dpi)), put32(phys, per_metre(dpi));
+            phys.push_back(1); // a metre
+            chunk(file, "pHYs", phys.data(), phys.size());
+        }
+        // The zlib stream: its header (the fastest level), the bands, the checksum.
+        std::vector<uint8_t> stream = {0x78, 0x01};
+        stream.reserve(total);
+        for (Band &b : bands) {
+            stream.insert(stream.end(), b.deflated.begin(), b.deflated.end());
+            std::vector<uint8_t>().swap(b.deflated);
+        }
+        put32(stream, adler);
+        for (size_t at = 0; at < stream.size(); at += IDAT_MAX)
+            chunk(file, "IDAT", stream.data() + at, std::min(IDAT_MAX, stream.size() - at));
+        chunk(file, "IEND", nullptr, 0);
+    } catch (const std::bad_alloc &) {
+        return PICTURE_MEMORY;
     }
-    if (dpi > 0) {
-        spng_phys phys{per_metre(dpi), per_metre(dpi), 1}; // 1: a metre
-        if (spng_set_phys(s.c, &phys)) return PICTURE_WRITE;
-    }
-    size_t len = size_t(w) * size_t(h) * (type == SPNG_COLOR_TYPE_INDEXED ? 1 : 3);
-    if (spng_encode_image(s.c, px, len, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE)) return PICTURE_MEMORY;
-    size_t n;
-    int err;
-    void *out = spng_get_png_buffer(s.c, &n, &err);
-    if (!out) return PICTURE_MEMORY;
-    Refusal r = image_replace(name, static_cast<const uint8_t *>(out), n);
-    std::free(out);
-    return r;
+    return image_replace(name, file.data(), file.size());
 }
 
 // bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.

@@ -77,11 +77,22 @@ bool image_announced(const uint8_t *data, size_t n, long *w, long *h);
 constexpr uint32_t IMAGE_LUMA[3] = {19595, 38470, 7471};
 
 // image_depth: 0 (far) to 65535 (near) a pixel, top row first: the grey
-// value, or the luminance of a colour (IMAGE_LUMA); alpha is ignored; 8-bit
-// values v become v * 257.
+// value, or the luminance of a colour (IMAGE_LUMA), as if the picture lay
+// over black: a transparent pixel is far, a translucent one scaled by its
+// alpha; 8-bit values v become v * 257.
 std::vector<uint16_t> image_depth(const Image &im);
 // image_depth8: image_depth rounded to 0 to 255 (v * 255 / 65535).
 std::vector<uint8_t> image_depth8(const Image &im);
+// ImageLook: what a picture suggests it is, for the batch tool's warnings.
+struct ImageLook {
+    bool colour = false;  // some pixels (one in a thousand) far from grey
+    bool shaped = false;  // some pixels less than opaque
+    double contrast = 0;  // mean difference of neighbours across, in 8-bit greys
+    int lo = 0, hi = 0;   // the least and the largest depth (image_depth8)
+};
+// image_look: how im looks: a texture is often colourful and busy, a depth
+// map grey and smooth.
+ImageLook image_look(const Image &im);
 // image_rgb: the picture as 8-bit RGB, top row first; grey repeated in the
 // three channels, 16-bit samples rounded (v * 255 / 65535), alpha dropped.
 std::vector<uint8_t> image_rgb(const Image &im);

@@ -45,6 +45,8 @@ struct PictureRead {
     int w = 0, h = 0;  // after PICTURE_TOO_BIG and PICTURE_EMPTY: the sizes the file announced
     bool grey = false; // a depth map that took its grey values or luminance as
                        // indices (it was no palette BMP)
+    bool colour = false; // such a map was in colour (its luminance taken)
+    bool shaped = false; // such a map had transparent pixels (taken as far)
 };
 
 // refusal_text: the English sentence saying why, a printf format whose first

@@ -38,9 +38,16 @@ std::string console_last_line() {
     return end == std::string::npos ? std::string() : console_tail.substr(0, end + 1);
 }
 
-// host_name: the UTF-8 name for a CP866 name; empty names stay empty.
+static bool as_given = false; // names are the system's own bytes, not CP866
+
+void plat_names_as_given() {
+    as_given = true;
+}
+
+// host_name: the UTF-8 name for a CP866 name, or the name itself when names
+// are taken as given; empty names stay empty.
 static std::string host_name(const char *name) {
-    return cp866_to_utf8(name);
+    return as_given ? std::string(name) : cp866_to_utf8(name);
 }
 
 // fold: a CP866 byte in small letters (Latin, Cyrillic, Ё and the other pairs).
@@ -79,6 +86,7 @@ static int open_regular(const std::string &n) {
 // folder whose name equals the CP866 name but for letter case; empty if none.
 static std::string case_match(const char *name) {
     std::string want = name;
+    if (as_given && !utf8_to_cp866(name, &want)) return {}; // not an 8.3 name anyway
     DIR *d = opendir(".");
     if (!d) return {};
     std::vector<std::string> found;
@@ -348,7 +356,7 @@ int plat_replace(const char *target, const void *buf, long n) {
 int plat_replace_parts(const char *target, const PlatPart *parts, int count) {
     last_errno = 0;
     std::string t = host_name(target);
-    if (t.empty()) return -1; // a name CP866 cannot spell: no system error to give
+    if (t.empty()) return -1; // an empty name, or one CP866 cannot spell: no system error
     // Beside its target, so that the rename stays within one file system.
     size_t slash = t.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : t.substr(0, slash + 1);

@@ -74,6 +74,11 @@ void plat_console(const char *cp866);
 
 // ---- files (shared); names are CP866 bytes in the current folder ----------------
 
+// plat_names_as_given: from now on the file services take names as the
+// system spells them (the bytes of a command line), not as CP866: the batch
+// tool's, whose names come from the user and go back to the user unchanged.
+void plat_names_as_given();
+
 // plat_open: opens a regular file for reading, never blocking; a handle, or
 // -1 (also for a FIFO, a device or a folder).
 int plat_open(const char *name);

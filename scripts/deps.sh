@@ -11,8 +11,9 @@
 set -euo pipefail
 run=(build-essential cmake pkg-config gettext zlib1g-dev
   libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
-  libspng-dev libturbojpeg0-dev libimagequant-dev
-  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libgif-dev libwebp-dev)
+  libspng-dev libturbojpeg0-dev libimagequant-dev libdeflate-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libgif-dev libwebp-dev
+  libtinyobjloader-dev libassimp-dev)
 test=(libgtest-dev googletest libbenchmark-dev python3
   xvfb xdotool x11-apps x11-utils imagemagick netpbm python3-pil weston openbox util-linux
   strace ffmpeg)

@@ -6,6 +6,7 @@
 #include "stereo/viewer.h"
 #include "ui/graph.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -35,6 +36,14 @@ int x0, y0;  // screen position of output pixel (0, 0)
 // headers now, the rows once the sizes have passed.
 static PictureRead bmp_only(const char *name, Picture *k, const Picture *) {
     return {bmp_open(name, k)};
+}
+
+// row_max: the largest of n bytes. A function of its own, so that the
+// compiler takes the maximum many bytes at a time whatever the caller holds.
+[[gnu::noinline]] static uint8_t row_max(const uint8_t *p, int n) {
+    uint8_t m = 0;
+    for (int i = 0; i < n; ++i) m = p[i] > m ? p[i] : m;
+    return m;
 }
 
 // build_row: builds output row y in bac[h .. h + wout - 1] from BACKGROUND row y
@@ -81,7 +90,7 @@ SynthResult synth(const SynthJob &job) {
     bmp_palette(b);
     r = reader(job.depth, &d, &b);
     if (r.why != PICTURE_OK) return fail(EXIT_DEPTH, r);
-    res.why.grey = r.grey;
+    res.why.grey = r.grey, res.why.colour = r.colour, res.why.shaped = r.shaped;
     depth_picture = &d;
     gor = d.gor, vert = d.vert;
     found.gor = gor, found.vert = vert;
@@ -106,7 +115,7 @@ SynthResult synth(const SynthJob &job) {
     uint8_t max_depth = 0; // the largest depth index, for the batch tool's warning
     for (int y = 0; y < vert; ++y) {
         const uint8_t *d = bmp_row(*depth_picture, y);
-        for (int m = 0; m < gor; ++m) max_depth = d[m] > max_depth ? d[m] : max_depth;
+        max_depth = std::max(max_depth, row_max(d, gor));
         // A row off the screen is built once, when the file takes it.
         if (!on_screen(y)) continue;
         build_row(y);

@@ -54,7 +54,8 @@ const GUIDE = {
       'On a phone a tap is a click; tap a name field for the keyboard.',
       '<b>Make a stereogram of your own picture</b>: "Make a stereogram (Studio)" at the top. ' +
       'Give it a grey depth map (white near, black far; a PNG or JPEG, or one of its ready ' +
-      'maps) and a texture such as a photo, or random dots; it scales big pictures itself, ' +
+      'maps), or type words as its "Text" and it raises them with a rounded bevel; and a ' +
+      'texture such as a photo, or random dots; it scales big pictures itself, ' +
       'draws with the finer method of tavrino-convert --fine, shows the stereogram as you ' +
       'change the settings, full screen at 1:1 on a tap, and keeps it until "Clear my files". ' +
       'Under Film it makes a WebM video or a looping GIF: of depth frames given together, or ' +
@@ -88,7 +89,7 @@ const GUIDE = {
       'На телефоне касание - это щелчок; коснитесь поля имени, чтобы открыть клавиатуру.',
       '<b>Стереограмма из своей картинки</b>: "Сделать стереограмму (Студия)" вверху. Дайте ' +
       'ей серую карту глубины (белое близко, черное далеко; PNG или JPEG, или одну из готовых) ' +
-      'и узор, например фотографию, или случайные точки; большие картинки она уменьшает сама, ' +
+      'или наберите слова в ее "Тексте", и она поднимет их со скругленным скосом; и узор, например фотографию, или случайные точки; большие картинки она уменьшает сама, ' +
       'строит точным способом tavrino-convert --fine, показывает стереограмму при каждом ' +
       'изменении настроек, по касанию во весь экран в масштабе 1:1, и хранит ее до "Удалить ' +
       'мои файлы". В разделе "Фильм" она делает видео WebM или повторяющийся GIF: из кадров ' +
@@ -171,7 +172,16 @@ const WORDS = {
     studioFolder: "The folder's pictures",
     studioGallery: 'Ready depth maps',
     gallery: { heart: 'Heart', face: 'Face', torus: 'Torus', stairs: 'Stairs',
-               pyramid: 'Pyramid', ripples: 'Ripples', flower: 'Flower' },
+               pyramid: 'Pyramid', ripples: 'Ripples', flower: 'Flower', word: 'A word' },
+    galleryWord: 'Hello',
+    studioText: 'Text: words as the depth map',
+    studioWords: 'Words (several lines allowed)',
+    studioFontSize: 'Font size in pixels (empty: the words fill the map)',
+    studioBevel: 'Bevel in pixels: how far the letters\' shoulders round (empty: 60% of the ' +
+                 'half-stroke)',
+    studioTextName: (w, h) => `Text, ${w} x ${h}`,
+    studioTextEmpty: 'Type some words: the Studio keeps the map it had.',
+    studioTextFitsNot: 'The words fit the map at no legible size: the Studio keeps the map it had.',
     studioPng: 'Download PNG',
     studioDepthPic: 'Depth picture (white near, black far)',
     studioTexture: 'Texture',
@@ -277,7 +287,16 @@ const WORDS = {
     studioFolder: 'Картинки папки',
     studioGallery: 'Готовые карты глубины',
     gallery: { heart: 'Сердце', face: 'Лицо', torus: 'Тор', stairs: 'Лестница',
-               pyramid: 'Пирамида', ripples: 'Круги на воде', flower: 'Цветок' },
+               pyramid: 'Пирамида', ripples: 'Круги на воде', flower: 'Цветок', word: 'Слово' },
+    galleryWord: 'Привет',
+    studioText: 'Текст: слова как карта глубины',
+    studioWords: 'Слова (можно в несколько строк)',
+    studioFontSize: 'Размер шрифта в точках (пусто: слова заполняют карту)',
+    studioBevel: 'Скос в точках: на сколько скруглены плечи букв (пусто: 60% полуширины ' +
+                 'штриха)',
+    studioTextName: (w, h) => `Текст, ${w} x ${h}`,
+    studioTextEmpty: 'Введите слова: в Студии осталась прежняя карта.',
+    studioTextFitsNot: 'Слова не помещаются на карту разборчиво: в Студии осталась прежняя карта.',
     studioPng: 'Скачать PNG',
     studioDepthPic: 'Карта глубины (белое близко, черное далеко)',
     studioTexture: 'Узор',

@@ -1,6 +1,7 @@
 // The Studio: the fine renderer on the page, for people who want a
 // stereogram without the old program. A depth picture and a texture (or
-// random dots) in, the options beside, the preview redrawn on each change
+// random dots) in, or words raised as the depth (the Text source), the
+// options beside, the preview redrawn on each change
 // by a pool of workers that split its rows, and a PNG whose pixels are those
 // of tavrino-convert --fine with the same options. It takes pictures from
 // the folder, the files added, its gallery or a drop; scales big ones
@@ -17,10 +18,16 @@ const PIXELS_MAX = 16 << 20; // larger maps are scaled to fit: each worker holds
 const TEXTURE_MIN = 32, TEXTURE_MAX = 1024; // the renderer's texture widths (fine/fine.h)
 const GALLERY = ['heart', 'face', 'torus', 'stairs', 'pyramid', 'ripples', 'flower'];
 const ZOOM_MIN = 0.25, ZOOM_MAX = 8;
+const TEXT_SIZE = [1280, 720]; // the words' map when no depth map gives one
+const TEXT_REF_EM = 256;       // the em the words are measured at before they are fitted
+const TEXT_EM_MIN = 8;         // the smallest letters made to fill a map (SCENE_TEXT_SIZE_MIN)
+const TEXT_FONT = 'sans-serif';
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 
 let workers = [];
-let depthPic = null, texturePic = null; // {w, h, rgba}, as decoded (a map scaled to fit)
+// The pictures as decoded, {w, h, rgba} (a map scaled to fit), or a 16-bit map {w, h, z}.
+// Words as the depth give {w, h, text: true}.
+let depthPic = null, texturePic = null;
 let notes = { depth: '', texture: '' }; // what was scaled, one line
 let sending = Promise.resolve();        // the texture being scaled and sent, in order
 let restoring = false;                  // settings coming back from the browser's storage
@@ -197,22 +204,186 @@ async function readable(name, bytes) {
   return pic;
 }
 
+const PNG_SIGNATURE = [137, 80, 78, 71, 13, 10, 26, 10];
+const IHDR = 0x49484452, IDAT = 0x49444154, IEND = 0x49454e44, TRNS = 0x74524e53;
+
+// unfilter: PNG row filter f undone on row (in place), prev the row above
+// (zeros over the first), bpp bytes a pixel; false for an unknown filter.
+function unfilter(f, row, prev, bpp) {
+  for (let i = 0; i < row.length; ++i) {
+    const a = i >= bpp ? row[i - bpp] : 0, b = prev[i], c = i >= bpp ? prev[i - bpp] : 0;
+    let p;
+    if (f === 0) p = 0;
+    else if (f === 1) p = a;
+    else if (f === 2) p = b;
+    else if (f === 3) p = (a + b) >> 1;
+    else if (f === 4) {
+      const pa = Math.abs(b - c), pb = Math.abs(a - c), pc = Math.abs(a + b - 2 * c);
+      p = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+    } else return false;
+    row[i] = (row[i] + p) & 255;
+  }
+  return true;
+}
+
+// grey16: the depth of a 16-bit grey PNG (with or without alpha, not
+// interlaced) at all its 16 bits, as tavrino-convert takes it: the browser's
+// decoders give 8 bits a sample. Only the container is read here; the
+// browser inflates. Alpha lies over black (transparent is far). Null for any
+// other picture, which goes to the browser's decoder.
+async function grey16(bytes) {
+  if (bytes.length < 33 || PNG_SIGNATURE.some((v, i) => bytes[i] !== v)) return null;
+  const v = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (v.getUint32(12) !== IHDR) return null;
+  const w = v.getUint32(16), h = v.getUint32(20), type = bytes[25];
+  if (bytes[24] !== 16 || (type !== 0 && type !== 4) || bytes[26] || bytes[27] || bytes[28])
+    return null;
+  if (w === 0 || h === 0 || w * h > PIXELS_MAX) return null;
+  const parts = [];
+  for (let at = 8; at + 12 <= bytes.length;) {
+    const n = v.getUint32(at), kind = v.getUint32(at + 4);
+    if (at + 12 + n > bytes.length || kind === TRNS) return null;
+    if (kind === IDAT) parts.push(bytes.subarray(at + 8, at + 8 + n));
+    if (kind === IEND) break;
+    at += 12 + n;
+  }
+  let raw;
+  try {
+    const s = new Blob(parts).stream().pipeThrough(new DecompressionStream('deflate'));
+    raw = new Uint8Array(await new Response(s).arrayBuffer());
+  } catch (e) {
+    return null; // damaged: the browser's decoder says so
+  }
+  const bpp = type === 4 ? 4 : 2, stride = w * bpp;
+  if (raw.length < h * (stride + 1)) return null;
+  const z = new Uint16Array(w * h);
+  let prev = new Uint8Array(stride);
+  for (let y = 0; y < h; ++y) {
+    const row = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    if (!unfilter(raw[y * (stride + 1)], row, prev, bpp)) return null;
+    for (let x = 0; x < w; ++x) {
+      let g = (row[x * bpp] << 8) | row[x * bpp + 1];
+      if (bpp === 4) { // over black, rounded as tavrino-convert rounds it
+        const n = g * ((row[x * bpp + 2] << 8) | row[x * bpp + 3]) + 32767;
+        g = (n - (n % 65535)) / 65535;
+      }
+      z[y * w + x] = g;
+    }
+    prev = row;
+  }
+  return { w, h, z };
+}
+
 function shownName(name, pic) {
   return `${name}, ${pic.from ? pic.from.join(' x ') : `${pic.w} x ${pic.h}`}`;
 }
 
 async function setDepth(name, bytes, keep = true) {
-  const pic = await readable(name, bytes);
+  const deep = bytes && bytes.length ? await grey16(bytes) : null;
+  const pic = deep || (await readable(name, bytes));
   if (!pic) return false;
   depthPic = pic;
   $('studio-depth-name').textContent = shownName(name, pic);
   note('depth', pic.from ? words.depthScaled(pic.from[0], pic.from[1], pic.w, pic.h) : '');
   if (keep) studioSave({ depth: { name, bytes } });
   changedAt = performance.now();
-  post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
+  if (deep) post({ kind: 'depth16', w: deep.w, h: deep.h, z: deep.z });
+  else post({ kind: 'depth', w: depthPic.w, h: depthPic.h, rgba: depthPic.rgba });
   await sendTexture(); // the dots, and a texture's default width, follow the map's size
   render();
   return true;
+}
+
+// textCoverage: the words white on black in the browser's bold sans-serif,
+// w x h, as coverage bytes (0 to 255 a pixel), laid out as tavrino-convert
+// --text lays them out: each line centred, the ink's box centred on the map,
+// at the font size given or as large as fills the map less a sixteenth of
+// its smaller side. A string (why not) when no letter shows or fits.
+function textCoverage(text, w, h, size) {
+  const lines = text.split('\n');
+  const canvas = new OffscreenCanvas(w, h);
+  const g = canvas.getContext('2d', { willReadFrequently: true });
+  g.font = `bold ${TEXT_REF_EM}px ${TEXT_FONT}`;
+  g.textAlign = 'left';
+  g.textBaseline = 'alphabetic';
+  let pitch = TEXT_REF_EM * 1.17;
+  const placed = [];
+  let ix0 = Infinity, ix1 = -Infinity, iy0 = Infinity, iy1 = -Infinity;
+  lines.forEach((line, i) => {
+    if (line.trim() === '') return; // a line of spaces only keeps its place
+    const m = g.measureText(line);
+    if (m.fontBoundingBoxAscent) pitch = m.fontBoundingBoxAscent + m.fontBoundingBoxDescent;
+    const lx0 = -m.actualBoundingBoxLeft, lx1 = m.actualBoundingBoxRight;
+    const centre = (lx0 + lx1) / 2;
+    placed.push({ line, i, x: -centre, m });
+    ix0 = Math.min(ix0, lx0 - centre);
+    ix1 = Math.max(ix1, lx1 - centre);
+  });
+  for (const p of placed) {
+    const base = p.i * pitch;
+    iy0 = Math.min(iy0, base - p.m.actualBoundingBoxAscent);
+    iy1 = Math.max(iy1, base + p.m.actualBoundingBoxDescent);
+  }
+  if (placed.length === 0 || !(ix1 > ix0) || !(iy1 > iy0)) return words.studioTextEmpty;
+  let scale;
+  if (size > 0) {
+    scale = size / TEXT_REF_EM;
+    if ((ix1 - ix0) * scale > w || (iy1 - iy0) * scale > h) return words.studioTextFitsNot;
+  } else {
+    const margin = Math.floor(Math.min(w, h) / 16);
+    const roomW = w - 2 * margin, roomH = h - 2 * margin;
+    if (roomW < 1 || roomH < 1) return words.studioTextFitsNot;
+    scale = Math.min(roomW / (ix1 - ix0), roomH / (iy1 - iy0));
+    if (scale * TEXT_REF_EM < TEXT_EM_MIN) return words.studioTextFitsNot;
+  }
+  g.fillStyle = '#000';
+  g.fillRect(0, 0, w, h);
+  g.fillStyle = '#fff';
+  g.font = `bold ${scale * TEXT_REF_EM}px ${TEXT_FONT}`;
+  const ox = w / 2 - ((ix0 + ix1) / 2) * scale, oy = h / 2 - ((iy0 + iy1) / 2) * scale;
+  for (const p of placed) g.fillText(p.line, ox + p.x * scale, oy + p.i * pitch * scale);
+  const px = g.getImageData(0, 0, w, h).data, coverage = new Uint8Array(w * h);
+  let inside = false;
+  for (let i = 0; i < coverage.length; ++i) {
+    coverage[i] = px[4 * i];
+    if (coverage[i] >= 128) inside = true;
+  }
+  return inside ? coverage : words.studioTextFitsNot;
+}
+
+// setText: the Text source's words as the depth map: of the size of the
+// depth map shown (size, when given), else TEXT_SIZE. False, with the
+// reason said, when they make no map.
+async function setText(size) {
+  const [w, h] = size || (depthPic ? [depthPic.w, depthPic.h] : TEXT_SIZE);
+  const em = Math.floor(Number($('studio-font-size').value) || 0);
+  const b = $('studio-bevel').value.trim();
+  const bevel = b === '' ? -1 : Math.min(4096, Math.max(0, Math.floor(Number(b) || 0)));
+  const coverage = textCoverage($('studio-words').value, w, h, em);
+  if (typeof coverage === 'string') {
+    say(coverage);
+    return false;
+  }
+  depthPic = { w, h, text: true };
+  $('studio-depth-name').textContent = words.studioTextName(w, h);
+  note('depth', '');
+  changedAt = performance.now();
+  if (!restoring) {
+    keepSettings();
+    studioSave({ depth: { text: true, w, h } });
+  }
+  post({ kind: 'text', w, h, coverage, bevel });
+  await sendTexture();
+  render();
+  return true;
+}
+
+// galleryWord: the gallery's word, made through the Text source.
+async function galleryWord() {
+  $('studio-words').value = words.galleryWord;
+  $('studio-font-size').value = '';
+  $('studio-bevel').value = '';
+  return setText(TEXT_SIZE);
 }
 
 async function setTexture(name, bytes, keep = true) {
@@ -228,7 +399,8 @@ async function setTexture(name, bytes, keep = true) {
 
 // The settings as kept in the browser, by control.
 const SETTINGS = ['studio-mu', 'studio-oversample', 'studio-cross', 'studio-guides',
-                  'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size'];
+                  'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size',
+                  'studio-words', 'studio-font-size', 'studio-bevel'];
 
 function keepSettings() {
   const settings = {};
@@ -256,6 +428,7 @@ async function restore() {
   try {
     if (kept.texture) await setTexture(kept.texture.name, kept.texture.bytes, false);
     if (kept.settings) putSettings(kept.settings);
+    if (kept.depth && kept.depth.text) return await setText([kept.depth.w, kept.depth.h]);
     return !!kept.depth && await setDepth(kept.depth.name, kept.depth.bytes, false);
   } finally {
     restoring = false;
@@ -327,7 +500,8 @@ function fillPick(id, withGallery) {
   const groups = [[words.studioAdded, source.added().map(([n]) => ['added', n, n])],
                   [words.studioFolder, source.list().map((n) => ['folder', n, n])]];
   if (withGallery)
-    groups.push([words.studioGallery, GALLERY.map((g) => ['gallery', g, words.gallery[g]])]);
+    groups.push([words.studioGallery, [...GALLERY.map((g) => ['gallery', g, words.gallery[g]]),
+                                       ['word', 'word', words.gallery.word]]]);
   for (const [title, items] of groups) {
     if (items.length === 0) continue;
     const group = document.createElement('optgroup');
@@ -378,6 +552,12 @@ function pick(id, withGallery, take) {
   sel.addEventListener('focus', fill);
   sel.addEventListener('pointerdown', fill);
   sel.addEventListener('change', async () => {
+    if (sel.value === 'word:word') {
+      sel.value = '';
+      sel.blur();
+      await galleryWord();
+      return;
+    }
     const got = sel.value && await picked(sel.value);
     if (got) await take(...got);
     sel.value = '';
@@ -404,6 +584,31 @@ function fillGallery() {
     };
     box.appendChild(b);
   }
+  // The word: drawn through the Text source, its picture the words on black.
+  const b = document.createElement('button');
+  b.id = 'studio-gallery-word';
+  const img = document.createElement('img');
+  img.alt = '';
+  const thumb = document.createElement('canvas');
+  thumb.width = 140;
+  thumb.height = 100;
+  const t = thumb.getContext('2d');
+  t.fillStyle = '#000';
+  t.fillRect(0, 0, 140, 100);
+  t.fillStyle = '#fff';
+  t.font = `bold 28px ${TEXT_FONT}`;
+  t.textAlign = 'center';
+  t.textBaseline = 'middle';
+  t.fillText(words.galleryWord, 70, 50, 130);
+  img.src = thumb.toDataURL();
+  const caption = document.createElement('span');
+  caption.textContent = words.gallery.word;
+  b.append(img, caption);
+  b.onclick = async () => {
+    b.blur();
+    await galleryWord();
+  };
+  box.appendChild(b);
 }
 
 // The full view: the stereogram at one image pixel a screen pixel, zoomed by
@@ -507,10 +712,19 @@ export function startStudio(get, more = {}) {
   label('studio-cross-label', words.studioCross);
   label('studio-guides-label', words.studioGuides);
   label('studio-depth-name', words.studioChoose);
+  label('studio-text-label', words.studioText);
+  label('studio-words-label', words.studioWords);
+  label('studio-font-size-label', words.studioFontSize);
+  label('studio-bevel-label', words.studioBevel);
+  // The Text source follows each change of its words, size and bevel.
+  for (const id of ['studio-words', 'studio-font-size', 'studio-bevel'])
+    $(id).addEventListener('input', () => { if (workers.length) setText(); });
   label('studio-texture-name', words.studioNone);
   zone('studio-depth-zone', setDepth);
   zone('studio-texture-zone', setTexture);
   const mu = $('studio-mu');
+  // tavrino-convert's default depth exactly (1/3), which no step of 0.01 is.
+  mu.value = String(1 / 3);
   const showMu = () => { $('studio-mu-value').textContent = Number(mu.value).toFixed(2); };
   showMu();
   mu.addEventListener('input', () => { showMu(); changed(); });

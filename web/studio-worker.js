@@ -15,6 +15,12 @@ onmessage = async (e) => {
   const m = await studio, d = e.data;
   if (d.kind === 'depth') {
     m._studio_depth(into(m, d.rgba), d.w, d.h);
+  } else if (d.kind === 'depth16') {
+    m._studio_depth16(into(m, new Uint8Array(d.z.buffer, d.z.byteOffset, d.z.byteLength)),
+                      d.w, d.h);
+  } else if (d.kind === 'text') {
+    // Words the page drew, as coverage, raised with their bevel (-1: the default).
+    m._studio_text_depth(into(m, d.coverage), d.w, d.h, d.bevel);
   } else if (d.kind === 'texture') {
     m._studio_texture(into(m, d.rgba), d.w, d.h);
   } else if (d.kind === 'dots') {

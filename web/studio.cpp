@@ -1,14 +1,17 @@
 // The Studio's renderer: the fine renderer (fine/fine.cpp) compiled for the
 // page, with the few steps of tavrino-convert --fine that lie between the
 // decoded pictures and the renderer: the depth as tavrino-convert takes it
-// from a picture, the random dots, and rows into one picture buffer. Each of
+// from a picture or raises it from words (scene/bevel.cpp), the random dots,
+// and rows into one picture buffer. Each of
 // the page's workers holds one instance and renders the rows it is given.
 #include "fine/fine.h"
+#include "scene/text.h"
 
 #include <emscripten.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -70,17 +73,44 @@ EMSCRIPTEN_KEEPALIVE uint8_t *studio_buffer(int n) {
 
 // studio_depth: the depth map from w x h RGBA pixels as the browser decoded
 // them: the luminance of each pixel with the batch tool's weights (LUMA, from
-// pictures/image.h), which for a grey pixel is its grey; alpha is ignored.
-// Frees rgba.
+// pictures/image.h), which for a grey pixel is its grey, over black as the
+// batch tool takes it (a transparent pixel is far). Frees rgba.
 EMSCRIPTEN_KEEPALIVE void studio_depth(uint8_t *rgba, int w, int h) {
     depth.assign(size_t(w) * size_t(h), 0);
     depth_w = w, depth_h = h;
     for (size_t i = 0; i < depth.size(); ++i) {
         const uint8_t *p = rgba + 4 * i;
-        depth[i] = uint16_t(
-            (p[0] * 257u * LUMA[0] + p[1] * 257u * LUMA[1] + p[2] * 257u * LUMA[2] + 32768u) >> 16);
+        uint32_t v =
+            (p[0] * 257u * LUMA[0] + p[1] * 257u * LUMA[1] + p[2] * 257u * LUMA[2] + 32768u) >> 16;
+        depth[i] = uint16_t((uint64_t(v) * (p[3] * 257u) + 32767u) / 65535u);
     }
     std::free(rgba);
+}
+
+// studio_depth16: the depth map as w x h depths read at 16 bits by the page
+// (a 16-bit grey PNG), native order. Frees z.
+EMSCRIPTEN_KEEPALIVE void studio_depth16(uint8_t *z, int w, int h) {
+    depth.resize(size_t(w) * size_t(h));
+    depth_w = w, depth_h = h;
+    std::memcpy(depth.data(), z, depth.size() * sizeof(uint16_t));
+    std::free(z);
+}
+
+// studio_text_depth: the depth map raised from words the page drew: w x h
+// coverage bytes (0 to 255, 128 and up inside), each letter's shoulders
+// rounded over bevel pixels (-1: the batch tool's default), as
+// tavrino-convert --text raises them. 1, or 0 with a flat map when nothing
+// is inside. Frees coverage.
+EMSCRIPTEN_KEEPALIVE int studio_text_depth(uint8_t *coverage, int w, int h, int bevel) {
+    SceneMap map;
+    bool raised = scene_bevel(coverage, w, h, bevel, &map);
+    std::free(coverage);
+    depth_w = w, depth_h = h;
+    if (raised)
+        depth = std::move(map.z);
+    else
+        depth.assign(size_t(w) * size_t(h), 0);
+    return raised ? 1 : 0;
 }
 
 // studio_texture: the texture from w x h RGBA pixels, alpha dropped. Frees rgba.

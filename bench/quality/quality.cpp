@@ -19,6 +19,15 @@
 // with a parabola through the neighbouring costs; s becomes depth through the
 // generator's own calibration (flat planes at several depths), and the result
 // is aligned with the map by the best horizontal offset.
+//
+// The table's columns: mean, the error away from steps; near-edge, within
+// 24 pixels across or 3 rows of a step, where both eyes see; step-seen and step-all, beside
+// steps within a row only, over the pixels both eyes see and over all of
+// them (one eye's view of the far side is hidden there; steps between rows
+// are left out, as a window decoder straddles the rows there and measures
+// itself more than the picture); echoes%, the far background decoded as
+// surface. QUALITY_WIDTH=W: a texture W wide, the separations in the same
+// ratio.
 #include "fine/reveal.h"
 
 #include <algorithm>
@@ -34,9 +43,15 @@
 namespace {
 
 constexpr int MAP_W = 768, MAP_H = 576; // the maps
-constexpr int TEX_W = 128, TEX_H = 768; // the texture: far separation 128
-constexpr int NEAR_SEP = 86;            // separation of depth 255 in every generator
-constexpr int OUT_W = MAP_W + TEX_W;
+constexpr int TEX_H = 768;
+// The texture's width, the far separation: 128, or QUALITY_WIDTH.
+const int TEX_W = [] {
+    const char *w = std::getenv("QUALITY_WIDTH");
+    return w && *w ? std::atoi(w) : 128;
+}();
+// The separation of depth 255 in every generator: the fine mode's at
+// --depth 0.4941, 86 for a texture 128 wide.
+const int NEAR_SEP = int(std::lround(TEX_W * 2 * (1 - 0.4941) / (2 - 0.4941)));
 constexpr int EDGE_STEP = 8;        // a step between neighbours that makes an edge
 constexpr int EDGE_ACROSS = 24;     // pixels of a row on either side of a step
 constexpr int EDGE_ROWS = 3;        // rows on either side of a step in a column
@@ -44,7 +59,8 @@ constexpr int ECHO_LEVEL = 24;      // decoded depth over the far plane that cou
 constexpr int RAMP_FAIL = 24;       // median error of a failing ramp column
 constexpr int WIN_X = 3, WIN_Y = 2; // window half-sizes of the decoder
 constexpr int PLANES[] = {0, 32, 64, 96, 128, 160, 192, 224, 255};
-const char *const MAPS[] = {"hemisphere", "boxes", "ramp", "ring"};
+const char *const MAPS[] = {"hemisphere", "boxes", "ramp",  "ring",     "plateaus",
+                            "ridges",     "bumps", "noisy", "nearplane"};
 
 struct Grey {
     int w = 0, h = 0;
@@ -133,6 +149,29 @@ std::vector<uint8_t> make_map(const std::string &name) {
                 const double R = 170, half = 70;
                 double d = (r - R) / half;
                 if (std::fabs(d) < 1) v = 255 * std::sqrt(1 - d * d);
+            } else if (name == "plateaus") {
+                // Eight flat tops, four by two, at eight depths in an order
+                // that makes every step between neighbours a different one.
+                const int level[8] = {3, 6, 1, 7, 0, 5, 2, 4};
+                const int cw = MAP_W / 4, ch = MAP_H / 2, cxi = x / cw, cyi = y / ch;
+                const int ix = x - cxi * cw, iy = y - cyi * ch;
+                if (ix >= 24 && ix < cw - 24 && iy >= 24 && iy < ch - 24)
+                    v = 32 * (level[cyi * 4 + cxi] + 1) - 1;
+            } else if (name == "ridges") {
+                // Ridges 3 pixels wide, 32 apart, over the far plane.
+                if (std::fabs(dx) < 330 && std::fabs(dy) < 220 && x % 32 < 3) v = 255;
+            } else if (name == "bumps") {
+                v = 128 + 100 * std::sin(x / 23.0) * std::sin(y / 19.0);
+            } else if (name == "noisy") {
+                // A gentle swell with grain of +-4 levels on it, too little to
+                // make a step between neighbours.
+                uint64_t h = (uint64_t(y) << 32 | uint64_t(x)) * 0x9E3779B97F4A7C15ull;
+                h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ull;
+                const double grain = double((h ^ (h >> 32)) % 9) - 4;
+                v = 128 + 80 * std::sin(x / 90.0) * std::cos(y / 110.0) + grain;
+            } else if (name == "nearplane") {
+                // Near over 70% of the picture: sqrt(0.7) of each side.
+                if (std::fabs(dx) < 321 && std::fabs(dy) < 241) v = 255;
             } else if (name.rfind("plane", 0) == 0) {
                 v = std::atoi(name.c_str() + 5);
             }
@@ -306,6 +345,20 @@ std::vector<uint8_t> hidden(const std::vector<uint8_t> &m) {
     return out;
 }
 
+// row_steps: pixels near a step within a row of the map, where one eye's
+// view of the far side is hidden.
+std::vector<uint8_t> row_steps(const std::vector<uint8_t> &m) {
+    std::vector<uint8_t> e(m.size(), 0);
+    for (int y = 0; y < MAP_H; ++y)
+        for (int x = 0; x + 1 < MAP_W; ++x)
+            if (std::abs(int(m[size_t(y) * MAP_W + size_t(x) + 1]) -
+                         int(m[size_t(y) * MAP_W + size_t(x)])) > EDGE_STEP)
+                for (int k = std::max(0, x - EDGE_ACROSS + 1);
+                     k <= std::min(MAP_W - 1, x + EDGE_ACROSS); ++k)
+                    e[size_t(y) * MAP_W + size_t(k)] = 1;
+    return e;
+}
+
 // edges: pixels near a step of the map.
 std::vector<uint8_t> edges(const std::vector<uint8_t> &m) {
     std::vector<uint8_t> e(m.size(), 0);
@@ -335,7 +388,8 @@ std::vector<uint8_t> edges(const std::vector<uint8_t> &m) {
 
 struct Score {
     double mean = 0, near = 0, echoes = 0;
-    int failing = -1; // ramp columns, -1 for other maps
+    double step_seen = NAN, step_all = NAN; // near steps within a row: pixels both eyes see, all
+    int failing = -1;                       // ramp columns, -1 for other maps
     int offset = 0;
 };
 
@@ -343,6 +397,7 @@ Score score(const std::string &map_name, const Grey &pic, const Calibration &cal
     auto m = make_map(map_name);
     auto e = edges(m);
     auto hid = hidden(m);
+    auto steps = row_steps(m);
     Decoded d = decode(pic);
     std::vector<double> depth(d.s.size());
     for (size_t i = 0; i < depth.size(); ++i) depth[i] = cal.depth(d.s[i]);
@@ -367,13 +422,18 @@ Score score(const std::string &map_name, const Grey &pic, const Calibration &cal
         if (k && sum / double(k) < best) best = sum / double(k), sc.offset = off;
     }
     double far_sum = 0, near_sum = 0;
-    long far_n = 0, near_n = 0, bg_n = 0, echo_n = 0;
+    double seen_sum = 0, all_sum = 0;
+    long far_n = 0, near_n = 0, bg_n = 0, echo_n = 0, seen_n = 0, all_n = 0;
     std::vector<std::vector<double>> cols(MAP_W);
     for (int y = margin; y < MAP_H - margin; ++y)
         for (int x = margin; x < MAP_W - margin; ++x) {
             size_t i = size_t(y) * MAP_W + size_t(x);
             double v = err_at(x, y, sc.offset);
             if (std::isnan(v)) v = 255;
+            if (steps[i]) {
+                all_sum += v, ++all_n;
+                if (!hid[i]) seen_sum += v, ++seen_n;
+            }
             if (!e[i]) {
                 far_sum += v, ++far_n;
                 cols[size_t(x)].push_back(v);
@@ -389,6 +449,8 @@ Score score(const std::string &map_name, const Grey &pic, const Calibration &cal
     sc.mean = far_n ? far_sum / double(far_n) : NAN;
     sc.near = near_n ? near_sum / double(near_n) : NAN;
     sc.echoes = bg_n ? 100.0 * double(echo_n) / double(bg_n) : 0;
+    if (seen_n) sc.step_seen = seen_sum / double(seen_n);
+    if (all_n) sc.step_all = all_sum / double(all_n);
     if (map_name == "ramp") {
         sc.failing = 0;
         for (auto &c : cols)
@@ -789,8 +851,8 @@ int main(int argc, char **argv) {
     }
     if (argc >= 4 && !std::strcmp(argv[1], "score")) {
         std::string dir = argv[2];
-        std::printf("%-11s %-14s %9s %9s %8s %8s %6s\n", "map", "generator", "mean", "near-edge",
-                    "echoes%", "ramp-bad", "offset");
+        std::printf("%-11s %-14s %9s %9s %9s %9s %8s %8s %6s\n", "map", "generator", "mean",
+                    "near-edge", "step-seen", "step-all", "echoes%", "ramp-bad", "offset");
         std::vector<Calibration> cal;
         for (int g = 3; g < argc; ++g) cal.push_back(calibrate(dir + "/" + argv[g]));
         for (const char *map : MAPS)
@@ -803,8 +865,9 @@ int main(int argc, char **argv) {
                 // small errors.
                 const char *digits = getenv("QUALITY_DIGITS");
                 int d = digits ? std::clamp(std::atoi(digits), 0, 6) : 2;
-                std::printf("%-11s %-14s %9.*f %9.*f %8.3f %8s %6d\n", map, argv[g], d, s.mean, d,
-                            s.near, s.echoes, bad, s.offset);
+                std::printf("%-11s %-14s %9.*f %9.*f %9.*f %9.*f %8.3f %8s %6d\n", map, argv[g], d,
+                            s.mean, d, s.near, d, s.step_seen, d, s.step_all, s.echoes, bad,
+                            s.offset);
                 std::fflush(stdout);
             }
         return 0;

@@ -51,8 +51,10 @@ CASES = [
     (["--fine", "bg.bmp", "d.bmp", "--separation"], 2,
      "option requires an argument: --separation"),
     (["--fine", "--dots=", "d.bmp"], 2, "--dots takes a whole number as its seed: "),
-    # --dots takes its seed only after "=".
-    (["--fine", "--dots", "5", "d.bmp"], 2, "too many arguments: d.bmp"),
+    # --dots takes its seed only after "=", and says so.
+    (["--fine", "--dots", "5", "d.bmp"], 2, "the seed follows '=': --dots=5"),
+    (["--fine", "--dots", "-o", "5"], 2, "missing DEPTH"),
+    (["-h", "-x"], 0, []),
     # The option without --fine is named as it was written, the first of them.
     (["--oversample=2", "--guides", "bg.bmp", "d.bmp"], 2,
      "this option needs --fine: --oversample=2"),
@@ -68,6 +70,35 @@ CASES = [
     (["-o", "a.bmp", "bg.bmp", "-o", "b.bmp", "d.bmp"], 0, ["b.bmp"]),
     (["--fine", "--oversample", "2", "--oversample=1", "-oF.PNG", "bg.bmp", "d.bmp"], 0, ["F.PNG"]),
     (["--fine", "--dots=+7", "-o", "dots.bmp", "d.bmp"], 0, ["dots.bmp"]),
+    # Scenes: --text or --model is the depth map, and brings the fine mode;
+    # the one name left is BACKGROUND. Each option of one kind of scene
+    # named when the scene is of the other kind or none.
+    (["--text", "A", "--model", "m.stl"], 2, "--text and --model cannot be used together"),
+    (["--reveal", "--text", "A", "d.bmp"], 2, "this option does not go with --reveal: --text"),
+    (["--text", "A", "-o", "w.gif"], 2, "a scene makes one picture: OUTPUT must end in .png or .bmp: w.gif"),
+    (["--reveal", "--cross-eyed", "--invert", "d.bmp"], 2,
+     "this option does not go with --reveal: --invert"),
+    (["--bevel", "3", "--model", "m.stl"], 2, "this option needs --text: --bevel"),
+    (["--font=f.ttf", "bg.bmp", "d.bmp"], 2, "this option needs --text: --font=f.ttf"),
+    (["--text", "A", "--view", "0,0,0"], 2, "this option needs --model: --view"),
+    (["--fine", "--size", "9x9", "bg.bmp", "d.bmp"], 2, "this option needs --text or --model: --size"),
+    (["--invert", "bg.bmp", "d.bmp"], 2, "this option needs --fine: --invert"),
+    (["--text", "A", "bg.bmp", "d.bmp"], 2, "too many arguments: d.bmp"),
+    (["--text", "A", "--dots", "bg.bmp"], 2, "too many arguments: bg.bmp"),
+    (["--model", "m.stl", "--view", "1,2"], 2, "--view takes three angles in degrees, YAW,PITCH,ROLL: 1,2"),
+    (["--model", "m.stl", "--view", "1,2,3,"], 2, "--view takes three angles in degrees, YAW,PITCH,ROLL: 1,2,3,"),
+    (["--model", "m.stl", "--perspective", "0"], 2,
+     "--perspective takes a field of view from 1 to 150 degrees: 0"),
+    (["--text", "A", "--size", "100x0"], 2, "--size takes WIDTHxHEIGHT, each from 1 to 16384: 100x0"),
+    (["--text", "A", "--size", "100"], 2, "--size takes WIDTHxHEIGHT, each from 1 to 16384: 100"),
+    (["--text", "A", "--bevel", "-1"], 2, "--bevel takes a whole number of pixels from 0 to 4096: -1"),
+    (["--text", "A", "--levels", "0.6,0.4"], 2,
+     "--levels takes two numbers LO,HI from 0 to 1, LO below HI: 0.6,0.4"),
+    (["--text", "A", "--gamma", "0"], 2, "--gamma takes a number from 0.05 to 20: 0"),
+    (["--text", "A", "--smooth", "nan"], 2, "--smooth takes a number of pixels from 0 to 256: nan"),
+    (["--text", "A", "--save-depth", "d.bmp"], 2, "--save-depth must end in .png: d.bmp"),
+    (["--text", "A", "--size", "64x48", "--save-depth", "z.png"], 0, ["stereo.png", "z.png"]),
+    (["--text", "A", "--size", "64x48", "-o", "t.bmp", "bg.bmp"], 0, ["t.bmp"]),
 ]
 
 for args, status, want in CASES:

@@ -6,6 +6,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 try:
     from PIL import Image
@@ -117,6 +118,45 @@ for out_name in ["p.png", "p.bmp"]:
     texture = {c for _, c in Image.open("tex16.png").convert("RGB").getcolors(1 << 16)}
     check(code == 0 and im.mode == "P", f"--palette {out_name}: exit {code} mode {im.mode} {err}")
     check(colours <= texture, f"--palette {out_name}: colours not in the texture")
+
+# PNG output of a picture large enough to be compressed in several bands, on
+# one processor and on four (the same file): Pillow reads the pixels of the BMP output, zlib
+# reads the whole stream to its checksum, and the file is at most 15% larger
+# than ImageMagick's PNG of the same pixels.
+magick("-seed", "7", "-size", "128x400", "plasma:fractal", "-depth", "8", "smooth.png")
+magick("-size", "900x400", "radial-gradient:white-black", "-depth", "8", "dome.png")
+
+
+def idat_stream(name):
+    data, at, stream = open(name, "rb").read(), 8, b""
+    while at < len(data):
+        n = int.from_bytes(data[at:at + 4], "big")
+        if data[at + 4:at + 8] == b"IDAT":
+            stream += data[at + 8:at + 8 + n]
+        at += 12 + n
+    return stream
+
+
+for cpus in ["0", "0-3"]:
+    for extra, texture in [([], ["smooth.png"]), (["--dots"], []), (["--palette"], ["smooth.png"])]:
+        stem = f"big{cpus}{''.join(extra)}"
+        for kind in ["png", "bmp"]:
+            r = subprocess.run(["taskset", "-c", cpus, convert_tool, "--fine", *extra, "-o",
+                                f"{stem}.{kind}", *texture, "dome.png"], capture_output=True)
+            check(r.returncode == 0, f"{stem}.{kind}: exit {r.returncode} {r.stderr!r}")
+        check(Image.open(f"{stem}.png").convert("RGB").tobytes()
+              == Image.open(f"{stem}.bmp").convert("RGB").tobytes(),
+              f"{stem}.png: pixels other than the BMP's")
+        z = zlib.decompressobj()
+        rows = z.decompress(idat_stream(f"{stem}.png"))
+        w, h = Image.open(f"{stem}.png").size
+        check(z.eof and not z.unused_data and len(rows) == h * (1 + w * (1 if extra == ["--palette"] else 3)),
+              f"{stem}.png: the zlib stream does not end where its rows do")
+        magick(f"{stem}.bmp", f"{stem}-im.png")
+        ours, theirs = os.path.getsize(f"{stem}.png"), os.path.getsize(f"{stem}-im.png")
+        check(ours <= 1.15 * theirs, f"{stem}.png: {ours} bytes, ImageMagick's {theirs}")
+        if cpus != "0":
+            check(same(f"{stem}.png", f"big0{''.join(extra)}.png"), f"{stem}.png: not the one-CPU file")
 
 # Command lines that cannot be run: status 2, the reason, the usage.
 usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"

@@ -485,3 +485,74 @@ TEST(FineRenderer, DotsFollowTheirSeed) {
     EXPECT_EQ(fine_dots_width(10), FINE_TEXTURE_MIN);
     EXPECT_EQ(fine_dots_width(16000), FINE_TEXTURE_MAX);
 }
+
+// The pictures of a table of small jobs, each known by a hash of its pixels:
+// work on the renderer's speed must leave every pixel as it was. Maps with
+// steps, slopes, noise, thin ridges and runs of equal rows; random and
+// smooth textures; every oversample factor, cross-eyed, guides, both ends of
+// the depth factor. A new hash is right only after a change of the picture
+// that was meant.
+TEST(FineRenderer, PicturesStayAsTheyWere) {
+    const Map maps[] = {
+        Map(96, 40,
+            [](int x, int y) {
+                double dx = (x - 48) / 40.0, dy = (y - 20) / 18.0, d = 1 - dx * dx - dy * dy;
+                return d > 0 ? std::sqrt(d) : 0.0;
+            }),
+        Map(96, 40,
+            [](int x, int y) {
+                return (x > 20 && x < 76 && y > 5 && y < 35 ? 0.4 : 0.0) +
+                       (x > 36 && x < 60 && y > 12 && y < 28 ? 0.5 : 0.0);
+            }),
+        Map(96, 40, [](int x, int) { return x % 11 < 3 ? 0.9 : 0.1; }),
+        Map(96, 40, [](int x, int y) { return (x * 7 + (y / 3) * 13) % 97 / 96.0; }),
+        Map(96, 40, [](int x, int y) { return y / 4 % 2 ? x / 95.0 : 1 - x / 95.0; }),
+    };
+    Texture random(40, 30, 5);
+    Texture smooth(53, 30, 0);
+    for (int y = 0; y < smooth.h; ++y)
+        for (int x = 0; x < smooth.w; ++x)
+            for (int k = 0; k < 3; ++k)
+                // Triangle waves, in whole numbers, so that no maths
+                // library's rounding can move a pixel.
+                smooth.rgb[(size_t(y) * size_t(smooth.w) + size_t(x)) * 3 + size_t(k)] =
+                    uint8_t(std::min(255, std::abs((x * 15 + k * 85 + y * 7) % 256 - 128) * 2));
+    struct Job {
+        int map;
+        bool smooth;
+        int oversample;
+        bool cross_eyed, guides;
+        double depth;
+        uint64_t hash;
+    };
+    const Job jobs[] = {
+        {0, false, 1, false, false, FINE_DEPTH_DEFAULT, 5970427423982821751ull},
+        {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 18133625724596475148ull},
+        {0, true, 8, true, true, FINE_DEPTH_MAX, 4358132138867369665ull},
+        {1, false, 2, false, false, FINE_DEPTH_DEFAULT, 7977362814533904877ull},
+        {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 12987003452500364279ull},
+        {1, false, 4, false, true, FINE_DEPTH_MIN, 1933042155102230793ull},
+        {2, false, 1, true, false, FINE_DEPTH_MAX, 2458379515608337684ull},
+        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 9926707195436566259ull},
+        {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 16533652528929754913ull},
+        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 5692398587155366401ull},
+        {3, false, 4, true, false, FINE_DEPTH_DEFAULT, 15781527497997216907ull},
+        {3, true, 6, false, true, 0.6, 1906847668002918687ull},
+        {4, false, 4, false, false, FINE_DEPTH_DEFAULT, 14707209183590170303ull},
+        {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 8469451286980674732ull},
+        {4, true, 2, false, false, FINE_DEPTH_MAX, 9376175882192497621ull},
+    };
+    for (const Job &job : jobs) {
+        FineOptions opt;
+        opt.oversample = job.oversample;
+        opt.cross_eyed = job.cross_eyed;
+        opt.guides = job.guides;
+        opt.depth = job.depth;
+        FinePicture pic = render(maps[job.map], job.smooth ? smooth : random, opt);
+        uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (uint8_t v : pic.rgb) hash = (hash ^ v) * 1099511628211ull;
+        EXPECT_EQ(hash, job.hash) << "map " << job.map << (job.smooth ? " smooth" : " random")
+                                  << " x" << job.oversample << (job.cross_eyed ? " cross-eyed" : "")
+                                  << (job.guides ? " guides" : "") << " depth " << job.depth;
+    }
+}

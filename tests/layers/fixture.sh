@@ -48,7 +48,11 @@ convert fine y
 convert pictures y
 web pictures n
 web stereo n
-web fine y'
+web fine y
+scene pictures n
+scene platform n
+scene convert n
+scene fine y'
 want=""
 n=0
 while read -r room inc ok; do

@@ -27,7 +27,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # Every shared library the programs need comes with its package.
 for bin in usr/bin/tavrino usr/bin/tavrino-convert usr/libexec/tavrino/tavrino-convert-full \
-  usr/libexec/tavrino/tavrino-convert-film; do
+  usr/libexec/tavrino/tavrino-convert-film usr/libexec/tavrino/tavrino-convert-scene; do
     dpkg-deb --fsys-tarfile "$deb" | tar -xO "./$bin" >"$out/bin"
     for lib in $(objdump -p "$out/bin" | awk '$1 == "NEEDED" {print $2}'); do
         pkg=$(dpkg -S "$(ldconfig -p | awk -v l="$lib" '$1 == l {print $NF; exit}')" 2>/dev/null |

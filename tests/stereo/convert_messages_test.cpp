@@ -14,6 +14,8 @@ TEST_F(Convert, FailuresSayWhatAndByHowMuch) {
     save("bg.bmp", random_pic(130, 10, 1));
     save("narrow.bmp", random_pic(127, 10, 1));
     save("wide.bmp", random_pic(300, 10, 1));
+    save("wider.bmp", random_pic(1100, 10, 1));
+    save("thin.bmp", random_pic(31, 10, 1));
     save("d.bmp", random_pic(40, 10, 2));
     save("tall.bmp", random_pic(40, 11, 2));
     save("long.bmp", random_pic(895, 10, 2));
@@ -21,21 +23,30 @@ TEST_F(Convert, FailuresSayWhatAndByHowMuch) {
     expect_messages({
         {"bg.bmp", "long.bmp", 1,
          "bg.bmp (130 pixels wide) and long.bmp (895 pixels wide) add up to 1025 pixels, 1 more "
-         "than the 1024 a stereogram may be wide",
+         "than the 1024 a stereogram may be wide; tavrino-convert --fine takes these sizes",
          "ширины bg.bmp (130) и long.bmp (895) в сумме дают 1025 — на 1 больше 1024, наибольшей "
-         "ширины стереограммы"},
+         "ширины стереограммы; tavrino-convert --fine принимает такие размеры"},
         {"bg.bmp", "tall.bmp", 2,
-         "tall.bmp (40 x 11) is taller than the BACKGROUND bg.bmp (130 x 10)",
-         "карта глубины tall.bmp (40 x 11) выше, чем BACKGROUND bg.bmp (130 x 10)"},
+         "tall.bmp (40 x 11) is taller than the BACKGROUND bg.bmp (130 x 10); tavrino-convert --fine takes these sizes",
+         "карта глубины tall.bmp (40 x 11) выше, чем BACKGROUND bg.bmp (130 x 10); tavrino-convert --fine принимает такие размеры"},
         {"bg.bmp", "глубина.bmp", 2,
-         "глубина.bmp (40 x 25) is taller than the BACKGROUND bg.bmp (130 x 10)",
-         "карта глубины глубина.bmp (40 x 25) выше, чем BACKGROUND bg.bmp (130 x 10)"},
+         "глубина.bmp (40 x 25) is taller than the BACKGROUND bg.bmp (130 x 10); tavrino-convert --fine takes these sizes",
+         "карта глубины глубина.bmp (40 x 25) выше, чем BACKGROUND bg.bmp (130 x 10); tavrino-convert --fine принимает такие размеры"},
         {"wide.bmp", "d.bmp", 3,
-         "wide.bmp is 300 pixels wide; a BACKGROUND must be 128 to 256 pixels wide",
-         "ширина wide.bmp — 300; ширина BACKGROUND должна быть от 128 до 256 точек"},
+         "wide.bmp is 300 pixels wide; a BACKGROUND must be 128 to 256 pixels wide; tavrino-convert --fine takes these sizes",
+         "ширина wide.bmp — 300; ширина BACKGROUND должна быть от 128 до 256 точек; tavrino-convert --fine принимает такие размеры"},
+        // Sizes that the fine mode would refuse too: no word of it.
+        {"wider.bmp", "d.bmp", 1,
+         "wider.bmp (1100 pixels wide) and d.bmp (40 pixels wide) add up to 1140 pixels, 116 "
+         "more than the 1024 a stereogram may be wide",
+         "ширины wider.bmp (1100) и d.bmp (40) в сумме дают 1140 — на 116 больше 1024, "
+         "наибольшей ширины стереограммы"},
+        {"thin.bmp", "d.bmp", 4,
+         "thin.bmp is 31 pixels wide; a BACKGROUND must be 128 to 256 pixels wide",
+         "ширина thin.bmp — 31; ширина BACKGROUND должна быть от 128 до 256 точек"},
         {"narrow.bmp", "d.bmp", 4,
-         "narrow.bmp is 127 pixels wide; a BACKGROUND must be 128 to 256 pixels wide",
-         "ширина narrow.bmp — 127; ширина BACKGROUND должна быть от 128 до 256 точек"},
+         "narrow.bmp is 127 pixels wide; a BACKGROUND must be 128 to 256 pixels wide; tavrino-convert --fine takes these sizes",
+         "ширина narrow.bmp — 127; ширина BACKGROUND должна быть от 128 до 256 точек; tavrino-convert --fine принимает такие размеры"},
         {"none.bmp", "d.bmp", 5,
          "none.bmp (the BACKGROUND): there is no such file, or it is not an ordinary file that "
          "can be read",
@@ -131,6 +142,8 @@ const std::string usage =
     "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine [FINE OPTIONS] [-o OUTPUT] BACKGROUND DEPTH\n"
     "       tavrino-convert --fine --dots[=SEED] [FINE OPTIONS] [-o OUTPUT] DEPTH\n"
+    "       tavrino-convert --text WORDS | --model FILE [SCENE OPTIONS]\n"
+    "                       [FINE OPTIONS] [-o OUTPUT] [BACKGROUND]\n"
     "       tavrino-convert --reveal [--cross-eyed] [--shaded] [-o OUTPUT] STEREOGRAM\n"
     "       tavrino-convert --fine [FILM OPTIONS] -o FILM BACKGROUND [DEPTH]\n"
     "       tavrino-convert --anaglyph|--pair|--wiggle [VIEW OPTIONS] [-o OUTPUT]\n"
@@ -153,7 +166,7 @@ TEST_F(Convert, WrongCommandLinesPrintTheUsage) {
         {{"-x", "bg.bmp", "d.bmp"}, "unknown option: -x"},
         {{"bg.bmp", "d.bmp", "--output=x.bmp"}, "unknown option: --output=x.bmp"},
         {{"--help=1"}, "unknown option: --help=1"},
-        {{"-h"}, "unknown option: -h"},
+        {{"-hx"}, "unknown option: -hx"},
         {{"bg.bmp", "d.bmp", "-o"}, "option requires an argument: -o"},
     };
     for (auto &c : cases) {
@@ -187,6 +200,7 @@ TEST_F(Convert, HelpAndVersion) {
         EXPECT_NE(r.out.find(line), std::string::npos) << line;
     // Help wins wherever it stands, and the files are not touched.
     EXPECT_EQ(run({"bg.bmp", "--help", "d.bmp"}).out, r.out);
+    EXPECT_EQ(run({"-h"}).out, r.out);
     r = run({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "tavrino-convert 2.5\n");

@@ -94,8 +94,9 @@ TEST_F(Convert, OutputElsewhere) {
 }
 
 // An output that cannot be made: status 6, a message that names it and says
-// why in the system's words, and no temporary file left in either folder. A
-// name CP866 cannot spell has no system reason (an empty one: OutputIsNoFile).
+// why in the system's words, and no temporary file left in either folder. (An
+// empty name: OutputIsNoFile; names in any script are written: see
+// tests/command_line/names.py.)
 TEST_F(Convert, OutputThatCannotBeWritten) {
     save("bg.bmp", random_pic(150, 30, 3));
     save("d.bmp", random_pic(90, 30, 4));
@@ -106,7 +107,6 @@ TEST_F(Convert, OutputThatCannotBeWritten) {
         {"none/x.bmp", ": No such file or directory"},
         {"sub", ": Is a directory"},
         {"sub/", ": Is a directory"},
-        {"sub/中.bmp", ""},
     };
     for (auto &c : cases) {
         Ran r = run({"-o", c.out, "bg.bmp", "d.bmp"});

@@ -246,7 +246,8 @@ def main():
         (["tiny-wide.png", "d.bmp"], 1, wide.format("tiny-wide.png", 16384, "d.bmp", 100, 16484, 15460)),
         (["--fine", "tex.bmp", "tiny-wide.png"], 1, fine_wide.format("tiny-wide.png", 16384, 64, 16448, 64)),
         (["bg.bmp", "tiny-tall.png"], 2,
-         "tiny-tall.png (300 x 16000) is taller than the BACKGROUND bg.bmp (200 x 300)"),
+         "tiny-tall.png (300 x 16000) is taller than the BACKGROUND bg.bmp (200 x 300);"
+         " tavrino-convert --fine takes these sizes"),
     ]
     # Within the rules, damaged or pathological: at most 300 MiB.
     damaged = [

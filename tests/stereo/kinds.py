@@ -197,18 +197,23 @@ for name, ref, ch, bits, indexed in cases:
         fail("%s: %d of %d pixels differ from %s's (first at %d: %s, not %s)" %
              (name, bad, W * H, ref, i, got["px"][i], want[i] if want else None))
     # The depth: a grey picture's value; a colour's luminance as Pillow's
-    # conversion to grey gives it, or ImageMagick's Rec. 601 luma at 16 bits.
+    # conversion to grey gives it, or ImageMagick's Rec. 601 luma at 16 bits;
+    # with alpha, over black (a transparent pixel is far). Alpha was once
+    # ignored here; the depth of pictures with alpha is checked against that.
     depth = got["depth"]
+    top = 255 if bits == 8 else 65535
+    alpha = [v[ch - 1] / top for v in got["px"]] if ch in (2, 4) else [1] * len(depth)
     if ch <= 2:
-        want_d = [v[0] * (257 if bits == 8 else 1) for v in got["px"]]
-        bad = sum(1 for a, b in zip(depth, want_d) if a != b)
+        want_d = [round(v[0] * (257 if bits == 8 else 1) * a) for v, a in zip(got["px"], alpha)]
+        bad = sum(1 for a, b in zip(depth, want_d) if abs(a - b) > 1)
     elif ref == "pillow":
         d8 = [(d * 255 + 32767) // 65535 for d in depth]
-        bad = sum(1 for a, b in zip(d8, pillow_luma(name)) if abs(a - b) > 1)
+        want_d = [v * a for v, a in zip(pillow_luma(name), alpha)]
+        bad = sum(1 for a, b in zip(d8, want_d) if abs(a - b) > 1.5)
     else:  # Rec. 601 luma of ImageMagick's samples
         ref16 = magick16(name, "rgb")
-        want_d = [round(0.299 * r + 0.587 * g + 0.114 * b) for r, g, b in ref16]
-        bad = sum(1 for a, b in zip(depth, want_d) if abs(a - b) > 2)
+        want_d = [(0.299 * r + 0.587 * g + 0.114 * b) * a for (r, g, b), a in zip(ref16, alpha)]
+        bad = sum(1 for a, b in zip(depth, want_d) if abs(a - b) > 2.5)
     if bad:
         fail("%s: the depth of %d pixels is wrong" % (name, bad))
     print("ok: " + name)

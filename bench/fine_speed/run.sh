@@ -1,0 +1,63 @@
+#!/bin/bash
+# tavrino-convert --fine beside netpbm's pamstereogram on the same inputs:
+# a 768 x 768 dome over a 128-wide plasma texture at the default x4, to PNG,
+# to BMP, and pamstereogram writing PPM; and an 8192 x 768 dome to PNG for
+# the threads' share. The commands run in turn, RUNS times each (default 15),
+# under taskset on each CPU list; the median wall time of each is printed,
+# with the output sizes.
+#   bench/fine_speed/run.sh TAVRINO_CONVERT [RUNS] [CPU LISTS ...]
+# (default CPU lists: 2 2,3 2-5)
+set -eu
+convert_tool=$(readlink -f "$1") runs=${2:-15}
+shift $(($# < 2 ? $# : 2))
+cpus=("$@")
+[ ${#cpus[@]} -gt 0 ] || cpus=(2 2,3 2-5)
+work=$(mktemp -d /tmp/tavrino-fine-speed-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+convert -seed 7 -size 128x768 plasma:fractal -depth 8 tex.png
+convert tex.png tex.ppm
+convert -size 768x768 radial-gradient:white-black -depth 8 depth.png
+convert depth.png depth.pgm
+convert -size 8192x768 radial-gradient:white-black -depth 8 wide.png
+
+# median CPUS COMMAND...: the median wall time of RUNS runs, in ms.
+declare -A times
+run_all() {
+    local list=$1 i name
+    shift
+    for name in "$@"; do times[$name]=""; done
+    for ((i = 0; i < runs; i++)); do
+        for name in "$@"; do
+            local t0=$EPOCHREALTIME
+            taskset -c "$list" sh -c "${jobs[$name]}" >/dev/null 2>&1
+            local t1=$EPOCHREALTIME
+            times[$name]+="$(echo "($t1 - $t0) * 1000" | bc -l) "
+        done
+    done
+}
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1} END {printf "%.1f", v[int((NR + 1) / 2)]}'; }
+
+declare -A jobs=(
+    [png]="'$convert_tool' --fine -o out.png tex.png depth.png"
+    [bmp]="'$convert_tool' --fine -o out.bmp tex.png depth.png"
+    [peer]="pamstereogram -quiet -patfile=tex.ppm depth.pgm >out.ppm"
+    [wide]="'$convert_tool' --fine -o wide-out.png tex.png wide.png"
+)
+printf '%-8s %9s %9s %9s %9s %9s %9s\n' cpus png_ms bmp_ms peer_ms png/bmp png/peer bmp/peer
+for list in "${cpus[@]}"; do
+    run_all "$list" png bmp peer
+    p=$(median "${times[png]}") b=$(median "${times[bmp]}") q=$(median "${times[peer]}")
+    printf '%-8s %9s %9s %9s %9.2f %9.2f %9.2f\n' "$list" "$p" "$b" "$q" \
+        "$(echo "$p / $b" | bc -l)" "$(echo "$p / $q" | bc -l)" "$(echo "$b / $q" | bc -l)"
+done
+echo "sizes: PNG $(stat -c %s out.png), BMP $(stat -c %s out.bmp), PPM $(stat -c %s out.ppm)"
+first=""
+for list in "${cpus[@]}"; do
+    run_all "$list" wide
+    w=$(median "${times[wide]}")
+    n=$(taskset -c "$list" nproc)
+    [ -n "$first" ] || first=$w
+    printf '8192 x 768 on %-8s %9s ms, thread efficiency %.0f%%\n' "$list" "$w" \
+        "$(echo "100 * $first / ($n * $w)" | bc -l)"
+done

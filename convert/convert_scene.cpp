@@ -1,0 +1,29 @@
+// tavrino-convert-scene: the full tool with the model readers (OBJ through
+// tinyobjloader, glTF through assimp, STL and PLY), run by it for --model.
+#include "convert/convert_kinds.h"
+#include "convert/reveal_convert.h"
+#include "convert/views_convert.h"
+#include "pictures/anyread.h"
+
+PictureRead convert_reader(const char *name, Picture *k, const Picture *background) {
+    return picture_read_any(name, k, background);
+}
+
+void convert_refused(char **) {}
+
+int convert_fine(const FineJob &job, char **) {
+    return fine_convert(job);
+}
+
+int convert_reveal(const RevealJob &job, char **) {
+    return reveal_convert(job);
+}
+
+int convert_views(const ViewJob &job, char **) {
+    return views_convert(job);
+}
+
+int convert_model(const std::string &name, const uint8_t *data, size_t size,
+                  const SceneFiles &files, Mesh *out) {
+    return mesh_read_model(name, data, size, files, out);
+}
