@@ -1,6 +1,8 @@
 // tavrino-convert-scene: the full tool with the model readers (OBJ through
-// tinyobjloader, glTF through assimp, STL and PLY), run by it for --model.
+// tinyobjloader, glTF through assimp, STL and PLY), run by it for --model,
+// and a model's films.
 #include "convert/convert_kinds.h"
+#include "convert/motion_convert.h"
 #include "convert/reveal_convert.h"
 #include "convert/views_convert.h"
 #include "pictures/anyread.h"
@@ -12,7 +14,7 @@ PictureRead convert_reader(const char *name, Picture *k, const Picture *backgrou
 void convert_refused(char **) {}
 
 int convert_fine(const FineJob &job, char **) {
-    return fine_convert(job);
+    return motion_job(job) ? motion_convert(job) : fine_convert(job);
 }
 
 int convert_reveal(const RevealJob &job, char **) {
