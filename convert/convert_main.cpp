@@ -119,8 +119,9 @@ static const char scene_help[] =
     "draws it in the fine mode (no --fine needed), over BACKGROUND when one is\n"
     "named, else over random dots as with --dots. The map is 1280 x 720 unless\n"
     "--size says otherwise; words and models fill it less a margin of a\n"
-    "sixteenth of its smaller side, white near over a black base. A scene is one\n"
-    "picture: OUTPUT ends in .png or .bmp.\n"
+    "sixteenth of its smaller side, white near over a black base. OUTPUT ends in\n"
+    ".png or .bmp, or names a film, whose frames show the scene moving (50 frames\n"
+    "unless --frame-count says otherwise).\n"
     "\n"
     "  --text WORDS      the words, in UTF-8; \\n, or another --text, starts a new\n"
     "                    line, each line centred\n"
@@ -138,6 +139,12 @@ static const char scene_help[] =
     "  --perspective FOV a perspective with a vertical field of view of FOV degrees,\n"
     "                    1 to 150 (default: orthographic)\n"
     "  --size WxH        the depth map's size, each side 1 to 16384\n"
+    "  --turn DEGREES    in a film, the model turns by DEGREES about its vertical\n"
+    "                    axis over the frames, like a turntable (360: once round)\n"
+    "  --swing           in a film, the model rocks 30 degrees to either side and\n"
+    "                    back\n"
+    "  --zoom            in a film, the model comes nearer, from half its size\n"
+    "  --scroll          in a film, the words move right to left, once across\n"
     "\n"
     "Shaping, of a scene or of DEPTH (it needs the fine mode), in this order:\n"
     "  --invert          near becomes far\n"
@@ -537,6 +544,19 @@ const OptionRow OPTIONS[] = {
      }},
     {"--fresh-dots", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.fresh_dots = true, nullptr; }},
+    // A scene's motion over a film.
+    {"--turn", Takes::VALUE, MODEL,
+     [](Options &o, const char *v) -> const char * {
+         return number(v, -3600, 3600, &o.job.turn)
+                    ? nullptr
+                    : N_("--turn takes a number of degrees from -3600 to 3600: ");
+     }},
+    {"--swing", Takes::NOTHING, MODEL,
+     [](Options &o, const char *) -> const char * { return o.job.swing = true, nullptr; }},
+    {"--zoom", Takes::NOTHING, MODEL,
+     [](Options &o, const char *) -> const char * { return o.job.zoom = true, nullptr; }},
+    {"--scroll", Takes::NOTHING, TEXT,
+     [](Options &o, const char *) -> const char * { return o.job.scroll = true, nullptr; }},
 };
 
 // all_digits: text is a whole number, and nothing else.
@@ -686,12 +706,16 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
                      ""};
     if (o.job.fresh_dots && !o.job.dots) return Wrong{N_("--fresh-dots needs --dots"), ""};
     bool film = o.output && motion_kind(o.output) != MOTION_NONE;
-    if ((o.job.frames || o.job.frame_count || o.job.fps || o.job.fresh_dots) && !film)
+    if ((o.job.frames || o.job.frame_count || o.job.fps || o.job.fresh_dots ||
+         o.job.moving()) &&
+        !film)
         return Wrong{N_("a film needs -o OUTPUT ending in .gif, .webp, .webm, .mp4 or a numbered "
                         ".png (out%04d.png)"),
                      ""};
-    if (o.job.scene() && film)
-        return Wrong{N_("a scene makes one picture: OUTPUT must end in .png or .bmp: "), o.output};
+    if (o.job.scene() && o.job.frames)
+        return Wrong{N_("--frames and a scene cannot be used together: the scene makes the "
+                        "frames"),
+                     ""};
     if (o.job.scene()) {
         if (nnames > (o.job.dots ? 0 : 1))
             return Wrong{N_("too many arguments: "), names[o.job.dots ? 0 : 1]};

@@ -1,9 +1,11 @@
 // tavrino-convert-scene: the full tool with the model readers (OBJ through
-// tinyobjloader, glTF through assimp, STL and PLY), run by it for --model.
+// tinyobjloader, glTF through assimp, STL and PLY), run by it for --model,
+// and a model's films.
 #include "convert/convert_kinds.h"
+#include "convert/motion_convert.h"
 
 int convert_fine(const FineJob &job, char **) {
-    return fine_convert(job);
+    return motion_job(job) ? motion_convert(job) : fine_convert(job);
 }
 
 int convert_model(const std::string &name, const uint8_t *data, size_t size,

@@ -443,3 +443,13 @@ int fine_convert(const FineJob &job) {
         return EXIT_DEPTH;
     }
 }
+
+bool fine_scene_depth(const FineJob &job, SceneMap *map) {
+    if (!scene_depth(job, map)) return false;
+    const SceneShaping plain;
+    const SceneShaping &sh = job.shaping;
+    if (sh.invert || sh.low != plain.low || sh.high != plain.high || sh.gamma != plain.gamma ||
+        sh.smooth != plain.smooth)
+        scene_shape(map, sh);
+    return true;
+}

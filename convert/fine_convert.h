@@ -42,7 +42,13 @@ struct FineJob {
     int frame_count = 0;          // --frame-count; 0: every frame there is
     double fps = 0;               // --fps; 0: the video's own, else 25
     bool fresh_dots = false;      // new random dots every frame
-    TrueSize sizes;               // separations from the viewing geometry, when any is given
+    // A scene's motion over a film's frames.
+    double turn = 0;     // --turn: degrees the model turns about its vertical axis
+    bool swing = false;  // --swing: the model rocks to either side and back
+    bool zoom = false;   // --zoom: the model comes nearer, from half its size
+    bool scroll = false; // --scroll: the words move across, right to left, once round
+    bool moving() const { return turn != 0 || swing || zoom || scroll; }
+    TrueSize sizes;       // separations from the viewing geometry, when any is given
 };
 
 constexpr int SCENE_DEFAULT_W = 1280, SCENE_DEFAULT_H = 720; // a scene's map with no --size
@@ -52,6 +58,10 @@ constexpr const char *SCENE_DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/Dej
 // fine_output_kind: 1 for a PNG output name, 2 for a BMP one, 0 for a name
 // that ends in neither.
 int fine_output_kind(const char *name);
+
+// fine_scene_depth: the job's words or model as its depth map, shaped as
+// the job asks; false after saying on stderr why not.
+bool fine_scene_depth(const FineJob &job, SceneMap *map);
 
 // fine_convert: runs the job, says on stderr what failed; the exit status
 // (ExitCode, stereo/synth.h):

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <memory>
@@ -67,6 +68,13 @@ class Source {
     // next: the next frame; FRAME, END, or FAILED after saying why.
     enum Got { FRAME, END, FAILED };
     virtual Got next(Image *im) = 0;
+    // depth: the next frame's depth map, w x h; a picture's is its depth.
+    virtual Got depth(std::vector<uint16_t> *z, int *w, int *h) {
+        Image im;
+        Got g = next(&im);
+        if (g == FRAME) *z = image_depth(im), *w = im.w, *h = im.h;
+        return g;
+    }
     // count: how many frames there are, or 0 when not known beforehand.
     int count = 0;
     double fps = 0;   // the source's own rate, or 0
@@ -121,6 +129,54 @@ class Still : public Source {
     }
 };
 
+// The frames of a scene's film when --frame-count does not say: two
+// seconds at 25 a second.
+constexpr int SCENE_FRAMES = 50;
+// How far --swing rocks a model to either side, in degrees.
+constexpr double SWING_DEGREES = 30;
+
+// Scene: a scene made again for every frame as it moves: a model turned,
+// rocked or brought nearer by its view, words moved across.
+class Scene : public Source {
+  public:
+    const FineJob *job = nullptr;
+    SceneMap words; // --scroll: the words, made once
+    int at = 0;
+    Got next(Image *) override { return FAILED; } // a scene gives depth maps only
+    Got depth(std::vector<uint16_t> *z, int *w, int *h) override {
+        if (at == count) return END;
+        const int i = at++;
+        const double t = double(i) / count; // a turn or a swing ends where it began
+        SceneMap map;
+        if (job->scroll) {
+            if (words.z.empty() && !fine_scene_depth(*job, &words)) return FAILED;
+            map = words;
+            const int shift = int(std::lround(words.width * t)) % words.width;
+            for (int y = 0; y < map.height; ++y) {
+                uint16_t *row = map.z.data() + size_t(y) * size_t(map.width);
+                std::rotate(row, row + shift, row + map.width);
+            }
+        } else {
+            FineJob f = *job;
+            f.view.yaw += job->turn * t;
+            if (job->swing) f.view.yaw += SWING_DEGREES * std::sin(2 * M_PI * t);
+            if (job->zoom) {
+                // From half the map to the whole of it less its margin.
+                int mw = job->width ? job->width : SCENE_DEFAULT_W;
+                int mh = job->height ? job->height : SCENE_DEFAULT_H;
+                int near = job->view.margin >= 0 ? job->view.margin : scene_margin(mw, mh);
+                int far = std::max(near, std::min(mw, mh) / 4);
+                double u = count > 1 ? double(i) / (count - 1) : 1;
+                f.view.margin = int(std::lround(far + (near - far) * u));
+            }
+            if (!fine_scene_depth(f, &map)) return FAILED;
+        }
+        *w = map.width, *h = map.height;
+        *z = std::move(map.z);
+        return FRAME;
+    }
+};
+
 // numbered: the files of a numbered name that are there, from the first
 // of 0 to 9 that is, up to the first missing one (at most limit + 1).
 std::vector<std::string> numbered(const char *pattern, int limit) {
@@ -147,6 +203,13 @@ std::vector<std::string> numbered(const char *pattern, int limit) {
 // open_source: the job's frames, or null after saying why not.
 std::unique_ptr<Source> open_source(const FineJob &job) {
     int limit = job.frame_count ? job.frame_count : MOTION_FRAMES_MAX;
+    if (job.scene()) {
+        auto scene = std::make_unique<Scene>();
+        scene->job = &job;
+        scene->name = job.model ? job.model : "--text";
+        scene->count = job.frame_count ? job.frame_count : SCENE_FRAMES;
+        return scene;
+    }
     if (job.frames) {
         auto p = std::make_unique<Pictures>();
         p->name = job.frames;
@@ -301,18 +364,15 @@ ExitCode run(const FineJob &job) {
     }
     std::unique_ptr<Source> src = open_source(job);
     if (!src) return EXIT_DEPTH;
-    Image first;
-    Source::Got got = src->next(&first);
+    std::vector<uint16_t> z0;
+    int w = 0, h = 0;
+    Source::Got got = src->depth(&z0, &w, &h);
     if (got == Source::FAILED) return EXIT_DEPTH;
     if (got == Source::END) {
         say(report_format(plat_message(T_NO_FRAMES), src->name.c_str()));
         return EXIT_DEPTH;
     }
-    const int w = first.w, h = first.h;
-    FineDepth shape{w, h, nullptr};
-    std::vector<uint16_t> z0 = image_depth(first);
-    first = Image();
-    shape.z = z0.data();
+    FineDepth shape{w, h, z0.data()};
     if (job.dots) {
         tex.width = job.separation ? job.separation : fine_dots_width(w);
         tex.height = h;
@@ -440,14 +500,14 @@ ExitCode run(const FineJob &job) {
     // frame that had it is written.
     bool read_ok = true;
     for (int f = 1; total == 0 || f < total; ++f) {
-        Image im;
-        Source::Got g = src->next(&im);
+        std::vector<uint16_t> z;
+        int fw = 0, fh = 0;
+        Source::Got g = src->depth(&z, &fw, &fh);
         if (g == Source::END) break;
-        std::string why;
-        if (g == Source::FRAME && (im.w != w || im.h != h)) {
+        if (g == Source::FRAME && (fw != w || fh != h)) {
             std::unique_lock<std::mutex> hold(p.lock);
             progress.end();
-            say(report_format(plat_message(T_SIZES), src->name.c_str(), f + 1, im.w, im.h, w, h));
+            say(report_format(plat_message(T_SIZES), src->name.c_str(), f + 1, fw, fh, w, h));
             g = Source::FAILED;
         } else if (g == Source::FRAME && f >= MOTION_FRAMES_MAX) {
             std::unique_lock<std::mutex> hold(p.lock);
@@ -459,8 +519,6 @@ ExitCode run(const FineJob &job) {
             read_ok = false;
             break;
         }
-        std::vector<uint16_t> z = image_depth(im);
-        im = Image();
         std::unique_lock<std::mutex> hold(p.lock);
         Slot &s = p.slots[size_t(f) % p.slots.size()];
         p.changed.wait(hold, [&] { return p.stop || s.state == Slot::FREE; });

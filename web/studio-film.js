@@ -19,7 +19,10 @@ const FPS_MIN = 1, FPS_MAX = 120;
 const PIXELS_MAX = 16 << 20;     // a frame's map, as the Studio's (scaled to fit beyond)
 const KEY_SECONDS = 2;           // a key frame every two seconds, as the batch tool's
 const BITS_A_PIXEL = 2;          // VP9 and VP8 rates: a stereogram's grain is all detail
-const CODECS = [['vp09.00.10.08', 'V_VP9'], ['vp8', 'V_VP8']];
+// VP9 at a fixed quantizer, as the batch tool's crf; VP8, which WebCodecs
+// gives no quantizer, at a rate.
+const CODECS = [['vp09.00.10.08', 'V_VP9', 'quantizer'], ['vp8', 'V_VP8', 'constant']];
+const QUANTIZER = 4; // of VP9's 0-63: the batch tool's crf (bench/motion/page.py)
 
 let frames = []; // [name, bytes] of the depth frames given, in order of their names
 let running = false;
@@ -141,18 +144,50 @@ async function film(studio, take) {
   }
 }
 
-// rgba: a frame's pixels with an opaque alpha, padded to w x h by its last
-// column and row again (a 4:2:0 video needs even sizes).
-function rgba(f, w = f.width, h = f.height) {
-  const out = new Uint8Array(w * h * 4);
+// rgba: a frame's pixels with an opaque alpha.
+function rgba(f) {
+  const w = f.width, h = f.height, out = new Uint8Array(w * h * 4);
   for (let y = 0; y < h; ++y) {
-    const from = Math.min(y, f.height - 1) * f.width;
     for (let x = 0; x < w; ++x) {
-      const i = (from + Math.min(x, f.width - 1)) * 3, o = (y * w + x) * 4;
+      const i = (y * w + x) * 3, o = i / 3 * 4;
       out[o] = f.rgb[i];
       out[o + 1] = f.rgb[i + 1];
       out[o + 2] = f.rgb[i + 2];
       out[o + 3] = 255;
+    }
+  }
+  return out;
+}
+
+// i420: a frame as 4:2:0 video in BT.601's limited range, padded to even
+// w x h by its last column and row again, converted here rather than by the
+// browser, whose own conversion of RGBA loses more of the fine grain than
+// the encoder does (bench/motion/page.py); the batch tool's films' matrix.
+function i420(f, w, h) {
+  let rgb = f.rgb;
+  if (w !== f.width || h !== f.height) {
+    rgb = new Uint8Array(w * h * 3);
+    for (let y = 0; y < h; ++y) {
+      const from = Math.min(y, f.height - 1) * f.width * 3;
+      rgb.set(f.rgb.subarray(from, from + f.width * 3), y * w * 3);
+      if (w !== f.width) rgb.copyWithin((y * w + w - 1) * 3, (y * w + w - 2) * 3, (y * w + w - 1) * 3);
+    }
+  }
+  const out = new Uint8Array((w * h * 3) / 2), u0 = w * h, v0 = u0 + (w * h) / 4;
+  for (let y = 0, o = 0; y < h; y += 2) {
+    for (let x = 0; x < w; x += 2, ++o) {
+      // The block's four pixels: their luma each, their chroma together.
+      const a = (y * w + x) * 3, b = a + w * 3;
+      const r = rgb[a] + rgb[a + 3] + rgb[b] + rgb[b + 3];
+      const g = rgb[a + 1] + rgb[a + 4] + rgb[b + 1] + rgb[b + 4];
+      const bl = rgb[a + 2] + rgb[a + 5] + rgb[b + 2] + rgb[b + 5];
+      out[y * w + x] = ((66 * rgb[a] + 129 * rgb[a + 1] + 25 * rgb[a + 2] + 128) >> 8) + 16;
+      out[y * w + x + 1] = ((66 * rgb[a + 3] + 129 * rgb[a + 4] + 25 * rgb[a + 5] + 128) >> 8) + 16;
+      out[(y + 1) * w + x] = ((66 * rgb[b] + 129 * rgb[b + 1] + 25 * rgb[b + 2] + 128) >> 8) + 16;
+      out[(y + 1) * w + x + 1] =
+        ((66 * rgb[b + 3] + 129 * rgb[b + 4] + 25 * rgb[b + 5] + 128) >> 8) + 16;
+      out[u0 + o] = ((-38 * r - 74 * g + 112 * bl + 512) >> 10) + 128;
+      out[v0 + o] = ((112 * r - 94 * g - 18 * bl + 512) >> 10) + 128;
     }
   }
   return out;
@@ -164,14 +199,16 @@ const at = (i, rate) => Math.round((1000 * i) / rate);
 // encoderFor: the first of VP9 and VP8 this browser encodes at w x h.
 async function encoderFor(w, h, rate) {
   if (typeof VideoEncoder === 'undefined') return null;
-  for (const [codec, name] of CODECS) {
-    const config = { codec, width: w, height: h, framerate: rate,
+  for (const [codec, name, bitrateMode] of CODECS) {
+    const config = { codec, width: w, height: h, framerate: rate, bitrateMode,
                      bitrate: Math.round(w * h * rate * BITS_A_PIXEL),
                      // Each frame out as it goes in, as the batch tool's
                      // encoder: no frames held back to look ahead.
                      latencyMode: 'realtime' };
     try {
-      if ((await VideoEncoder.isConfigSupported(config)).supported) return { config, name };
+      if ((await VideoEncoder.isConfigSupported(config)).supported)
+        return { config, name, each: bitrateMode === 'quantizer' ? { vp9: { quantizer: QUANTIZER } }
+                                                                 : {} };
     } catch (e) { /* a codec string it does not know */ }
   }
   return null;
@@ -179,7 +216,7 @@ async function encoderFor(w, h, rate) {
 
 async function webm(studio) {
   const rate = fps();
-  let encoder = null, muxer = null, target = null, failed = null;
+  let encoder = null, muxer = null, target = null, failed = null, each = {};
   const ok = await film(studio, async (i, f) => {
     const w = f.width + (f.width & 1), h = f.height + (f.height & 1);
     if (!encoder) {
@@ -191,11 +228,14 @@ async function webm(studio) {
       encoder = new VideoEncoder({ output: (chunk, meta) => muxer.addVideoChunk(chunk, meta),
                                    error: (e) => { failed = e; } });
       encoder.configure(chosen.config);
+      each = chosen.each;
     }
-    const frame = new VideoFrame(rgba(f, w, h), {
-      format: 'RGBA', codedWidth: w, codedHeight: h,
+    const frame = new VideoFrame(i420(f, w, h), {
+      format: 'I420', codedWidth: w, codedHeight: h,
+      colorSpace: { primaries: 'bt709', transfer: 'bt709', matrix: 'bt470bg', fullRange: false },
       timestamp: at(i, rate) * 1000, duration: (at(i + 1, rate) - at(i, rate)) * 1000 });
-    encoder.encode(frame, { keyFrame: i % Math.max(1, Math.round(rate * KEY_SECONDS)) === 0 });
+    encoder.encode(frame, { ...each,
+                            keyFrame: i % Math.max(1, Math.round(rate * KEY_SECONDS)) === 0 });
     frame.close();
     // A few frames queued at most: memory stays at a few frames.
     while (encoder.encodeQueueSize > 2 && !failed)

@@ -6,8 +6,9 @@ Studio in headless Chromium and by tavrino-convert; prints both times and
 their ratio (goal: at most 3). Run it on two CPUs, as speed.sh:
     taskset -c 0,1 bench/motion/page.py SITE TAVRINO_CONVERT DIR [FRAMES]
 SITE is the page's build (BUILD/web/site). Needs Pillow, python3-websocket,
-chromium and ImageMagick."""
+chromium and ffmpeg."""
 import os
+import random
 import shutil
 import subprocess
 import sys
@@ -19,7 +20,7 @@ sys.path.insert(0, os.path.join(top, "tests", "web"))
 sys.path.insert(0, os.path.join(top, "web"))
 import page_test as pt  # noqa: E402
 import serve  # noqa: E402
-from PIL import Image, ImageDraw  # noqa: E402
+from PIL import Image, ImageDraw, ImageFilter  # noqa: E402
 
 site, convert, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
 frames = int(sys.argv[4]) if len(sys.argv) > 4 else 300
@@ -32,9 +33,11 @@ for i in range(frames):
     g.rectangle((800, 100 + i, 1000, 300 + i), fill=120)
     names.append(os.path.join(work, "maps", f"map{i:04d}.png"))
     d.save(names[-1])
+# The texture by Pillow, with no gamma or chromaticity chunk: the browser
+# would correct its colours by them, and the frames would differ.
 texture = os.path.join(work, "texture.png")
-subprocess.run(["convert", "-size", "128x720", "xc:", "+noise", "Random", "-blur", "0x1",
-                "-normalize", "-depth", "8", texture], check=True)
+Image.frombytes("RGB", (128, 720), random.Random(1).randbytes(128 * 720 * 3)).filter(
+    ImageFilter.GaussianBlur(1)).save(texture)
 
 start = time.monotonic()
 subprocess.run([convert, "--fine", "--frames", os.path.join(work, "maps", "map%04d.png"),
@@ -76,6 +79,18 @@ finally:
     server.shutdown()
 print(f"{frames} frames: native {native:.2f} s, page {page:.2f} s, ratio {page / native:.2f}"
       f" (goal: at most 3); the page says \"{said}\"")
+# How near each film's luma is to the PNG frames' (BT.601, limited range).
+subprocess.run([convert, "--fine", "--frames", os.path.join(work, "maps", "map%04d.png"),
+                "-o", os.path.join(work, "png", "f%04d.png"), texture], check=True,
+               cwd=os.makedirs(os.path.join(work, "png"), exist_ok=True))
+for name in ("native.webm", "stereo.webm"):
+    r = subprocess.run(["ffmpeg", "-i", os.path.join(work, name), "-framerate", "25",
+                        "-start_number", "1", "-i", os.path.join(work, "png", "f%04d.png"),
+                        "-lavfi", "[0:v]format=yuv444p[a];[1:v]scale=out_color_matrix=bt601:"
+                        "out_range=tv,format=yuv444p[b];[a][b]psnr", "-f", "null", "-"],
+                       capture_output=True, text=True)
+    psnr = [w for w in r.stderr.split() if w.startswith("y:")]
+    print(name, "PSNR of the luma against the PNG frames:", psnr[-1][2:] if psnr else "?", "dB")
 for name in ("native.webm", "stereo.webm"):
     r = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                         "-show_entries", "stream=codec_name,width,height,nb_read_frames,"

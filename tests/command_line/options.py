@@ -78,7 +78,17 @@ CASES = [
     # named when the scene is of the other kind or none.
     (["--text", "A", "--model", "m.stl"], 2, "--text and --model cannot be used together"),
     (["--reveal", "--text", "A", "d.bmp"], 2, "this option does not go with --reveal: --text"),
-    (["--text", "A", "-o", "w.gif"], 2, "a scene makes one picture: OUTPUT must end in .png or .bmp: w.gif"),
+    # A scene's film: its own frames, its motion only in a film, each motion
+    # of its own kind of scene.
+    (["--text", "A", "--frames", "m%d.png", "-o", "w.gif"], 2,
+     "--frames and a scene cannot be used together: the scene makes the frames"),
+    (["--model", "m.stl", "--turn", "90", "-o", "w.png"], 2,
+     "a film needs -o OUTPUT ending in .gif, .webp, .webm, .mp4 or a numbered .png (out%04d.png)"),
+    (["--text", "A", "--turn", "90", "-o", "w.gif"], 2, "this option needs --model: --turn"),
+    (["--text", "A", "--zoom", "-o", "w.gif"], 2, "this option needs --model: --zoom"),
+    (["--model", "m.stl", "--scroll", "-o", "w.gif"], 2, "this option needs --text: --scroll"),
+    (["--model", "m.stl", "--turn", "4000", "-o", "w.gif"], 2,
+     "--turn takes a number of degrees from -3600 to 3600: 4000"),
     (["--reveal", "--cross-eyed", "--invert", "d.bmp"], 2,
      "this option does not go with --reveal: --invert"),
     (["--bevel", "3", "--model", "m.stl"], 2, "this option needs --text: --bevel"),

@@ -161,6 +161,49 @@ r = run("--fine", "--dots=3", "--fresh-dots", "--frame-count", "5", "-o", "d.gif
 check(r.returncode == 0 and Image.open("d.gif").n_frames == 5,
       f"a still again: exit {r.returncode}, {r.stderr!r}")
 
+# ---- a scene in motion: each frame is the still of its view ---------------------------
+# A box with a roof off its middle (no quarter turn looks the same), turned, rocked and brought nearer: frame i of a film is
+# the still of the view its motion gives frame i; words scroll across.
+fresh()
+verts = [(-1, -1, -1), (1, -1, -1), (1, 1, -1), (-1, 1, -1), (-1, -1, 1), (1, -1, 1),
+         (1, 1, 1), (-1, 1, 1), (0.6, 2, 0.3)]
+faces = [(1, 2, 3, 4), (5, 8, 7, 6), (1, 5, 6, 2), (2, 6, 7, 3), (3, 7, 8, 4), (4, 8, 5, 1),
+         (3, 9, 4), (7, 9, 3), (8, 9, 7), (4, 9, 8)]
+with open("house.obj", "w") as f:
+    f.writelines("v %g %g %g\n" % v for v in verts)
+    f.writelines("f " + " ".join(map(str, q)) + "\n" for q in faces)
+scene = ["--size", "160x100"]
+for motion, frame, still in [
+    (["--turn", "90"], 3, ["--view", "45,0,0"]),     # 2/4 of 90 degrees
+    (["--turn", "-360"], 2, ["--view", "-90,0,0"]),  # a quarter of the way round
+    (["--swing"], 2, ["--view", "30,0,0"]),          # its widest to one side
+    (["--swing"], 4, ["--view", "-30,0,0"]),         # and to the other
+    (["--zoom"], 4, []),                             # the last: the model's own size
+]:
+    for n in left():
+        if n.startswith("k"):
+            os.remove(n)
+    r = run("--model", "house.obj", *scene, *motion, "--frame-count", "4", "-o", "k%d.png",
+            "tex.png")
+    s = run("--model", "house.obj", *scene, *still, "-o", "still.png", "tex.png")
+    check(r.returncode == 0 and s.returncode == 0,
+          f"{motion}: exit {r.returncode} {r.stderr!r}, the still {s.returncode} {s.stderr!r}")
+    if r.returncode == 0 and s.returncode == 0:
+        check(Image.open(f"k{frame}.png").tobytes() == Image.open("still.png").tobytes(),
+              f"{motion}: frame {frame} is not the still of {still}")
+        check(Image.open("k1.png").tobytes() != Image.open("k2.png").tobytes(),
+              f"{motion}: frames 1 and 2 are the same")
+# 50 frames when not told, read back; the words' first frame is their still.
+r = run("--model", "house.obj", *scene, "--turn", "360", "-o", "turn.webm", "tex.png")
+check(r.returncode == 0 and probe("turn.webm") == (50, "25/1"),
+      f"--turn to WebM: exit {r.returncode}, {r.stderr!r}")
+r = run("--text", "AB", *scene, "--scroll", "--frame-count", "5", "-o", "w%d.png", "tex.png")
+s = run("--text", "AB", *scene, "-o", "still.png", "tex.png")
+check(r.returncode == 0 and s.returncode == 0 and
+      Image.open("w1.png").tobytes() == Image.open("still.png").tobytes() and
+      len({Image.open(f"w{i}.png").tobytes() for i in range(1, 6)}) == 5,
+      f"--scroll: exit {r.returncode} {r.stderr!r}, or frames not moving from the still")
+
 # ---- refusals: a clear line, an exit status, nothing written ----------------------------
 fresh()
 sequence(8)

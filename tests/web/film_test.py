@@ -29,7 +29,7 @@ def make_pictures(work):
         ImageDraw.Draw(d).ellipse((x, 20, x + 80, 100), fill=210)
         return d
 
-    disc(60).save(os.path.join(work, "still.png"))
+    disc(60, (241, 121)).save(os.path.join(work, "still.png"))  # odd: the WebM pads it
     for i in (8, 9, 10):
         disc(30 + 12 * i).save(os.path.join(work, f"m{i}.png"))
     disc(40, (250, 120)).save(os.path.join(work, "other.png"))
