@@ -154,8 +154,9 @@ const char *model_text(int why) {
 }
 
 // scene_depth: the job's words or model as its depth map, or the line that
-// says why not.
-bool scene_depth(const FineJob &job, SceneMap *map) {
+// says why not. A model read once is kept in *keep, when given, for the
+// next call.
+bool scene_depth(const FineJob &job, SceneMap *map, Mesh *keep = nullptr) {
     int w = job.width ? job.width : SCENE_DEFAULT_W, h = job.height ? job.height : SCENE_DEFAULT_H;
     std::vector<uint8_t> data;
     if (job.text) {
@@ -184,6 +185,12 @@ bool scene_depth(const FineJob &job, SceneMap *map) {
             return false;
         }
     }
+    if (keep && keep->triangles()) {
+        int r = scene_render(*keep, w, h, job.view, map);
+        if (r == SCENE_OK) return true;
+        say(report_format(plat_message(model_text(r)), job.model));
+        return false;
+    }
     if (!bytes(job.model, &data)) {
         say(report_format(plat_message(T_NO_FILE), job.model));
         return false;
@@ -199,6 +206,7 @@ bool scene_depth(const FineJob &job, SceneMap *map) {
     int r = convert_model(job.model, data.data(), data.size(), files, &mesh);
     data = std::vector<uint8_t>();
     if (r == SCENE_OK) r = scene_render(mesh, w, h, job.view, map);
+    if (r == SCENE_OK && keep) *keep = std::move(mesh);
     if (r == SCENE_OK) return true;
     say(report_format(plat_message(model_text(r)), job.model));
     return false;
@@ -444,8 +452,8 @@ int fine_convert(const FineJob &job) {
     }
 }
 
-bool fine_scene_depth(const FineJob &job, SceneMap *map) {
-    if (!scene_depth(job, map)) return false;
+bool fine_scene_depth(const FineJob &job, SceneMap *map, Mesh *keep) {
+    if (!scene_depth(job, map, keep)) return false;
     const SceneShaping plain;
     const SceneShaping &sh = job.shaping;
     if (sh.invert || sh.low != plain.low || sh.high != plain.high || sh.gamma != plain.gamma ||

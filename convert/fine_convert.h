@@ -60,8 +60,9 @@ constexpr const char *SCENE_DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/Dej
 int fine_output_kind(const char *name);
 
 // fine_scene_depth: the job's words or model as its depth map, shaped as
-// the job asks; false after saying on stderr why not.
-bool fine_scene_depth(const FineJob &job, SceneMap *map);
+// the job asks; false after saying on stderr why not. With keep, a model is
+// read only the first time and kept there for the calls after.
+bool fine_scene_depth(const FineJob &job, SceneMap *map, Mesh *keep = nullptr);
 
 // fine_convert: runs the job, says on stderr what failed; the exit status
 // (ExitCode, stereo/synth.h):

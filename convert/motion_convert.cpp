@@ -141,6 +141,7 @@ class Scene : public Source {
   public:
     const FineJob *job = nullptr;
     SceneMap words; // --scroll: the words, made once
+    Mesh mesh;      // the model, read once
     int at = 0;
     Got next(Image *) override { return FAILED; } // a scene gives depth maps only
     Got depth(std::vector<uint16_t> *z, int *w, int *h) override {
@@ -169,7 +170,7 @@ class Scene : public Source {
                 double u = count > 1 ? double(i) / (count - 1) : 1;
                 f.view.margin = int(std::lround(far + (near - far) * u));
             }
-            if (!fine_scene_depth(f, &map)) return FAILED;
+            if (!fine_scene_depth(f, &map, &mesh)) return FAILED;
         }
         *w = map.width, *h = map.height;
         *z = std::move(map.z);

@@ -59,7 +59,8 @@ const GUIDE = {
       'draws with the finer method of tavrino-convert --fine, shows the stereogram as you ' +
       'change the settings, full screen at 1:1 on a tap, and keeps it until "Clear my files". ' +
       'Under Film it makes a WebM video or a looping GIF: of depth frames given together, or ' +
-      'of its depth picture with fresh random dots every frame; each frame is the batch ' +
+      'of its depth picture or words, with fresh random dots every frame or scrolled ' +
+      'across; each frame is the batch ' +
       "tool's frame with the same options. " +
       'On a computer the batch tool does the same: ' +
       '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
@@ -93,8 +94,9 @@ const GUIDE = {
       'строит точным способом tavrino-convert --fine, показывает стереограмму при каждом ' +
       'изменении настроек, по касанию во весь экран в масштабе 1:1, и хранит ее до "Удалить ' +
       'мои файлы". В разделе "Фильм" она делает видео WebM или повторяющийся GIF: из кадров ' +
-      'глубины, выбранных вместе, или из своей карты глубины с новыми случайными точками в ' +
-      'каждом кадре; каждый кадр - тот же, что у пакетной программы с теми же настройками. ' +
+      'глубины, выбранных вместе, или из своей карты глубины или слов, с новыми случайными ' +
+      'точками в каждом кадре или с прокруткой; каждый кадр - тот же, что у пакетной ' +
+      'программы с теми же настройками. ' +
       'На компьютере то же делает пакетная программа: ' +
       '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
       'Что значат надписи:',
@@ -208,6 +210,7 @@ const WORDS = {
     filmCount: 'Frames (1-10000)',
     filmFps: 'Frames a second (1-120)',
     filmFresh: 'Fresh random dots every frame, so that no still shows the shape',
+    filmScroll: 'Scroll the depth map (the words) across, right to left, once round',
     filmWebm: 'Download WebM',
     filmGif: 'Download GIF',
     filmNoDepth: 'Choose a depth picture first.',
@@ -323,6 +326,7 @@ const WORDS = {
     filmCount: 'Кадров (1-10000)',
     filmFps: 'Кадров в секунду (1-120)',
     filmFresh: 'Новые случайные точки в каждом кадре, чтобы фигуры не было видно в стоп-кадре',
+    filmScroll: 'Прокрутить карту глубины (слова) справа налево, один раз по кругу',
     filmWebm: 'Скачать WebM',
     filmGif: 'Скачать GIF',
     filmNoDepth: 'Сначала выберите карту глубины.',

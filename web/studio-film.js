@@ -2,9 +2,9 @@
 // (VP9, or VP8 where the browser has no VP9 encoder, through WebCodecs and
 // webm-muxer) or as an animated GIF (gifenc) that loops. The frames' depth
 // maps are files given together (taken in the order of their names), or the
-// Studio's depth map in every frame, moving only with fresh dots: frame i's
-// dots are those of seed SEED + i, as tavrino-convert --fresh-dots draws
-// them. The frames are drawn by workers of the film's own, each a band of
+// Studio's depth map (a picture, or its words) in every frame, moving with
+// fresh dots (frame i's dots are those of seed SEED + i, as tavrino-convert
+// --fresh-dots draws them) or scrolled across, as --scroll moves words. The frames are drawn by workers of the film's own, each a band of
 // rows, from the same job the preview has, so that every frame's pixels are
 // those of the batch tool's PNG frame with the same options.
 import { words } from './guide.js';
@@ -111,6 +111,7 @@ async function film(studio, take) {
     painter.post(job.depth);
     painter.post(job.texture);
     const fresh = $('studio-fresh-dots').checked && job.texture.kind === 'dots';
+    const scroll = $('studio-scroll').checked;
     let size = null;
     for (let i = 0; i < n; ++i) {
       if (frames.length) {
@@ -126,6 +127,13 @@ async function film(studio, take) {
         }
         size = [pic.w, pic.h];
         painter.post({ kind: 'depth', w: pic.w, h: pic.h, rgba: pic.rgba });
+      }
+      // Scrolled: the map of the frame moved left by i / n of its width, each
+      // frame from the map as it came.
+      if (scroll) {
+        if (i > 0 && !frames.length) painter.post(job.depth);
+        const w = frames.length ? size[0] : mapWidth(job.depth);
+        painter.post({ kind: 'scroll', shift: Math.round((w * i) / n) % w });
       }
       // The dots follow the map's size, and with fresh dots the frame.
       if (job.texture.kind === 'dots' && (fresh || frames.length))
@@ -143,6 +151,9 @@ async function film(studio, take) {
     painter.end();
   }
 }
+
+// mapWidth: the width of the depth map a worker's message gives.
+const mapWidth = (m) => m.w;
 
 // rgba: a frame's pixels with an opaque alpha.
 function rgba(f) {
@@ -300,6 +311,7 @@ export function startFilm(studio) {
                             ['studio-frame-count-label', words.filmCount],
                             ['studio-fps-label', words.filmFps],
                             ['studio-fresh-dots-label', words.filmFresh],
+                            ['studio-scroll-label', words.filmScroll],
                             ['studio-webm', words.filmWebm],
                             ['studio-gif', words.filmGif]])
     $(id).textContent = text;

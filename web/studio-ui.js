@@ -40,7 +40,7 @@ let drawn = 0, lastMs = null, lastSize = null, waiters = [];
 const sent = { depth: null, texture: null };
 
 function post(message) {
-  if (message.kind === 'depth') sent.depth = message;
+  if (['depth', 'depth16', 'text'].includes(message.kind)) sent.depth = message;
   if (message.kind === 'texture' || message.kind === 'dots') sent.texture = message;
   for (const w of workers) w.postMessage(message);
 }

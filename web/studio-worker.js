@@ -21,6 +21,8 @@ onmessage = async (e) => {
   } else if (d.kind === 'text') {
     // Words the page drew, as coverage, raised with their bevel (-1: the default).
     m._studio_text_depth(into(m, d.coverage), d.w, d.h, d.bevel);
+  } else if (d.kind === 'scroll') {
+    m._studio_scroll(d.shift);
   } else if (d.kind === 'texture') {
     m._studio_texture(into(m, d.rgba), d.w, d.h);
   } else if (d.kind === 'dots') {

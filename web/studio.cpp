@@ -9,6 +9,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,19 @@ EMSCRIPTEN_KEEPALIVE int studio_text_depth(uint8_t *coverage, int w, int h, int 
     else
         depth.assign(size_t(w) * size_t(h), 0);
     return raised ? 1 : 0;
+}
+
+// studio_scroll: the depth map's rows turned left by shift pixels, the
+// columns that leave on the left coming back on the right, as
+// tavrino-convert --scroll moves a film's words.
+EMSCRIPTEN_KEEPALIVE void studio_scroll(int shift) {
+    if (depth_w <= 0) return;
+    shift %= depth_w;
+    if (shift < 0) shift += depth_w;
+    for (int y = 0; y < depth_h; ++y) {
+        uint16_t *row = depth.data() + size_t(y) * size_t(depth_w);
+        std::rotate(row, row + shift, row + depth_w);
+    }
 }
 
 // studio_texture: the texture from w x h RGBA pixels, alpha dropped. Frees rgba.

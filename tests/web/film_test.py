@@ -162,6 +162,23 @@ def run(page, cdp, work, convert):
                 f"{im and (im.n_frames, im.info.get('loop'), im.info.get('duration'))},"
                 f" {local} frames with palettes of their own")
 
+    # Scrolled: frame 2 of 4 is the batch tool's still of the map turned left
+    # by a quarter of its width, the columns that leave coming back (Pillow).
+    from PIL import ImageChops
+
+    cdp.js("(() => { document.getElementById('studio-fresh-dots').checked = false;"
+           " document.getElementById('studio-scroll').checked = true; })()")
+    still = Image.open(os.path.join(work, "still.png"))
+    ImageChops.offset(still, -round(still.size[0] / 4), 0).save(os.path.join(work, "rolled.png"))
+    if batch(convert, work, options + ["--dots=3", "-o", "rolled-still.png", "rolled.png"]):
+        got, want = studio_frame(cdp, 1), rgb_hash(os.path.join(work, "rolled-still.png"))
+        if got == want:
+            pt.ok("Studio film, scrolled: frame 2 is tavrino-convert's still of the map turned"
+                  " a quarter of its width")
+        else:
+            pt.fail(f"Studio film, scrolled: frame 2 {got} is not the turned map's still {want}")
+    cdp.js("document.getElementById('studio-scroll').checked = false")
+
     # A numbered sequence with a texture, given out of order: frame 2 is
     # the batch tool's second PNG frame of m%d.png (m8, m9, m10).
     pt.studio_file(cdp, "studio-texture-zone", os.path.join(work, "texture.png"))
