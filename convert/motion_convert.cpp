@@ -384,28 +384,28 @@ ExitCode run(const FineJob &job) {
     if (int why = fine_layout(shape, tex, job.opt, &lay))
         return fine_size_refused(why, job, src->name.c_str(), shape, tex);
 
-    MotionSpec spec;
-    spec.w = lay.width, spec.h = lay.height;
-    spec.fps = job.fps > 0                                                ? job.fps
+    FilmFormat film;
+    film.w = lay.width, film.h = lay.height;
+    film.fps = job.fps > 0                                                ? job.fps
                : src->fps >= MOTION_FPS_MIN && src->fps <= MOTION_FPS_MAX ? src->fps
                                                                           : 25;
     const int cpus = plat_cpus();
-    spec.threads = cpus;
+    film.threads = cpus;
     // A GIF's one palette comes from the texture, so that a colour is the
     // same index in every frame and nothing flickers.
     std::vector<uint8_t> tex_index;
     uint8_t pal[256][3];
     if (kind == MOTION_GIF) {
-        if (image_quantize(tex.rgb, tex.width, tex.height, &tex_index, pal, &spec.ncolours) !=
+        if (image_quantize(tex.rgb, tex.width, tex.height, &tex_index, pal, &film.ncolours) !=
             PICTURE_OK) {
             say(report_write(out_name, PICTURE_MEMORY));
             return EXIT_DEPTH;
         }
-        spec.pal = pal;
+        film.pal = pal;
     }
     std::string cp_out = out_name;
     MotionWriter *writer = nullptr;
-    Refusal opened = motion_open(cp_out.c_str(), kind, spec, &writer);
+    Refusal opened = motion_open(cp_out.c_str(), kind, film, &writer);
     if (opened != PICTURE_OK) {
         say(report_write(out_name, opened));
         return EXIT_DEPTH;

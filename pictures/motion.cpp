@@ -41,7 +41,7 @@ bool motion_encoder_present(MotionKind kind) {
 // MotionWriter: one film being written; each kind fills in its part.
 struct MotionWriter {
     MotionKind kind = MOTION_NONE;
-    MotionSpec spec;
+    FilmFormat shape;
     std::string name; // CP866: the film's, or the pattern
     int frames = 0;   // added so far
     int h = -1;       // the stream, for a single-file film
@@ -107,11 +107,11 @@ Refusal gif_open(MotionWriter *m) {
     // Every frame shares the one palette, padded to the 256 a colour table
     // of 8 bits holds: a colour keeps its index in every frame.
     GifColorType colours[256] = {};
-    for (int i = 0; i < m->spec.ncolours && i < 256; ++i)
-        colours[i] = GifColorType{m->spec.pal[i][0], m->spec.pal[i][1], m->spec.pal[i][2]};
+    for (int i = 0; i < m->shape.ncolours && i < 256; ++i)
+        colours[i] = GifColorType{m->shape.pal[i][0], m->shape.pal[i][1], m->shape.pal[i][2]};
     ColorMapObject *map = GifMakeMapObject(256, colours);
     if (!map) return PICTURE_MEMORY;
-    int r = EGifPutScreenDesc(m->gif, m->spec.w, m->spec.h, 8, 0, map);
+    int r = EGifPutScreenDesc(m->gif, m->shape.w, m->shape.h, 8, 0, map);
     GifFreeMapObject(map);
     if (r != GIF_OK) return PICTURE_WRITE;
     // The application block that makes viewers play the film again and
@@ -127,7 +127,7 @@ Refusal gif_open(MotionWriter *m) {
 }
 
 Refusal gif_add(MotionWriter *m, const uint8_t *rgb) {
-    const MotionSpec &s = m->spec;
+    const FilmFormat &s = m->shape;
     Refusal r = image_remap(rgb, s.w, s.h, s.pal, s.ncolours, &m->index);
     if (r != PICTURE_OK) return r;
     // Delays are hundredths of a second: each frame ends where its share of
@@ -158,7 +158,7 @@ Refusal gif_close(MotionWriter *m) {
 // ---- WebP ---------------------------------------------------------------------
 
 int webp_ms(const MotionWriter *m, int i) {
-    return int(std::lround(1000.0 * i / m->spec.fps));
+    return int(std::lround(1000.0 * i / m->shape.fps));
 }
 
 Refusal webp_open(MotionWriter *m) {
@@ -171,17 +171,17 @@ Refusal webp_open(MotionWriter *m) {
     o.allow_mixed = 0;
     m->webp_config.quality = 90;
     m->webp_config.method = 2;
-    m->webp_config.thread_level = m->spec.threads > 1;
-    m->webp = WebPAnimEncoderNew(m->spec.w, m->spec.h, &o);
+    m->webp_config.thread_level = m->shape.threads > 1;
+    m->webp = WebPAnimEncoderNew(m->shape.w, m->shape.h, &o);
     return m->webp ? PICTURE_OK : PICTURE_MEMORY;
 }
 
 Refusal webp_add(MotionWriter *m, const uint8_t *rgb) {
     WebPPicture pic;
     if (!WebPPictureInit(&pic)) return PICTURE_MEMORY;
-    pic.width = m->spec.w, pic.height = m->spec.h;
+    pic.width = m->shape.w, pic.height = m->shape.h;
     pic.use_argb = 1;
-    bool ok = WebPPictureImportRGB(&pic, rgb, m->spec.w * 3) &&
+    bool ok = WebPPictureImportRGB(&pic, rgb, m->shape.w * 3) &&
               WebPAnimEncoderAdd(m->webp, &pic, webp_ms(m, m->frames), &m->webp_config);
     WebPPictureFree(&pic);
     return ok ? PICTURE_OK : PICTURE_MEMORY;
@@ -221,7 +221,7 @@ int even(int v) {
 }
 
 Refusal av_open(MotionWriter *m) {
-    const MotionSpec &s = m->spec;
+    const FilmFormat &s = m->shape;
     const AVCodec *codec = avcodec_find_encoder_by_name(motion_encoder(m->kind));
     if (!codec) return PICTURE_WRITE; // the caller asked motion_encoder_present first
     if (avformat_alloc_output_context2(&m->fmt, nullptr, m->kind == MOTION_WEBM ? "webm" : "mp4",
@@ -304,7 +304,7 @@ Refusal av_drain(MotionWriter *m) {
 }
 
 Refusal av_add(MotionWriter *m, const uint8_t *rgb) {
-    const MotionSpec &s = m->spec;
+    const FilmFormat &s = m->shape;
     int w = m->enc->width, h = m->enc->height;
     const uint8_t *src = rgb;
     if (w != s.w || h != s.h) {
@@ -338,13 +338,13 @@ Refusal av_close(MotionWriter *m) {
 
 } // namespace
 
-Refusal motion_open(const char *cp866_name, MotionKind kind, const MotionSpec &spec,
+Refusal motion_open(const char *cp866_name, MotionKind kind, const FilmFormat &shape,
                     MotionWriter **out) {
     *out = nullptr;
     av_log_set_level(AV_LOG_QUIET); // the tool says in its own words what failed
     auto m = std::make_unique<MotionWriter>();
     m->kind = kind;
-    m->spec = spec;
+    m->shape = shape;
     m->name = cp866_name;
     if (kind == MOTION_NONE) return PICTURE_WRITE;
     if (kind != MOTION_PNGS) {
@@ -385,8 +385,8 @@ Refusal motion_add(MotionWriter *m, const uint8_t *rgb) {
         r = av_add(m, rgb);
         break;
     case MOTION_PNGS:
-        r = image_write_png(motion_frame_name(m->name.c_str(), m->frames + 1).c_str(), m->spec.w,
-                            m->spec.h, rgb);
+        r = image_write_png(motion_frame_name(m->name.c_str(), m->frames + 1).c_str(), m->shape.w,
+                            m->shape.h, rgb);
         break;
     case MOTION_NONE:
         r = PICTURE_WRITE;

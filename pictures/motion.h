@@ -48,8 +48,8 @@ bool motion_list(const std::string &text, int limit, std::vector<std::string> *o
 const char *motion_encoder(MotionKind kind);
 bool motion_encoder_present(MotionKind kind);
 
-// MotionSpec: what every frame of a film shares.
-struct MotionSpec {
+// FilmFormat: what every frame of a film shares.
+struct FilmFormat {
     int w = 0, h = 0;                  // frame size
     double fps = 25;                   // frames a second
     const uint8_t (*pal)[3] = nullptr; // a GIF's one palette, ncolours entries
@@ -62,9 +62,9 @@ struct MotionWriter;
 // motion_open: a writer of the CP866-named film (for MOTION_PNGS, a
 // pattern). PICTURE_OK, or PICTURE_MEMORY, PICTURE_WRITE or
 // PICTURE_PROTECTED; *out is then null.
-Refusal motion_open(const char *cp866_name, MotionKind kind, const MotionSpec &spec,
+Refusal motion_open(const char *cp866_name, MotionKind kind, const FilmFormat &shape,
                     MotionWriter **out);
-// motion_add: the next frame, spec.w * spec.h RGB pixels, top row first.
+// motion_add: the next frame, shape.w * shape.h RGB pixels, top row first.
 // On a failure the writer is still to be dropped.
 Refusal motion_add(MotionWriter *m, const uint8_t *rgb);
 // motion_close: finishes the film and puts it in its name's place; the
