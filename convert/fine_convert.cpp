@@ -10,7 +10,7 @@
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "scene/import.h"
-#include "scene/text.h"
+#include "convert/words.h"
 #include "stereo/synth.h"
 
 #include <cctype>
@@ -168,7 +168,7 @@ bool scene_depth(const FineJob &job, SceneMap *map, Mesh *keep = nullptr) {
         SceneText t;
         t.words = job.words;
         t.bevel = job.bevel;
-        switch (scene_text(data.data(), data.size(), t, w, h, map)) {
+        switch (words_depth(data.data(), data.size(), t, w, h, map)) {
         case SCENE_OK:
             return true;
         case SCENE_NO_FONT:

@@ -1,5 +1,5 @@
-// The bevel of scene_text, apart from FreeType, so that a front end that
-// draws its letters itself (a page, with the browser's fonts) can raise them.
+// Letters raised with rounded shoulders, from a coverage picture drawn by
+// whoever has the fonts: the batch tool through FreeType, the page its own.
 #include "scene/text.h"
 
 #include <algorithm>

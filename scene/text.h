@@ -20,18 +20,11 @@ struct SceneText {
     int margin = -1;   // free pixels on each side when filling; -1: scene_margin of the map
 };
 
-// scene_text: the words in the font whose file's bytes are given, as a
-// width x height map: the base plane 0, the letters' crests SCENE_NEAR; the
-// default bevel is SCENE_BEVEL_SHARE of the half-width of the letters'
-// thickest stroke. SCENE_OK, or a SceneRefusal with out left empty.
-int scene_text(const uint8_t *font, size_t font_size, const SceneText &text, int width, int height,
-               SceneMap *out);
-
-// scene_bevel: what scene_text does with the letters once they are drawn: a
+// scene_bevel: the letters once they are drawn (the batch tool draws them
+// with FreeType, words_depth in convert/; the page with the browser's fonts): a
 // coverage picture (0 to 255 a pixel, width x height, rows top first; 128 and
 // up counts as inside) raised over a base plane, each shape's shoulders a
 // quarter circle over bevel_px pixels (-1: SCENE_BEVEL_SHARE of the thickest
-// half-width; 0: upright). For a front end that draws its letters itself, as
-// a page with the browser's fonts. False, with out left empty, when nothing
+// half-width; 0: upright). False, with out left empty, when nothing
 // is inside.
 bool scene_bevel(const uint8_t *coverage, int width, int height, int bevel_px, SceneMap *out);

@@ -1,7 +1,7 @@
 // Words as depth: what stands above the base plane against the same words
 // rendered by FreeType here, glyph by glyph with the font's hinting; the
 // bevel's quarter-circle shoulder; the refusals.
-#include "scene/text.h"
+#include "convert/words.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,7 @@ int make(const std::string &words, int w, int h, SceneMap *map, int size = 0, in
     t.words = words;
     t.size = size;
     t.bevel = bevel;
-    return scene_text(font.data(), font.size(), t, w, h, map);
+    return words_depth(font.data(), font.size(), t, w, h, map);
 }
 
 } // namespace
@@ -257,7 +257,7 @@ TEST(SceneText, Refusals) {
         SceneMap map;
         const uint8_t *f = c.font ? c.font->data() : nullptr;
         size_t n = c.font ? c.font->size() : 0;
-        EXPECT_EQ(scene_text(f, n, t, c.w, c.h, &map), c.want);
+        EXPECT_EQ(words_depth(f, n, t, c.w, c.h, &map), c.want);
         EXPECT_TRUE(map.z.empty());
     }
 }

@@ -3,7 +3,8 @@
 set -u
 top=$1
 pattern='#[[:space:]]*include[[:space:]]*[<"](SDL|ft2build|freetype|fontconfig|unistd|fcntl|dirent|sys/|pthread|termios|dlfcn|poll|signal\.h)'
-hits=$(grep -rnE "$pattern" "$top/shell" "$top/ui" "$top/stereo" "$top/shared" "$top/dialogs" 2>/dev/null)
+hits=$(grep -rnE "$pattern" "$top/shell" "$top/ui" "$top/pictures" "$top/stereo" "$top/fine" "$top/scene" \
+  "$top/convert" "$top/shared" "$top/dialogs" 2>/dev/null)
 if [ -n "$hits" ]; then
   echo "machine headers above platform/:"
   echo "$hits"

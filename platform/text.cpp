@@ -1,5 +1,4 @@
-#include "scene/text.h"
-#include "scene/render.h"
+#include "platform/text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -80,32 +79,27 @@ void gather(int y, int count, const FT_Span *spans, void *user) {
 
 } // namespace
 
-int scene_text(const uint8_t *font, size_t font_size, const SceneText &text, int width, int height,
-               SceneMap *out) {
-    *out = SceneMap();
-    if (width < 1 || height < 1 || width > SCENE_SIZE_MAX || height > SCENE_SIZE_MAX)
-        return SCENE_BAD_SIZE;
-    if (text.bevel < -1 || text.bevel > SCENE_BEVEL_MAX || text.size < 0 ||
-        text.size > SCENE_SIZE_MAX)
-        return SCENE_BAD_SIZE;
+int plat_text_cover(const uint8_t *font, size_t font_size, const PlatWords &text, int width,
+                    int height, std::vector<uint8_t> *cover) {
+    cover->clear();
     std::vector<std::vector<char32_t>> lines;
-    if (!utf8(text.words, &lines)) return SCENE_BAD_TEXT;
+    if (!utf8(text.words, &lines)) return PLAT_TEXT_BAD_UTF8;
     bool letters = false;
     for (const auto &l : lines)
         for (char32_t c : l) letters |= c != ' ' && c != '\t' && c != 0xA0;
-    if (!letters) return SCENE_EMPTY_TEXT;
+    if (!letters) return PLAT_TEXT_EMPTY;
 
     FtLibrary lib;
     FtFace face;
-    if (FT_Init_FreeType(&lib.lib)) return SCENE_NO_FONT;
+    if (FT_Init_FreeType(&lib.lib)) return PLAT_TEXT_NO_FONT;
     if (!font || font_size == 0 || font_size > size_t(std::numeric_limits<FT_Long>::max()) ||
         FT_New_Memory_Face(lib.lib, font, FT_Long(font_size), 0, &face.face) ||
         !FT_IS_SCALABLE(face.face))
-        return SCENE_NO_FONT;
+        return PLAT_TEXT_NO_FONT;
     const FT_Int32 load = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
 
     // The layout at REF_EM, unhinted, so that it scales to any size.
-    if (FT_Set_Char_Size(face.face, 0, REF_EM * 64, 72, 72)) return SCENE_NO_FONT;
+    if (FT_Set_Char_Size(face.face, 0, REF_EM * 64, 72, 72)) return PLAT_TEXT_NO_FONT;
     double pitch = face.face->size->metrics.height / 64.0;
     std::vector<Placed> placed;
     double ix0 = 1e300, ix1 = -1e300, iy0 = 1e300, iy1 = -1e300; // the ink's box
@@ -119,7 +113,7 @@ int scene_text(const uint8_t *font, size_t font_size, const SceneText &text, int
                 FT_Vector k;
                 if (!FT_Get_Kerning(face.face, prev, g, FT_KERNING_UNFITTED, &k)) pen += k.x / 64.0;
             }
-            if (FT_Load_Glyph(face.face, g, load)) return SCENE_NO_FONT;
+            if (FT_Load_Glyph(face.face, g, load)) return PLAT_TEXT_NO_FONT;
             FT_GlyphSlot slot = face.face->glyph;
             if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
                 FT_BBox b;
@@ -142,30 +136,30 @@ int scene_text(const uint8_t *font, size_t font_size, const SceneText &text, int
         iy0 = std::min(iy0, ly0);
         iy1 = std::max(iy1, ly1);
     }
-    if (placed.empty() || !(ix1 > ix0) || !(iy1 > iy0)) return SCENE_EMPTY_TEXT;
+    if (placed.empty() || !(ix1 > ix0) || !(iy1 > iy0)) return PLAT_TEXT_EMPTY;
 
     double scale;
     if (text.size > 0) {
         scale = double(text.size) / REF_EM;
-        if ((ix1 - ix0) * scale > width || (iy1 - iy0) * scale > height) return SCENE_TEXT_FITS_NOT;
+        if ((ix1 - ix0) * scale > width || (iy1 - iy0) * scale > height) return PLAT_TEXT_FITS_NOT;
     } else {
-        int margin = text.margin >= 0 ? text.margin : scene_margin(width, height);
+        int margin = text.margin;
         double room_w = width - 2.0 * margin, room_h = height - 2.0 * margin;
-        if (room_w < 1 || room_h < 1) return SCENE_TEXT_FITS_NOT;
+        if (room_w < 1 || room_h < 1) return PLAT_TEXT_FITS_NOT;
         scale = std::min(room_w / (ix1 - ix0), room_h / (iy1 - iy0));
         scale = std::floor(scale * REF_EM * 64) / (REF_EM * 64); // an em FreeType can take
-        if (scale * REF_EM < SCENE_TEXT_SIZE_MIN) return SCENE_TEXT_FITS_NOT;
+        if (scale * REF_EM < text.size_min) return PLAT_TEXT_FITS_NOT;
     }
     FT_F26Dot6 em = FT_F26Dot6(std::lround(scale * REF_EM * 64));
-    if (em < 64 || FT_Set_Char_Size(face.face, 0, em, 72, 72)) return SCENE_TEXT_FITS_NOT;
+    if (em < 64 || FT_Set_Char_Size(face.face, 0, em, 72, 72)) return PLAT_TEXT_FITS_NOT;
     scale = em / 64.0 / REF_EM;
 
     // The glyphs' coverage, the ink's box centred on the map.
-    std::vector<uint8_t> cover(size_t(width) * size_t(height), 0);
-    Coverage target{width, height, &cover};
+    cover->assign(size_t(width) * size_t(height), 0);
+    Coverage target{width, height, cover};
     double ox = width / 2.0 - (ix0 + ix1) / 2 * scale, oy = height / 2.0 - (iy0 + iy1) / 2 * scale;
     for (const Placed &p : placed) {
-        if (FT_Load_Glyph(face.face, p.glyph, load)) return SCENE_NO_FONT;
+        if (FT_Load_Glyph(face.face, p.glyph, load)) return PLAT_TEXT_NO_FONT;
         FT_Outline *o = &face.face->glyph->outline;
         FT_Outline_Translate(o, FT_Pos(std::lround((ox + p.x * scale) * 64)),
                              FT_Pos(std::lround((oy + p.y * scale) * 64)));
@@ -174,9 +168,8 @@ int scene_text(const uint8_t *font, size_t font_size, const SceneText &text, int
         params.gray_spans = gather;
         params.user = &target;
         params.clip_box = {0, 0, width, height};
-        if (FT_Outline_Render(lib.lib, o, &params)) return SCENE_NO_FONT;
+        if (FT_Outline_Render(lib.lib, o, &params)) return PLAT_TEXT_NO_FONT;
     }
 
-    return scene_bevel(cover.data(), width, height, text.bevel, out) ? SCENE_OK
-                                                                     : SCENE_TEXT_FITS_NOT;
+    return PLAT_TEXT_OK;
 }
