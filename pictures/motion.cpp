@@ -1,5 +1,6 @@
 #include "pictures/motion.h"
 
+#include "pictures/gif.h"
 #include "pictures/image.h"
 #include "platform/platform.h"
 
@@ -9,7 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include <gif_lib.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
@@ -48,7 +48,7 @@ struct MotionWriter {
     long pos = 0, size = 0;
 
     // GIF
-    GifFileType *gif = nullptr;
+    GifWriter *gif = nullptr;
     std::vector<uint8_t> index;
 
     // WebP
@@ -67,7 +67,7 @@ struct MotionWriter {
     std::vector<uint8_t> padded; // a frame made even in both sizes for 4:2:0
 
     ~MotionWriter() {
-        if (gif) EGifCloseFile(gif, nullptr);
+        if (gif) gif_drop(gif);
         if (webp) WebPAnimEncoderDelete(webp);
         if (enc) avcodec_free_context(&enc);
         if (fmt) avformat_free_context(fmt);
@@ -94,36 +94,13 @@ namespace {
 
 // ---- GIF ----------------------------------------------------------------------
 
-int gif_out(GifFileType *g, const GifByteType *p, int n) {
-    auto *m = static_cast<MotionWriter *>(g->UserData);
-    return m->write(p, n) ? n : 0;
+bool gif_out(void *user, const uint8_t *p, int n) {
+    return static_cast<MotionWriter *>(user)->write(p, n);
 }
 
 Refusal gif_open(MotionWriter *m) {
-    int err = 0;
-    m->gif = EGifOpen(m, gif_out, &err);
-    if (!m->gif) return PICTURE_MEMORY;
-    EGifSetGifVersion(m->gif, true);
-    // Every frame shares the one palette, padded to the 256 a colour table
-    // of 8 bits holds: a colour keeps its index in every frame.
-    GifColorType colours[256] = {};
-    for (int i = 0; i < m->shape.ncolours && i < 256; ++i)
-        colours[i] = GifColorType{m->shape.pal[i][0], m->shape.pal[i][1], m->shape.pal[i][2]};
-    ColorMapObject *map = GifMakeMapObject(256, colours);
-    if (!map) return PICTURE_MEMORY;
-    int r = EGifPutScreenDesc(m->gif, m->shape.w, m->shape.h, 8, 0, map);
-    GifFreeMapObject(map);
-    if (r != GIF_OK) return PICTURE_WRITE;
-    // The application block that makes viewers play the film again and
-    // again (0 loops: for ever).
-    static const GifByteType loop_name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType loop_forever[] = {1, 0, 0};
-    if (EGifPutExtensionLeader(m->gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-        EGifPutExtensionBlock(m->gif, sizeof loop_name, loop_name) != GIF_OK ||
-        EGifPutExtensionBlock(m->gif, sizeof loop_forever, loop_forever) != GIF_OK ||
-        EGifPutExtensionTrailer(m->gif) != GIF_OK)
-        return PICTURE_WRITE;
-    return PICTURE_OK;
+    return gif_begin(gif_out, m, m->shape.w, m->shape.h, m->shape.pal, m->shape.ncolours,
+                     &m->gif);
 }
 
 Refusal gif_add(MotionWriter *m, const uint8_t *rgb) {
@@ -133,26 +110,13 @@ Refusal gif_add(MotionWriter *m, const uint8_t *rgb) {
     // Delays are hundredths of a second: each frame ends where its share of
     // the whole time does, so that 30 frames a second keep their pace.
     auto at = [&](int i) { return int(std::lround(100.0 * i / s.fps)); };
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.DelayTime = at(m->frames + 1) - at(m->frames);
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    EGifGCBToExtension(&gcb, ext);
-    if (EGifPutExtension(m->gif, GRAPHICS_EXT_FUNC_CODE, 4, ext) != GIF_OK ||
-        EGifPutImageDesc(m->gif, 0, 0, s.w, s.h, false, nullptr) != GIF_OK)
-        return PICTURE_WRITE;
-    for (int y = 0; y < s.h; ++y)
-        if (EGifPutLine(m->gif, m->index.data() + size_t(y) * size_t(s.w), s.w) != GIF_OK)
-            return PICTURE_WRITE;
-    return PICTURE_OK;
+    return gif_frame(m->gif, m->index.data(), at(m->frames + 1) - at(m->frames));
 }
 
 Refusal gif_close(MotionWriter *m) {
-    int err = 0;
-    int r = EGifCloseFile(m->gif, &err);
+    GifWriter *g = m->gif;
     m->gif = nullptr;
-    return r == GIF_OK ? PICTURE_OK : PICTURE_WRITE;
+    return gif_end(g);
 }
 
 // ---- WebP ---------------------------------------------------------------------
