@@ -100,8 +100,8 @@ Refusal gif_frame(GifWriter *g, const uint8_t *index, int delay_cs) {
         return PICTURE_WRITE;
     // giflib takes a row as mutable pixels but only reads them.
     for (int y = 0; y < g->h; ++y)
-        if (EGifPutLine(g->f, const_cast<GifPixelType *>(index + size_t(y) * size_t(g->w)),
-                        g->w) != GIF_OK)
+        if (EGifPutLine(g->f, const_cast<GifPixelType *>(index + size_t(y) * size_t(g->w)), g->w) !=
+            GIF_OK)
             return PICTURE_WRITE;
     return PICTURE_OK;
 }

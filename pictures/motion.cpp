@@ -99,8 +99,7 @@ bool gif_out(void *user, const uint8_t *p, int n) {
 }
 
 Refusal gif_open(MotionWriter *m) {
-    return gif_begin(gif_out, m, m->shape.w, m->shape.h, m->shape.pal, m->shape.ncolours,
-                     &m->gif);
+    return gif_begin(gif_out, m, m->shape.w, m->shape.h, m->shape.pal, m->shape.ncolours, &m->gif);
 }
 
 Refusal gif_add(MotionWriter *m, const uint8_t *rgb) {
