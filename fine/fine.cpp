@@ -231,8 +231,9 @@ struct SightSpans {
 // the nearest wins. Points the other eye cannot see are only noted.
 // Only the sub-samples from..to - 1 are wanted: the points that show there lie
 // at most reach sub-samples away.
-void sight(const float *depth, const double *half, const uint8_t *both, int wide, int side,
-           int from_x, int to_x, double reach, SightSpans spans, FineSighting *out) {
+void sight(const float *__restrict depth, const double *__restrict half,
+           const uint8_t *__restrict both, int wide, int side, int from_x, int to_x, double reach,
+           SightSpans spans, FineSighting *__restrict out) {
     for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, false};
     const int first = std::max(0, int(from_x - (side > 0 ? reach : 0)) - 2);
     const int last = std::min(wide - 1, int(to_x + (side > 0 ? 0 : reach)) + 2);
@@ -275,15 +276,22 @@ void sight(const float *depth, const double *half, const uint8_t *both, int wide
     }
 }
 
+// Settled: the run of sub-samples, lo .. hi, whose texture coordinates are
+// settled. They are settled from the middle outwards, one on each side in
+// turn, so that run is all a sub-sample needs to know of them.
+struct Settled {
+    int lo, hi;
+    bool has(int X) const { return X >= lo && X <= hi; }
+};
+
 // coordinate_at: the texture coordinate at fractional sub-sample p, between
 // its two neighbours where both are settled; the nearer one alone where they
 // lie more than 1.5 texels apart (a break in the surface, not a slope).
 // False where neither is settled.
-inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, double p,
-                          double *at) {
+inline bool coordinate_at(const double *coord, Settled done, int wide, double p, double *at) {
     if (!(p >= -1) || p >= wide) return false;
     const int a = p < 0 ? -1 : int(p);
-    const bool left_done = a >= 0 && done[a], right_done = a + 1 < wide && done[a + 1];
+    const bool left_done = done.has(a), right_done = done.has(a + 1);
     const double f = p - a;
     if (left_done && right_done) {
         if (std::fabs(coord[a + 1] - coord[a]) > 1.5)
@@ -302,7 +310,7 @@ inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, do
 // links and jumps only where the surface breaks:
 // - a sub-sample whose partner (where the other eye sees its surface point)
 //   lies nearer the middle takes the partner's coordinate, one texture width
-//   further out (with whole, the partner rounded to a whole sub-sample);
+//   further out (with Whole, the partner rounded to a whole sub-sample);
 // - any other sub-sample that sees a surface point is a root, and goes on
 //   from its inner neighbour by the texels a sub-sample spans there;
 // - a run that sees only points the other eye cannot see (beside a step)
@@ -315,17 +323,14 @@ inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, do
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
 // left) of the middle, whose inner neighbour is X - Side; open is where the
 // open run of hidden points on that side began (-1: none).
-template <int Side>
-inline void settle(const RowJob &job, const double *rate, const FineSighting *seen, bool whole,
-                   int X, double *coord, uint8_t *done, int *open) {
+template <int Side, bool Whole>
+inline void settle(const RowJob &job, const double *rate, const FineSighting &s, int X,
+                   Settled done, double *coord, int *open) {
     const int wide = job.wide;
-    const FineSighting &s = seen[X];
     const int inner = X - Side;
-    const bool has_inner = (Side > 0 ? inner >= 0 : inner < wide) && done[inner];
-    const double from_inner = has_inner ? coord[inner] + Side * rate[X] : job.mid_coord;
+    const double from_inner = done.has(inner) ? coord[inner] + Side * rate[X] : job.mid_coord;
     if (s.z < 0) {
         coord[X] = from_inner;
-        done[X] = 1;
         if (!s.hidden)
             *open = -1;
         else if (*open < 0)
@@ -336,13 +341,12 @@ inline void settle(const RowJob &job, const double *rate, const FineSighting *se
     const bool nearer = std::fabs(s.partner + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
     // Whole pixels: a link between two pixels copies one exactly, as no
     // colour read between two random dots matches either.
-    const double partner = whole && s.partner >= 0 ? double(int(s.partner + 0.5)) : s.partner;
+    const double partner = Whole && s.partner >= 0 ? double(int(s.partner + 0.5)) : s.partner;
     if (nearer && coordinate_at(coord, done, wide, partner, &at))
         coord[X] = at + Side * job.t;
     else
         coord[X] = from_inner;
-    done[X] = 1;
-    if (*open >= 0) {
+    if (*open >= 0) [[unlikely]] {
         // A run of hidden points just closed on the surface they belong to:
         // carry its coordinate back over them.
         for (int k = X - Side; k != *open - Side; k -= Side)
@@ -351,16 +355,23 @@ inline void settle(const RowJob &job, const double *rate, const FineSighting *se
     }
 }
 
+template <bool Whole>
 void texture_coordinates(const RowJob &job, const double *rate, const FineSighting *by_right,
-                         const FineSighting *by_left, bool whole, double *coord, uint8_t *done) {
+                         const FineSighting *by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
-    std::fill(done, done + wide, uint8_t(0));
+    Settled done = {mid, mid - 1};
     int open_right = -1, open_left = -1;
-    for (int d = 0; mid + d < wide || mid - 1 - d >= 0; ++d) {
-        if (mid + d < wide)
-            settle<+1>(job, rate, by_right, whole, mid + d, coord, done, &open_right);
-        if (mid - 1 - d >= 0)
-            settle<-1>(job, rate, by_left, whole, mid - 1 - d, coord, done, &open_left);
+    const int both_sides = std::min(wide - mid, mid);
+    int d = 0;
+    for (; d < both_sides; ++d) {
+        settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, done, coord, &open_right);
+        done.hi = mid + d;
+        settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, done, coord, &open_left);
+        done.lo = mid - 1 - d;
+    }
+    for (; mid + d < wide; ++d) {
+        settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, done, coord, &open_right);
+        done.hi = mid + d;
     }
 }
 
@@ -464,7 +475,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
     for (auto *v : {&buf.half, &buf.rate, &buf.coord, &buf.shown, &buf.inv_span})
         v->resize(size_t(wide));
-    for (auto *v : {&buf.both, &buf.done}) v->resize(size_t(wide));
+    buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
     buf.seen_left.resize(size_t(wide));
     buf.seen_right.resize(size_t(wide));
@@ -504,8 +515,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                   reach, spans, buf.seen_right.data());
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid + 1,
                   reach, spans, buf.seen_left.data());
-            texture_coordinates(job, buf.rate.data(), buf.seen_right.data(), buf.seen_left.data(),
-                                n == 1, buf.coord.data(), buf.done.data());
+            (n == 1 ? texture_coordinates<true> : texture_coordinates<false>)(
+                job, buf.rate.data(), buf.seen_right.data(), buf.seen_left.data(), buf.coord.data());
             texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.weight.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,

@@ -91,7 +91,6 @@ struct FineScratch {
     std::vector<double> rate;     // texels a sub-sample spans there
     std::vector<float> reach;     // how high the surface rises over a ray to the right
     std::vector<uint8_t> both;    // whether both eyes see the point at each sub-sample
-    std::vector<uint8_t> done;    // whether a sub-sample's coordinate is settled
     std::vector<double> coord;    // texture coordinate of each sub-sample, in texels
     std::vector<double> shown;    // where each sub-sample's point shows to one eye
     std::vector<double> inv_span; // one over the span from there to the next
