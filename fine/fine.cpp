@@ -154,13 +154,15 @@ float depth_row(const RowJob &job, const uint16_t *map_row, int map_width, const
 
 // half_separations: half the separation at each sub-sample, in
 // sub-samples, and the texels a sub-sample spans there.
-void half_separations(const RowJob &job, const float *__restrict depth, double *__restrict half,
-                      double *__restrict rate) {
-    const double scale = job.n * job.t, mu = job.mu, t = job.t;
+void half_separations(const RowJob &job, const float *__restrict depth, float *__restrict half,
+                      float *__restrict rate) {
+    // Floats: half is at most n t / 2 sub-samples, which they hold to a
+    // thousandth of a sub-sample even at the widest texture and finest step.
+    const float scale = float(job.n * job.t), mu = float(job.mu), t = float(job.t);
     // Cross-eyed viewers see near as far: the depth turned over.
     const float flip = job.cross_eyed ? 1 : 0, sign = job.cross_eyed ? -1 : 1;
     for (int X = 0; X < job.wide; ++X) {
-        const double zs = flip + sign * depth[X];
+        const float zs = flip + sign * depth[X];
         half[X] = scale * (1 - mu * zs) / (2 - mu * zs);
         rate[X] = t / (2 * half[X]);
     }
@@ -220,7 +222,7 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
 
 // SightSpans: sight's buffers for the spans between neighbouring points.
 struct SightSpans {
-    double *shown, *inv_span;
+    float *inv_span;
     int32_t *from, *to;
 };
 
@@ -230,60 +232,67 @@ struct SightSpans {
 // Y - side * half(Y) to the other; of the points that show at a sub-sample,
 // the nearest wins. Points the other eye cannot see are only noted.
 // Only the sub-samples from..to - 1 are wanted: the points that show there lie
-// at most reach sub-samples away.
-void sight(const float *depth, const double *half, const uint8_t *both, int wide, int side,
-           int from_x, int to_x, double reach, SightSpans spans, FineSighting *out) {
+// at most reach sub-samples away. Positions are worked out from Y, whose
+// offsets are small, so that floats keep them exact enough on any width.
+void sight(const float *__restrict depth, const float *__restrict half,
+           const uint8_t *__restrict both, int wide, int side, int from_x, int to_x, int reach,
+           SightSpans spans, FineSighting *__restrict out) {
     for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, false};
-    const int first = std::max(0, int(from_x - (side > 0 ? reach : 0)) - 2);
-    const int last = std::min(wide - 1, int(to_x + (side > 0 ? 0 : reach)) + 2);
-    // Where each point shows to this eye; then for each span from a point
-    // to the next, the wanted sub-samples it covers (none where it turns
-    // back) and one over its length. These loops vectorize, and leave the
-    // branches below little to do.
-    double *__restrict shown = spans.shown, *__restrict inv_span = spans.inv_span;
+    const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
+    const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
+    // For each span from a point to the next, the wanted sub-samples it
+    // covers (none where it turns back) and one over its length. This loop
+    // vectorizes, and leaves the branches below little to do.
+    float *__restrict inv_span = spans.inv_span;
     int32_t *__restrict span_from = spans.from, *__restrict span_to = spans.to;
-    for (int Y = first; Y <= last; ++Y) shown[Y] = Y + side * half[Y];
+    const float sign = float(side);
     for (int Y = first; Y < last; ++Y) {
-        const double a = shown[Y], b = shown[Y + 1];
+        const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
         inv_span[Y] = 1 / (b - a);
-        // From ceil(a), by truncation where a is positive, to b itself: the
-        // last point before a step shows too. Worked out in doubles, whose
-        // whole numbers are exact, so that every lane is of one width.
-        const double whole_a = double(int(a));
-        const double from = a <= 0 ? 0.0 : whole_a + (a > whole_a ? 1.0 : 0.0);
-        const double to = !(b > a) ? -2.0 : b < 0 ? -1.0 : double(int(b));
-        span_from[Y] = std::max(from_x, int(from));
-        span_to[Y] = std::min(to_x - 1, int(to));
+        // From ceil(Y + a) to floor(Y + b): the last point before a step
+        // shows too. Both by truncation, put right below zero.
+        const int whole_a = int(a), whole_b = int(b);
+        const int from = Y + whole_a + (a > float(whole_a) ? 1 : 0);
+        const int to = b > a ? Y + whole_b - (b < float(whole_b) ? 1 : 0) : -2;
+        span_from[Y] = std::max(from_x, from);
+        span_to[Y] = std::min(to_x - 1, to);
     }
     for (int Y = first; Y < last; ++Y) {
         const int from = span_from[Y], to = span_to[Y];
         if (from > to) continue;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0;
         if (std::fabs(dz) > GRAZE) continue; // a step, not a slope
-        const double a = shown[Y], inv = inv_span[Y], h0 = half[Y], dh = half[Y + 1] - h0;
+        const float a = sign * half[Y], inv = inv_span[Y], da = sign * half[Y + 1] - a;
         const bool seen0 = both[Y], seen1 = both[Y + 1];
         for (int X = from; X <= to; ++X) {
-            const double f = (X - a) * inv;
+            const float f = (float(X - Y) - a) * inv;
             FineSighting &o = out[X];
-            if (!(f < 0.5 ? seen0 : seen1)) {
+            if (!(f < 0.5f ? seen0 : seen1)) {
                 o.hidden = true;
                 continue;
             }
-            const float zs = float(z0 + f * dz);
-            if (zs > o.z) o = {X - side * 2 * (h0 + f * dh), zs, o.hidden};
+            const float zs = z0 + f * dz;
+            if (zs > o.z) o = {2 * (a + f * da), zs, o.hidden};
         }
     }
 }
+
+// Settled: the run of sub-samples, lo .. hi, whose texture coordinates are
+// settled. They are settled from the middle outwards, one on each side in
+// turn, so that run is all a sub-sample needs to know of them.
+struct Settled {
+    int lo, hi;
+    bool has(int X) const { return X >= lo && X <= hi; }
+};
 
 // coordinate_at: the texture coordinate at fractional sub-sample p, between
 // its two neighbours where both are settled; the nearer one alone where they
 // lie more than 1.5 texels apart (a break in the surface, not a slope).
 // False where neither is settled.
-inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, double p,
-                          double *at) {
+inline bool coordinate_at(const double *coord, Settled done, int wide, double p, double *at) {
     if (!(p >= -1) || p >= wide) return false;
     const int a = p < 0 ? -1 : int(p);
-    const bool left_done = a >= 0 && done[a], right_done = a + 1 < wide && done[a + 1];
+    const bool left_done = done.has(a), right_done = done.has(a + 1);
     const double f = p - a;
     if (left_done && right_done) {
         if (std::fabs(coord[a + 1] - coord[a]) > 1.5)
@@ -302,7 +311,7 @@ inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, do
 // links and jumps only where the surface breaks:
 // - a sub-sample whose partner (where the other eye sees its surface point)
 //   lies nearer the middle takes the partner's coordinate, one texture width
-//   further out (with whole, the partner rounded to a whole sub-sample);
+//   further out (with Whole, the partner rounded to a whole sub-sample);
 // - any other sub-sample that sees a surface point is a root, and goes on
 //   from its inner neighbour by the texels a sub-sample spans there;
 // - a run that sees only points the other eye cannot see (beside a step)
@@ -313,54 +322,68 @@ inline bool coordinate_at(const double *coord, const uint8_t *done, int wide, do
 //   the side of a step) go on from their inner neighbour, the nearer
 //   surface's edge.
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
-// left) of the middle, whose inner neighbour is X - Side; open is where the
-// open run of hidden points on that side began (-1: none).
-template <int Side>
-inline void settle(const RowJob &job, const double *rate, const FineSighting *seen, bool whole,
-                   int X, double *coord, uint8_t *done, int *open) {
+// left) of the middle, whose inner neighbour X - Side has coordinate inner
+// (the middle has none); open is where the open run of hidden points on that
+// side began (-1: none). Gives the coordinate, which the next one takes as
+// its inner one.
+template <int Side, bool Whole>
+inline double settle(const RowJob &job, const float *rate, const FineSighting &s, int X,
+                     const double *inner, Settled done, double *coord, int *open) {
     const int wide = job.wide;
-    const FineSighting &s = seen[X];
-    const int inner = X - Side;
-    const bool has_inner = (Side > 0 ? inner >= 0 : inner < wide) && done[inner];
-    const double from_inner = has_inner ? coord[inner] + Side * rate[X] : job.mid_coord;
+    const double from_inner = inner ? *inner + Side * rate[X] : job.mid_coord;
     if (s.z < 0) {
         coord[X] = from_inner;
-        done[X] = 1;
         if (!s.hidden)
             *open = -1;
         else if (*open < 0)
             *open = X;
-        return;
+        return from_inner;
     }
     double at;
-    const bool nearer = std::fabs(s.partner + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
+    const double sighted = X - double(s.link);
+    const bool nearer = std::fabs(sighted + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
     // Whole pixels: a link between two pixels copies one exactly, as no
     // colour read between two random dots matches either.
-    const double partner = whole && s.partner >= 0 ? double(int(s.partner + 0.5)) : s.partner;
-    if (nearer && coordinate_at(coord, done, wide, partner, &at))
-        coord[X] = at + Side * job.t;
-    else
-        coord[X] = from_inner;
-    done[X] = 1;
-    if (*open >= 0) {
+    const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
+    const double here =
+        nearer && coordinate_at(coord, done, wide, partner, &at) ? at + Side * job.t : from_inner;
+    coord[X] = here;
+    if (*open >= 0) [[unlikely]] {
         // A run of hidden points just closed on the surface they belong to:
         // carry its coordinate back over them.
         for (int k = X - Side; k != *open - Side; k -= Side)
             coord[k] = coord[k + Side] - Side * rate[k + Side];
         *open = -1;
     }
+    return here;
 }
 
-void texture_coordinates(const RowJob &job, const double *rate, const FineSighting *by_right,
-                         const FineSighting *by_left, bool whole, double *coord, uint8_t *done) {
+template <bool Whole>
+void texture_coordinates(const RowJob &job, const float *rate, const FineSighting *by_right,
+                         const FineSighting *by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
-    std::fill(done, done + wide, uint8_t(0));
+    Settled done = {mid, mid - 1};
     int open_right = -1, open_left = -1;
-    for (int d = 0; mid + d < wide || mid - 1 - d >= 0; ++d) {
-        if (mid + d < wide)
-            settle<+1>(job, rate, by_right, whole, mid + d, coord, done, &open_right);
-        if (mid - 1 - d >= 0)
-            settle<-1>(job, rate, by_left, whole, mid - 1 - d, coord, done, &open_left);
+    // The last coordinate settled on each side, kept at hand for the next.
+    double right =
+        settle<+1, Whole>(job, rate, by_right[mid], mid, nullptr, done, coord, &open_right);
+    done.hi = mid;
+    double left = right;
+    const int both_sides = std::min(wide - mid, mid);
+    int d = 0;
+    for (;;) {
+        left = settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord,
+                                 &open_left);
+        done.lo = mid - 1 - d;
+        if (++d == both_sides) break;
+        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord,
+                                  &open_right);
+        done.hi = mid + d;
+    }
+    for (; mid + d < wide; ++d) {
+        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord,
+                                  &open_right);
+        done.hi = mid + d;
     }
 }
 
@@ -378,8 +401,10 @@ void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__re
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
         p += period * double(p < 0);
         p -= period * double(p >= period);
-        const int i = std::min(int(p), t - 1);
-        const float f = float(p - i);
+        // Within the period, a float holds p to a ten-thousandth of a texel.
+        const float q = float(p);
+        const int i = std::min(int(q), t - 1);
+        const float f = q - float(i);
         tap[X] = i * 4;
         // Catmull-Rom: smooth across, and exact at whole texels.
         k0[X] = f * (-0.5f + f * (1 - 0.5f * f));
@@ -462,9 +487,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
     FineScratch &buf = *scratch;
     for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
-    for (auto *v : {&buf.half, &buf.rate, &buf.coord, &buf.shown, &buf.inv_span})
-        v->resize(size_t(wide));
-    for (auto *v : {&buf.both, &buf.done}) v->resize(size_t(wide));
+    for (auto *v : {&buf.half, &buf.rate, &buf.inv_span}) v->resize(size_t(wide));
+    buf.coord.resize(size_t(wide));
+    buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
     buf.seen_left.resize(size_t(wide));
     buf.seen_right.resize(size_t(wide));
@@ -497,15 +522,16 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
             // right eye sees, left of it from the left eye.
-            const double reach = n * t / 2.0 + 1;
-            const SightSpans spans = {buf.shown.data(), buf.inv_span.data(), buf.span_from.data(),
+            const int reach = n * t / 2 + 1;
+            const SightSpans spans = {buf.inv_span.data(), buf.span_from.data(),
                                       buf.span_to.data()};
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid - 1, wide,
                   reach, spans, buf.seen_right.data());
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid + 1,
                   reach, spans, buf.seen_left.data());
-            texture_coordinates(job, buf.rate.data(), buf.seen_right.data(), buf.seen_left.data(),
-                                n == 1, buf.coord.data(), buf.done.data());
+            (n == 1 ? texture_coordinates<true>
+                    : texture_coordinates<false>)(job, buf.rate.data(), buf.seen_right.data(),
+                                                  buf.seen_left.data(), buf.coord.data());
             texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.weight.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,

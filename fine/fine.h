@@ -71,12 +71,12 @@ int fine_layout(const FineDepth &map, const FineTexture &tex, const FineOptions 
 // texture of width t: t * 2(1 - mu z) / (2 - mu z).
 double fine_separation(double z, int t, double mu);
 
-// FineSighting: the surface point that one eye sees at a sub-sample and the
-// other eye sees too: where the other eye sees it (a fractional sub-sample),
-// and how near it is (below 0: no such point); and whether a point that the
-// other eye cannot see shows there.
+// FineSighting: the surface point that one eye sees at a sub-sample X and the
+// other eye sees too: where the other eye sees it, at the fractional
+// sub-sample X - link, and how near it is (below 0: no such point); and
+// whether a point that the other eye cannot see shows there.
 struct FineSighting {
-    double partner;
+    float link;
     float z;
     bool hidden;
 };
@@ -84,17 +84,15 @@ struct FineSighting {
 // FineScratch: one worker's row buffers, grown on first use and kept
 // (fine.cpp says what each holds).
 struct FineScratch {
-    std::vector<int32_t> col;     // map column left of each sub-sample, -1 outside
-    std::vector<float> frac;      // and how far towards the next one
-    std::vector<float> depth;     // depth at each sub-sample, 0..1
-    std::vector<double> half;     // half the separation at each sub-sample
-    std::vector<double> rate;     // texels a sub-sample spans there
-    std::vector<float> reach;     // how high the surface rises over a ray to the right
-    std::vector<uint8_t> both;    // whether both eyes see the point at each sub-sample
-    std::vector<uint8_t> done;    // whether a sub-sample's coordinate is settled
-    std::vector<double> coord;    // texture coordinate of each sub-sample, in texels
-    std::vector<double> shown;    // where each sub-sample's point shows to one eye
-    std::vector<double> inv_span; // one over the span from there to the next
+    std::vector<int32_t> col;                // map column left of each sub-sample, -1 outside
+    std::vector<float> frac;                 // and how far towards the next one
+    std::vector<float> depth;                // depth at each sub-sample, 0..1
+    std::vector<float> half;                 // half the separation at each sub-sample
+    std::vector<float> rate;                 // texels a sub-sample spans there
+    std::vector<float> reach;                // how high the surface rises over a ray to the right
+    std::vector<uint8_t> both;               // whether both eyes see the point at each sub-sample
+    std::vector<double> coord;               // texture coordinate of each sub-sample, in texels
+    std::vector<float> inv_span;             // one over the span from a point to the next
     std::vector<int32_t> span_from, span_to; // and the sub-samples that span covers
     std::vector<FineSighting> seen_left, seen_right; // what each eye sees at each sub-sample
     std::vector<int32_t> tap;  // the first of the four texels each sub-sample reads
