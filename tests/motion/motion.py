@@ -4,6 +4,7 @@ films are read back by ffprobe, ffmpeg and Pillow, never by the tool."""
 import os
 import pty
 import shutil
+import select
 import signal
 import subprocess
 import sys
@@ -263,10 +264,15 @@ shutil.rmtree("many")
 # ---- Ctrl-C: status 130, the earlier film as it was, no temporary file -------------------
 long_job = ["--fine", "--dots=1", "--fresh-dots", "--oversample", "8", "--frame-count", "400",
             "-o", "keep.webm", "map0000.png"]
-p = subprocess.Popen([tool, *long_job], stderr=subprocess.PIPE)
-time.sleep(1.0)
+# The first progress line says the frames are being made; a busy machine may
+# take longer than any fixed pause to get that far.
+master, slave = pty.openpty()
+p = subprocess.Popen([tool, *long_job], stderr=slave)
+os.close(slave)
+select.select([master], [], [], 60)
 p.send_signal(signal.SIGINT)
 p.wait(timeout=60)
+os.close(master)
 check(p.returncode == 130, f"Ctrl-C: exit {p.returncode}")
 check(left() == inputs and open("keep.webm", "rb").read() == b"an earlier film",
       f"Ctrl-C: left {sorted(set(left()) - set(inputs))}")
