@@ -63,7 +63,16 @@ const GUIDE = {
       'across; each frame is the batch ' +
       "tool's frame with the same options. " +
       'On a computer the batch tool does the same: ' +
-      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
+      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>. ' +
+      'Its "True size on this screen" measures the screen with a bank card held to an ' +
+      'on-screen ruler, then sets the repeat width and the depth from your eyes\' ' +
+      'separation and distance, as <code>tavrino-convert --dpi --eye-sep --distance</code>.',
+      '<b>Reveal, and how to look</b> at the top: a practice picture whose two guide dots ' +
+      'become three when your eyes are right, for wall-eyed or cross-eyed viewing; and ' +
+      'Reveal, which shows the depth hidden in any stereogram you drop (PNG, JPEG, GIF, ' +
+      'BMP, WebP), shaded or as a map, and saves it as depth.png, as ' +
+      '<code>tavrino-convert --reveal</code>; a picture in which nothing repeats gets ' +
+      '"no repeat found".',
       'What the labels say:',
     ],
     labels: 'en',
@@ -98,7 +107,16 @@ const GUIDE = {
       'точками в каждом кадре или с прокруткой; каждый кадр - тот же, что у пакетной ' +
       'программы с теми же настройками. ' +
       'На компьютере то же делает пакетная программа: ' +
-      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
+      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>. ' +
+      'Ее "Истинный размер на этом экране" измеряет экран банковской картой, приложенной ' +
+      'к линейке на экране, и задает ширину повтора и глубину по расстоянию между глазами ' +
+      'и до экрана, как <code>tavrino-convert --dpi --eye-sep --distance</code>.',
+      '<b>Что внутри, и как смотреть</b> вверху: картинка для упражнения, две точки над ' +
+      'которой становятся тремя, когда глаза смотрят как надо, параллельно или скрестив ' +
+      'глаза; и поиск глубины, спрятанной в любой перетащенной стереограмме (PNG, JPEG, ' +
+      'GIF, BMP, WebP), с тенями или картой, с сохранением в depth.png, как ' +
+      '<code>tavrino-convert --reveal</code>; для картинки без повторов - "не найдено ' +
+      'повтора".',
       'Что значат надписи:',
     ],
     labels: 'ru',
