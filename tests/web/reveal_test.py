@@ -3,7 +3,8 @@
 headless Chromium. Reveal: stereograms made by tavrino-convert and by
 netpbm's pamstereogram give the same 16-bit map and the same shaded relief as
 tavrino-convert --reveal, read back by Pillow; a picture that is no
-stereogram gives the batch tool's "no repeat found" and nothing to download.
+stereogram gives the batch tool's "no repeat found" (in Russian too, as the
+batch tool's translation) and nothing to download.
 How to look: the practice picture's guide dots lie one far repeat apart, the
 repeat measured from the picture's own rows, at one pixel a device pixel.
 The ruler: a drag gives the screen's pixels an inch, kept over a reload, and
@@ -127,21 +128,21 @@ def reveal_same(page, cdp, work, convert):
     set_check(cdp, "reveal-cross", False)
 
 
-def no_repeat(page, cdp, work, convert):
-    """Noise, as PNG and as JPEG: the batch tool's own sentence, no map shown
-    and nothing to download."""
-    for name in ("noise.png", "noise.jpg"):
+def no_repeat(page, cdp, work, convert, language="en", names=("noise.png", "noise.jpg")):
+    """Noise, as PNG and as JPEG: the batch tool's own sentence in the page's
+    language (the browser's), no map shown and nothing to download."""
+    for name in names:
         src = os.path.join(work, name)
         r = subprocess.run([convert, "--reveal", src, "-o", os.path.join(work, "none.png")],
-                           capture_output=True, text=True, cwd=work)
+                           capture_output=True, text=True, cwd=work,
+                           env={**os.environ, "LANGUAGE": language})
         said = r.stderr.strip().removeprefix("tavrino-convert: ").replace(src, name)
         give(cdp, src)
         state, disabled, hidden = cdp.js(
             "[document.getElementById('reveal-state').textContent,"
             " document.getElementById('reveal-png').disabled,"
             " document.getElementById('reveal-canvas').hidden]")
-        if r.returncode == 7 and "no repeat found" in said and state == said and disabled \
-                and hidden:
+        if r.returncode == 7 and name in said and state == said and disabled and hidden:
             pt.ok(f"Reveal, {name}: \"{state}\", as tavrino-convert says it; nothing to download")
         else:
             pt.fail(f"Reveal, {name}: the page says \"{state}\" (download disabled {disabled},"
@@ -329,6 +330,13 @@ def run(cdp, work, convert, out):
     looks(cdp, out, "phone")
     cdp("Emulation.clearDeviceMetricsOverride")
     ruler(cdp, work)
+
+    agent = cdp("Browser.getVersion")["userAgent"]
+    cdp("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="ru-RU,ru")
+    cdp("Page.navigate", url=cdp.base + "#reveal")
+    journey_test.new_page(cdp, lambda: cdp("Page.reload"))
+    pt.wait_js(cdp, "window.tavrinoReveal", timeout=30)
+    no_repeat(page, cdp, work, convert, "ru", ("noise.png",))
 
 
 def main():
