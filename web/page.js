@@ -334,7 +334,11 @@ const studio = startStudio(get, {
 });
 const inStudio = () => document.body.classList.contains('studio');
 // Reveal and How to look: a third view, at #reveal.
-const reveal = startReveal();
+const reveal = startReveal({
+  get,
+  list: () => list().filter((n) => /\.(bmp|png|jpe?g|gif|webp)$/i.test(n)),
+  added: () => [...added.keys()].map((n) => [n, added.get(n)]),
+});
 const inReveal = () => document.body.classList.contains('reveal');
 const NARROW = '(max-width: 600px)';
 function showView() {

@@ -218,8 +218,34 @@ function practice() {
   return lookDrawn;
 }
 
+// fillPick: the pictures to pick, the files added and the folder's (such as
+// the program's stereo.bmp); an option's value is where it comes from and its name.
+function fillPick(source) {
+  const sel = $('reveal-pick');
+  sel.textContent = '';
+  const first = document.createElement('option');
+  first.value = '';
+  first.textContent = words.studioPickNone;
+  sel.appendChild(first);
+  for (const [title, from, names] of [[words.studioAdded, 'added', source.added().map(([n]) => n)],
+                                      [words.studioFolder, 'folder', source.list()]]) {
+    if (names.length === 0) continue;
+    const group = document.createElement('optgroup');
+    group.label = title;
+    for (const n of names) {
+      const o = document.createElement('option');
+      o.value = `${from}:${n}`;
+      o.textContent = n;
+      group.appendChild(o);
+    }
+    sel.appendChild(group);
+  }
+}
+
 // startReveal: the view's texts and controls; what page.js and scripts use.
-export function startReveal() {
+// source gives the pictures to pick: get(name) and list() of the folder, and
+// added(), the files added as [name, bytes] pairs.
+export function startReveal(source) {
   const label = (id, text) => { $(id).textContent = text; };
   label('look-title', words.lookTitle);
   label('look-wall', words.lookWall);
@@ -238,6 +264,19 @@ export function startReveal() {
     input.value = '';
     if (f) await take(f.name, new Uint8Array(await f.arrayBuffer()));
   };
+  label('reveal-pick-label', words.studioPick);
+  const sel = $('reveal-pick');
+  const fill = () => { if (sel.value === '') fillPick(source); };
+  sel.addEventListener('focus', fill);
+  sel.addEventListener('pointerdown', fill);
+  sel.addEventListener('change', async () => {
+    const at = sel.value.indexOf(':'), from = sel.value.slice(0, at), n = sel.value.slice(at + 1);
+    const added = from === 'added' && source.added().find(([a]) => a === n);
+    const bytes = added ? added[1] : from === 'folder' ? source.get(n) : null;
+    sel.value = '';
+    sel.blur();
+    if (bytes) await take(n, bytes);
+  });
   $('reveal-cross').addEventListener('input', run);
   $('reveal-shaded').addEventListener('input', showFound);
   $('reveal-png').onclick = download;

@@ -127,6 +127,27 @@ def reveal_same(page, cdp, work, convert):
                         " differ")
     set_check(cdp, "reveal-cross", False)
 
+    # The same stereogram as a BMP in the program's folder, picked from the list.
+    bmp = os.path.join(work, "tavrino.bmp")
+    subprocess.run([convert, "--fine", "--dots=3", "-o", bmp, os.path.join(work, "depth.png")],
+                   check=True, capture_output=True)
+    page.put("tavrino.bmp", open(bmp, "rb").read())
+    n = cdp.js("tavrinoReveal.answered")
+    cdp.js("(() => { const s = document.getElementById('reveal-pick');"
+           " s.dispatchEvent(new Event('focus')); s.value = 'folder:tavrino.bmp';"
+           " s.dispatchEvent(new Event('change')); })()")
+    pt.wait_js(cdp, f"tavrinoReveal.answered > {n}", timeout=60)
+    got = page_map(page, cdp, work, "tavrino.bmp")
+    ref = os.path.join(work, "ref-bmp.png")
+    r = subprocess.run([convert, "--reveal", "--shaded", bmp, "-o", ref], capture_output=True,
+                       text=True)
+    a, b = (samples(got) if got else None), (samples(ref) if r.returncode == 0 else None)
+    if a and b and a == b:
+        pt.ok(f"Reveal, tavrino.bmp picked from the folder: {a[0]}, shaded as tavrino-convert's")
+    else:
+        pt.fail(f"Reveal, tavrino.bmp picked from the folder: {a and a[:2]} against"
+                f" {b and b[:2]} ({r.stderr})")
+
 
 def no_repeat(page, cdp, work, convert, language="en", names=("noise.png", "noise.jpg")):
     """Noise, as PNG and as JPEG: the batch tool's own sentence in the page's
