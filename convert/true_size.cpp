@@ -74,17 +74,12 @@ std::vector<uint8_t> tiled(const FineTexture &t, int w2, int h2) {
 
 } // namespace
 
-double true_separation(double z, double e, double d) {
-    return e * z / (d + z);
-}
-
 std::string true_layout(const TrueSize &s, double mu, int separation, int width, int height,
                         TrueLayout *lay) {
     const double e = s.eye_sep > 0 ? s.eye_sep : TRUE_EYE_SEP;
     const double d = s.distance > 0 ? s.distance : TRUE_DISTANCE;
     lay->eye_sep = e;
-    lay->far_mm = true_separation(TRUE_FAR_DEPTH, e, d);
-    lay->near_mm = true_separation((1 - mu) * TRUE_FAR_DEPTH, e, d);
+    true_separations(e, d, mu, &lay->far_mm, &lay->near_mm);
     lay->map_width = width, lay->map_height = height;
     if (s.dpi > 0) {
         lay->dpi = s.dpi;

@@ -4,16 +4,13 @@
 #pragma once
 
 #include "fine/fine_bands.h"
+#include "fine/viewing.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-constexpr double TRUE_EYE_SEP = 63;    // mm between the eyes, when not given
-constexpr double TRUE_DISTANCE = 450;  // mm from the eyes to the picture, when not given
-constexpr double TRUE_FAR_DEPTH = 450; // mm behind the picture that the far plane lies
 
 // TrueSize: the sizes the command line gave, lengths in millimetres; 0 where
 // one was not given.
@@ -38,10 +35,6 @@ inline bool true_length(const char *text, double *mm) {
     *mm = v * unit;
     return true;
 }
-
-// true_separation: the separation, in the units of e, of a point z behind
-// the picture for eyes e apart at distance d from it: e * z / (d + z).
-double true_separation(double z, double e, double d);
 
 // TrueLayout: what the geometry gives for a map of some size.
 struct TrueLayout {

@@ -63,7 +63,16 @@ const GUIDE = {
       'across; each frame is the batch ' +
       "tool's frame with the same options. " +
       'On a computer the batch tool does the same: ' +
-      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
+      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>. ' +
+      'Its "True size on this screen" measures the screen with a bank card held to an ' +
+      'on-screen ruler, then sets the repeat width and the depth from your eyes\' ' +
+      'separation and distance, as <code>tavrino-convert --dpi --eye-sep --distance</code>.',
+      '<b>Reveal, and how to look</b> at the top: a practice picture whose two guide dots ' +
+      'become three when your eyes are right, for wall-eyed or cross-eyed viewing; and ' +
+      'Reveal, which shows the depth hidden in any stereogram you drop (PNG, JPEG, GIF, ' +
+      'BMP, WebP), shaded or as a map, and saves it as depth.png, as ' +
+      '<code>tavrino-convert --reveal</code>; a picture in which nothing repeats gets ' +
+      '"no repeat found".',
       'What the labels say:',
     ],
     labels: 'en',
@@ -98,7 +107,16 @@ const GUIDE = {
       'точками в каждом кадре или с прокруткой; каждый кадр - тот же, что у пакетной ' +
       'программы с теми же настройками. ' +
       'На компьютере то же делает пакетная программа: ' +
-      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>.',
+      '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>. ' +
+      'Ее "Истинный размер на этом экране" измеряет экран банковской картой, приложенной ' +
+      'к линейке на экране, и задает ширину повтора и глубину по расстоянию между глазами ' +
+      'и до экрана, как <code>tavrino-convert --dpi --eye-sep --distance</code>.',
+      '<b>Что внутри, и как смотреть</b> вверху: картинка для упражнения, две точки над ' +
+      'которой становятся тремя, когда глаза смотрят как надо, параллельно или скрестив ' +
+      'глаза; и поиск глубины, спрятанной в любой перетащенной стереограмме (PNG, JPEG, ' +
+      'GIF, BMP, WebP), с тенями или картой, с сохранением в depth.png, как ' +
+      '<code>tavrino-convert --reveal</code>; для картинки без повторов - "не найдено ' +
+      'повтора".',
       'Что значат надписи:',
     ],
     labels: 'ru',
@@ -221,6 +239,47 @@ const WORDS = {
     filmNoEncoder: 'This browser cannot encode VP9 or VP8 video (WebCodecs); download a GIF.',
     filmFailed: 'The video encoder failed; no film was made.',
     filmMade: (n, name) => `${name}: ${n} frames.`,
+    frontReveal: 'Reveal, and how to look',
+    lookTitle: 'How to look',
+    lookWall: 'Wall-eyed (the usual way): sit straight in front of the screen and look through' +
+              ' it, as if at something far behind, until the two dots become three; hold the' +
+              ' middle one and let your eyes drift down into the picture: a square stands out.',
+    lookCross: 'Cross-eyed: tick the box below, then cross your eyes a little, as if at a' +
+               ' finger held halfway to the screen, until the two dots become three.',
+    lookCrossEyed: 'A practice picture for cross-eyed viewing',
+    revealTitle: 'Reveal: what is hidden in a stereogram?',
+    revealIntro: 'Drop a single-image stereogram here, or choose one (PNG, JPEG, GIF, BMP,' +
+                 ' WebP): the page finds its depth, as tavrino-convert --reveal does.',
+    revealZone: 'Stereogram',
+    revealCross: 'Made for cross-eyed viewing',
+    revealShaded: 'Shaded relief (else the depth map, white near)',
+    revealPng: 'Download depth.png',
+    revealBusy: (n) => `Looking for the depth in ${n}…`,
+    revealMade: (w, h, far, near, ms) => `${w} x ${h}: the far plane repeats every` +
+                                         ` ${far.toFixed(1)} px, the nearest points every` +
+                                         ` ${near.toFixed(1)} px; found in ${Math.round(ms)} ms.`,
+    noRepeat: (n) => `no repeat found in ${n}: it does not look like a single-image` +
+                     ' stereogram, so no depth map was written',
+    revealUnreadable: (n) => `${n}: the browser cannot read this picture.`,
+    revealEmpty: (n) => `${n}: the file is empty (0 bytes).`,
+    revealTooBig: (n, w, h) => `${n}: ${w} x ${h} is more than the page reveals (16 megapixels).`,
+    trueTitle: 'True size on this screen',
+    rulerMeasure: 'Measure the screen',
+    rulerNone: 'The screen is not measured yet: measure it with a bank card.',
+    rulerKept: (css, dev) => `The screen: ${css.toFixed(1)} CSS pixels an inch,` +
+                             ` ${dev.toFixed(1)} of its own.`,
+    rulerText: 'Hold a bank card (85.60 mm wide) to the screen, against the left edge of the' +
+               ' ruler, and drag the ruler to its width. On a phone, turn it sideways.',
+    rulerDpi: (w, css, dev) => `${w.toFixed(1)} px = 85.60 mm: ${css.toFixed(1)} CSS pixels an` +
+                               ` inch, ${dev.toFixed(1)} of the screen's own.`,
+    rulerDone: 'Done',
+    trueEye: 'Eye separation (63mm, 2.5in)',
+    trueDistance: 'Viewing distance (45cm, 18in)',
+    trueOn: 'Repeat width and depth from these, for this screen at 1:1',
+    trueMade: (far, near, repeat) => `The far plane repeats every ${far.toFixed(2)} px (drawn` +
+                                     ` at ${repeat}), the nearest points every` +
+                                     ` ${near.toFixed(2)} px.`,
+    trueBadLength: 'Give the lengths with their unit: mm, cm or in.',
   },
   ru: {
     add: 'Добавить картинки…',
@@ -337,6 +396,51 @@ const WORDS = {
     filmNoEncoder: 'Этот браузер не умеет кодировать видео VP9 или VP8 (WebCodecs); скачайте GIF.',
     filmFailed: 'Кодировщик видео дал сбой; фильм не записан.',
     filmMade: (n, name) => `${name}: ${n} кадров.`,
+    frontReveal: 'Что внутри, и как смотреть',
+    lookTitle: 'Как смотреть',
+    lookWall: 'Параллельно (обычный способ): сядьте прямо перед экраном и смотрите сквозь' +
+              ' него, как на далекий предмет, пока две точки не станут тремя; удерживайте' +
+              ' среднюю и опустите взгляд на картинку: проступит квадрат.',
+    lookCross: 'Скрестив глаза: отметьте флажок ниже и слегка скрестите глаза, как будто' +
+               ' смотрите на палец на полпути к экрану, пока две точки не станут тремя.',
+    lookCrossEyed: 'Картинка для упражнения скрестив глаза',
+    revealTitle: 'Что спрятано в стереограмме?',
+    revealIntro: 'Перетащите сюда стереограмму или выберите ее (PNG, JPEG, GIF, BMP, WebP):' +
+                 ' страница найдет ее глубину, как tavrino-convert --reveal.',
+    revealZone: 'Стереограмма',
+    revealCross: 'Сделана для просмотра скрестив глаза',
+    revealShaded: 'Рельеф с тенями (иначе карта глубины, белое близко)',
+    revealPng: 'Скачать depth.png',
+    revealBusy: (n) => `Ищем глубину в ${n}…`,
+    revealMade: (w, h, far, near, ms) => `${w} x ${h}: дальняя плоскость повторяется через` +
+                                         ` ${far.toFixed(1).replace('.', ',')} точки, ближние` +
+                                         ` точки через ${near.toFixed(1).replace('.', ',')};` +
+                                         ` найдено за ${Math.round(ms)} мс.`,
+    noRepeat: (n) => `в ${n} не найдено повтора: это не похоже на стереограмму, поэтому` +
+                     ' карта глубины не записана',
+    revealUnreadable: (n) => `${n}: браузер не может прочесть эту картинку.`,
+    revealEmpty: (n) => `${n}: файл пуст (0 байт).`,
+    revealTooBig: (n, w, h) => `${n}: ${w} x ${h} - больше, чем страница раскрывает` +
+                               ' (16 мегапикселей).',
+    trueTitle: 'Истинный размер на этом экране',
+    rulerMeasure: 'Измерить экран',
+    rulerNone: 'Экран еще не измерен: измерьте его банковской картой.',
+    rulerKept: (css, dev) => `Экран: ${css.toFixed(1).replace('.', ',')} CSS-точек на дюйм,` +
+                             ` ${dev.toFixed(1).replace('.', ',')} собственных.`,
+    rulerText: 'Приложите банковскую карту (ширина 85,60 мм) к экрану у левого края линейки' +
+               ' и растяните линейку до ее ширины. Телефон поверните боком.',
+    rulerDpi: (w, css, dev) => `${w.toFixed(1).replace('.', ',')} точки = 85,60 мм:` +
+                               ` ${css.toFixed(1).replace('.', ',')} CSS-точек на дюйм,` +
+                               ` ${dev.toFixed(1).replace('.', ',')} собственных точек экрана.`,
+    rulerDone: 'Готово',
+    trueEye: 'Расстояние между глазами (63mm, 2.5in)',
+    trueDistance: 'Расстояние до экрана (45cm, 18in)',
+    trueOn: 'Ширина повтора и глубина по ним, для этого экрана в масштабе 1:1',
+    trueMade: (far, near, repeat) => `Дальняя плоскость повторяется через` +
+                                     ` ${far.toFixed(2).replace('.', ',')} точки (построено` +
+                                     ` ${repeat}), ближние точки через` +
+                                     ` ${near.toFixed(2).replace('.', ',')}.`,
+    trueBadLength: 'Укажите длины с единицей: mm, cm или in.',
   },
 };
 

@@ -5,7 +5,9 @@
 import { fillGuide, words } from './guide.js';
 import * as keep from './keep.js';
 import { fit as fitPicture, take } from './pictures.js';
+import { startReveal } from './reveal-ui.js';
 import { startFilm } from './studio-film.js';
+import { startTrueSize } from './studio-true.js';
 import { startStudio } from './studio-ui.js';
 
 const FOLDER = '/tavrino'; // the program's folder in its file system
@@ -28,6 +30,7 @@ $('clear').textContent = words.clear;
 $('again').textContent = words.again;
 $('front-program').textContent = words.frontProgram;
 $('front-studio').textContent = words.frontStudio;
+$('front-reveal').textContent = words.frontReveal;
 fillGuide($('guide'));
 
 // fitCanvas: the largest 4:3 canvas that the stage holds.
@@ -314,8 +317,11 @@ document.addEventListener('dragleave', () => { document.body.id = ''; });
 document.addEventListener('drop', (e) => {
   e.preventDefault();
   document.body.id = '';
-  // The Studio's drops are its own; elsewhere in it they are no files for the folder.
-  if (e.dataTransfer && !inStudio()) addFiles(e.dataTransfer.files);
+  // The Studio's drops are its own; elsewhere in it they are no files for the
+  // folder. In the Reveal's view a drop anywhere is a stereogram to reveal.
+  if (!e.dataTransfer) return;
+  if (inReveal()) reveal.drop(e.dataTransfer.files);
+  else if (!inStudio()) addFiles(e.dataTransfer.files);
 });
 
 // The Studio: a second view of the page, at #studio; the program's is at
@@ -327,23 +333,37 @@ const studio = startStudio(get, {
   added: () => [...added.keys()].map((n) => [n, added.get(n)]),
 });
 const inStudio = () => document.body.classList.contains('studio');
+// Reveal and How to look: a third view, at #reveal.
+const reveal = startReveal({
+  get,
+  list: () => list().filter((n) => /\.(bmp|png|jpe?g|gif|webp)$/i.test(n)),
+  added: () => [...added.keys()].map((n) => [n, added.get(n)]),
+});
+const inReveal = () => document.body.classList.contains('reveal');
 const NARROW = '(max-width: 600px)';
 function showView() {
-  const want = location.hash === '#studio' ||
-               (location.hash !== '#program' && matchMedia(NARROW).matches);
+  const seeing = location.hash === '#reveal';
+  const want = !seeing && (location.hash === '#studio' ||
+                           (location.hash !== '#program' && matchMedia(NARROW).matches));
   document.body.classList.toggle('studio', want);
+  document.body.classList.toggle('reveal', seeing);
   $('front-studio').setAttribute('aria-pressed', String(want));
-  $('front-program').setAttribute('aria-pressed', String(!want));
+  $('front-reveal').setAttribute('aria-pressed', String(seeing));
+  $('front-program').setAttribute('aria-pressed', String(!want && !seeing));
   if (want) studio.show();
+  if (seeing) reveal.show();
 }
 window.addEventListener('hashchange', showView);
-for (const id of ['front-studio', 'front-program'])
+const VIEWS = { 'front-studio': '#studio', 'front-program': '#program', 'front-reveal': '#reveal' };
+for (const id of Object.keys(VIEWS))
   $(id).onclick = () => {
     $(id).blur();
-    location.hash = id === 'front-studio' ? '#studio' : '#program';
+    location.hash = VIEWS[id];
   };
 window.tavrinoStudio = studio;
 window.tavrinoFilm = startFilm(studio);
+window.tavrinoReveal = reveal;
+window.tavrinoTrueSize = startTrueSize();
 
 // Leaving asks first while a file of the folder is neither downloaded nor
 // kept in the browser's storage.

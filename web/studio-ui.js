@@ -45,9 +45,14 @@ function post(message) {
   for (const w of workers) w.postMessage(message);
 }
 
+// The renderer's depth from the Depth control's: the control's own, unless
+// the true sizes (studio-true.js) give it from the viewing geometry.
+let depthOf = (mu) => mu;
+export function setDepthOf(f) { depthOf = f; }
+
 function options() {
   return {
-    depth: parseFloat($('studio-mu').value),
+    depth: depthOf(parseFloat($('studio-mu').value)),
     oversample: parseInt($('studio-oversample').value, 10),
     crossEyed: $('studio-cross').checked,
     guides: $('studio-guides').checked,
