@@ -69,17 +69,18 @@ win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tavrino$' | head -
 geometry() {
   xdotool getwindowgeometry --shell "$win" | awk -F= '{v[$1] = $2} END {print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
 }
-# settle NAME: waits until two screenshots of the window 0.3 s apart agree,
-# and leaves the last one as NAME.png.
+# settle NAME [CROP]: waits until two screenshots of the window 0.3 s apart
+# agree (within CROP, where a blinking caret lies outside it), and leaves the
+# last one as NAME.png.
 settle() {
-  local prev="" n
+  local prev="" n crop=${2:-}
   for n in $(seq 30); do
     sleep 0.3
     # The screen cut to the window: reading the window itself fails while a
     # window manager is still taking it over.
     import -window root -crop "$(geometry | awk '{print $3 "x" $4 "+" $1 "+" $2}')" +repage \
       "$out/$1.png" 2>>"$out/import.log" || continue
-    if [ -n "$prev" ] && compare -metric AE "$out/$1.png" "$out/$1.prev.png" null: 2>/dev/null; then
+    if [ -n "$prev" ] && agree "$out/$1.png" "$out/$1.prev.png" "$crop"; then
       rm -f "$out/$1.prev.png"
       return 0
     fi
@@ -87,6 +88,15 @@ settle() {
     prev=1
   done
   fail "the window's picture did not settle for $1"
+}
+# agree A B CROP: two screenshots are the same, within CROP if one is given.
+agree() {
+  if [ -n "$3" ]; then
+    convert "$1" -crop "$3" +repage "$1.crop.png" && convert "$2" -crop "$3" +repage "$2.crop.png" &&
+      compare -metric AE "$1.crop.png" "$2.crop.png" null: 2>/dev/null
+  else
+    compare -metric AE "$1" "$2" null: 2>/dev/null
+  fi
 }
 same() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>/dev/null; }
 # same_list A B: the same View list and scroll buttons in both (the name
@@ -126,24 +136,24 @@ same before after || fail "back from full screen the picture differs (see $out/b
 
 # The wheel over View's list: two notches down, one up, against the arrow keys.
 xdotool key --window "$win" 1
-settle list0
+settle list0 $LIST
 xdotool mousemove --window "$win" 425 400 click 5 click 5
 sleep 0.6
 xdotool mousemove --window "$win" 1000 20
-settle wheel_down2
+settle wheel_down2 $LIST
 same_list list0 wheel_down2 && fail "two notches down did not move the list"
 xdotool key --window "$win" Up Up
-settle keys_up2
+settle keys_up2 $LIST
 same_list keys_up2 list0 || fail "Up twice after two notches down is not the list's start"
 xdotool key --window "$win" Down
-settle keys_down1
+settle keys_down1 $LIST
 xdotool mousemove --window "$win" 565 400 click 4 # over the scroll buttons' column
 sleep 0.4
 xdotool mousemove --window "$win" 1000 20
-settle wheel_up1
+settle wheel_up1 $LIST
 same_list wheel_up1 list0 || fail "a notch up after Down is not the list's start"
 xdotool key --window "$win" Down Down
-settle keys_down2
+settle keys_down2 $LIST
 same_list keys_down2 wheel_down2 || fail "two notches down differ from Down twice"
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$out/console.txt")"
