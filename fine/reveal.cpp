@@ -14,7 +14,8 @@ constexpr double LOOSE_RATIO = 0.6, LOOSE_DIP = 0.2; // once the range is known,
 constexpr double DIP = 0.5;           // and its sides at least this much of the way to it
 constexpr double MATCHED_MIN = 0.2;   // the share of pixels that must match
 constexpr double SIGNIFICANT = 0.005; // the share of the separations found that makes one real
-constexpr double EDGE_SHARE = 0.005;  // separations rarer than this at either end are noise
+constexpr double EDGE_SHARE = 0.002;  // separations rarer than this within a pixel are noise
+constexpr double CLAIM_RATIO = 2, CLAIM_SLACK = 1; // see unique_partners
 constexpr float INF = 1e30f;
 
 // Grey: a value a pixel, the sum of the three channels.
@@ -139,12 +140,60 @@ bool matched(const Match &m, size_t i, double ratio = MATCH_RATIO, double dip = 
            m.side[i] >= b + dip * (mean - b);
 }
 
-// ends: the separations below which and above which EDGE_SHARE of them lie.
+// unique_partners: a pixel shows one point of the surface to each eye, so a
+// pixel that two matches claim as a partner belongs to the better one. A
+// surface slanting away is seen by one eye at a slant, and lets matches a
+// pixel apart share a partner: the worse one is dropped only when it costs
+// CLAIM_RATIO times the better one. What this drops is mostly the false
+// matches beside a step, where one eye's view is hidden.
+void unique_partners(const Match &m, int w, int h, std::vector<float> *sep) {
+    std::vector<float> left(static_cast<size_t>(w)), right(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        float *s = sep->data() + size_t(y) * size_t(w);
+        const float *cost = m.best.data() + size_t(y) * size_t(w);
+        std::fill(left.begin(), left.end(), INF);
+        std::fill(right.begin(), right.end(), INF);
+        auto partners = [&](int x, int *a, int *b) {
+            *a = std::clamp(int(std::lround(float(x) - s[x] / 2)), 0, w - 1);
+            *b = std::clamp(int(std::lround(float(x) + s[x] / 2)), 0, w - 1);
+        };
+        for (int x = 0; x < w; ++x) {
+            if (std::isnan(s[x])) continue;
+            int a, b;
+            partners(x, &a, &b);
+            left[size_t(a)] = std::min(left[size_t(a)], cost[x]);
+            right[size_t(b)] = std::min(right[size_t(b)], cost[x]);
+        }
+        for (int x = 0; x < w; ++x) {
+            if (std::isnan(s[x])) continue;
+            int a, b;
+            partners(x, &a, &b);
+            const float c = cost[x] - float(CLAIM_SLACK);
+            if (c > float(CLAIM_RATIO) * left[size_t(a)] ||
+                c > float(CLAIM_RATIO) * right[size_t(b)])
+                s[x] = NAN;
+        }
+    }
+}
+
+// ends: the separations of the farthest and nearest surfaces: at either end
+// the first separation with EDGE_SHARE of all of them within a pixel of it,
+// and then half that share further in. A plain share of the sorted values
+// would take a few mismatches beyond a flat box as its end, and a drawing
+// again from the depth (a swap) would flatten the box by as much each time.
 void ends(std::vector<float> s, double *lo, double *hi) {
     std::sort(s.begin(), s.end());
-    size_t k = size_t(double(s.size()) * EDGE_SHARE);
-    *lo = s[k];
-    *hi = s[s.size() - 1 - k];
+    const size_t n = s.size(), need = std::max<size_t>(2, size_t(double(n) * EDGE_SHARE));
+    size_t a = 0, b = n - 1;
+    while (a + need < n && size_t(std::upper_bound(s.begin() + long(a), s.end(), s[a] + 1.0f) -
+                                  s.begin()) < a + need)
+        ++a;
+    while (b > need &&
+           b - size_t(std::lower_bound(s.begin(), s.begin() + long(b), s[b] - 1.0f) - s.begin()) <
+               need)
+        --b;
+    *lo = s[std::min(n - 1, a + need / 2)];
+    *hi = s[b >= need / 2 ? b - need / 2 : 0];
 }
 
 // span: from the separations found along a few rows, those of the picture's
@@ -218,8 +267,10 @@ RevealResult fine_reveal(const RevealPicture &pic, bool cross_eyed) {
     res.separation.assign(n, NAN);
     found.clear();
     for (size_t i = 0; i < n; ++i)
-        if (matched(all, i, LOOSE_RATIO, LOOSE_DIP))
-            res.separation[i] = all.sep[i], found.push_back(all.sep[i]);
+        if (matched(all, i, LOOSE_RATIO, LOOSE_DIP)) res.separation[i] = all.sep[i];
+    unique_partners(all, w, h, &res.separation);
+    for (float v : res.separation)
+        if (!std::isnan(v)) found.push_back(v);
     res.matched = double(found.size()) / double(n);
     if (res.matched < MATCHED_MIN) return res;
     ends(found, &lo, &hi);
