@@ -122,7 +122,10 @@ Match match_rows(const Grey &g, const std::vector<int> &rows, int smin, int smax
     for (size_t i = 0; i < n; ++i) {
         m.mean[i] = tried[i] ? sum[i] / float(tried[i]) : INF;
         float s = arg[i];
-        if (!std::isnan(s) && lo[i] < INF && hi[i] < INF) {
+        // Near the picture's sides the wider separations do not fit: a best
+        // one beside them is only the last one tried, not a dip.
+        if (lo[i] >= INF || hi[i] >= INF) s = NAN;
+        if (!std::isnan(s)) {
             const double den = double(lo[i]) - 2.0 * best[i] + hi[i];
             if (den > 0) s += float(std::clamp((double(lo[i]) - hi[i]) / (2 * den), -0.5, 0.5));
         }
@@ -178,22 +181,23 @@ void unique_partners(const Match &m, int w, int h, std::vector<float> *sep) {
 
 // ends: the separations of the farthest and nearest surfaces: at either end
 // the first separation with EDGE_SHARE of all of them within a pixel of it,
-// and then half that share further in. A plain share of the sorted values
-// would take a few mismatches beyond a flat box as its end, and a drawing
+// and the median of that pixel's worth. A plain share of the sorted values
+// would take a few mismatches beyond a flat box as its end, and one inside
+// the box's spread would leave the box short of the nearest depth; a drawing
 // again from the depth (a swap) would flatten the box by as much each time.
 void ends(std::vector<float> s, double *lo, double *hi) {
     std::sort(s.begin(), s.end());
-    const size_t n = s.size(), need = std::max<size_t>(2, size_t(double(n) * EDGE_SHARE));
-    size_t a = 0, b = n - 1;
-    while (a + need < n && size_t(std::upper_bound(s.begin() + long(a), s.end(), s[a] + 1.0f) -
-                                  s.begin()) < a + need)
-        ++a;
-    while (b > need &&
-           b - size_t(std::lower_bound(s.begin(), s.begin() + long(b), s[b] - 1.0f) - s.begin()) <
-               need)
-        --b;
-    *lo = s[std::min(n - 1, a + need / 2)];
-    *hi = s[b >= need / 2 ? b - need / 2 : 0];
+    const auto n = long(s.size()), need = std::max(2L, long(double(n) * EDGE_SHARE));
+    const auto first = s.begin(), last = s.end();
+    long a = 0, b = n - 1, a1 = n, b0 = 0;
+    for (; a + need < n; ++a)
+        if ((a1 = std::upper_bound(first + a, last, s[size_t(a)] + 1.0f) - first) >= a + need)
+            break;
+    for (; b > need; --b)
+        if (b - (b0 = std::lower_bound(first, first + b, s[size_t(b)] - 1.0f) - first) >= need)
+            break;
+    *lo = s[size_t(std::min(n - 1, (a + a1) / 2))];
+    *hi = s[size_t(std::max(0L, (b0 + b) / 2))];
 }
 
 // span: from the separations found along a few rows, those of the picture's
