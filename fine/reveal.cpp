@@ -14,6 +14,8 @@ constexpr double LOOSE_RATIO = 0.6, LOOSE_DIP = 0.2; // once the range is known,
 constexpr double DIP = 0.5;           // and its sides at least this much of the way to it
 constexpr double MATCHED_MIN = 0.2;   // the share of pixels that must match
 constexpr double SIGNIFICANT = 0.005; // the share of the separations found that makes one real
+constexpr double ANCHOR_SHARE = 0.01; // and this, a separation that one link may show
+constexpr double CHAIN_SHARE = 0.5;   // a stretch this strong below chains of links wins
 constexpr double EDGE_SHARE = 0.002;  // separations rarer than this within a pixel are noise
 constexpr double CLAIM_RATIO = 2, CLAIM_SLACK = 1; // see unique_partners
 constexpr float INF = 1e30f;
@@ -212,20 +214,40 @@ double span(const std::vector<float> &found, int w, double *lo, double *hi) {
     for (size_t s = 1; s + 1 < count.size(); ++s)
         smooth[s] = (count[s - 1] + count[s] + count[s + 1]) / 3;
     const double some = SIGNIFICANT * double(found.size());
+    // stretch: the stretch around mode, and its mass.
+    auto stretch = [&](int mode, int *lo, int *hi) {
+        double best_mass = 0;
+        for (int a = REVEAL_SEP_MIN; a <= mode; ++a) {
+            // Two links' sums lie at 2a and up, spread by a pixel or two.
+            const int top = 2 * a - 3;
+            if (smooth[size_t(a)] < some || mode > top) continue;
+            int b = mode;
+            for (int s = mode; s <= top && s <= w; ++s)
+                if (smooth[size_t(s)] >= some) b = s;
+            double mass = 0;
+            for (int s = a; s <= b; ++s) mass += count[size_t(s)];
+            if (mass > best_mass) best_mass = mass, *lo = a, *hi = b;
+        }
+        return best_mass;
+    };
     const int mode = int(std::max_element(count.begin(), count.end()) - count.begin());
-    double best_mass = 0;
-    for (int a = REVEAL_SEP_MIN; a <= mode; ++a) {
-        // Two links' sums lie at 2a and up, spread by a pixel or two.
-        const int top = 2 * a - 3;
-        if (smooth[size_t(a)] < some || mode > top) continue;
-        int b = mode;
-        for (int s = mode; s <= top && s <= w; ++s)
-            if (smooth[size_t(s)] >= some) b = s;
-        double mass = 0;
-        for (int s = a; s <= b; ++s) mass += count[size_t(s)];
-        if (mass > best_mass) best_mass = mass, *lo = a, *hi = b;
-    }
-    return best_mass > 0 ? mode : 0;
+    int a = 0, b = 0;
+    const double mass = stretch(mode, &a, &b);
+    if (mass <= 0) return 0;
+    *lo = a, *hi = b;
+    // A steep surface may match chains of links better than one link, at
+    // three or four times the true separations: a stretch at half those or
+    // less, nearly as strong, is the one that shows the surface.
+    int first = REVEAL_SEP_MIN;
+    while (2 * first + 3 <= a && smooth[size_t(first)] < ANCHOR_SHARE * double(found.size()))
+        ++first;
+    if (2 * first + 3 > a) return mode;
+    const int lower =
+        int(std::max_element(count.begin() + first, count.begin() + 2 * first) - count.begin());
+    int la = 0, lb = 0;
+    if (stretch(lower, &la, &lb) < CHAIN_SHARE * mass || 2 * la + 3 > a) return mode;
+    *lo = la, *hi = lb;
+    return lower;
 }
 
 } // namespace
