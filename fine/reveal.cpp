@@ -11,13 +11,18 @@ constexpr int PROBE_ROWS = 16;      // every so many rows looked at for the repe
 constexpr int SIDE = 3;             // a match is a dip: SIDE pixels either side cost more
 constexpr double MATCH_RATIO = 0.3; // a match costs at most this share of the pixel's mean
 constexpr double LOOSE_RATIO = 0.6, LOOSE_DIP = 0.2; // once the range is known, within it
-constexpr double DIP = 0.5;           // and its sides at least this much of the way to it
-constexpr double MATCHED_MIN = 0.2;   // the share of pixels that must match
+constexpr double DIP = 0.5;         // and its sides at least this much of the way to it
+constexpr double MATCHED_MIN = 0.2; // the share of pixels that must match
+// and of the pixels of the rows first looked at, clearly: a steep surface
+// matches few of them over a whole window, a picture that is no stereogram
+// next to none
+constexpr double PROBE_MATCHED_MIN = 0.1;
 constexpr double SIGNIFICANT = 0.005; // the share of the separations found that makes one real
 constexpr double ANCHOR_SHARE = 0.01; // and this, a separation that one link may show
 constexpr double CHAIN_SHARE = 0.5;   // a stretch this strong below chains of links wins
 constexpr double EDGE_SHARE = 0.002;  // separations rarer than this within a pixel are noise
 constexpr double CLAIM_RATIO = 2, CLAIM_SLACK = 1; // see unique_partners
+constexpr double SLOPE_GAP = 0.75;                 // see the depth's filling in fine_reveal
 constexpr float INF = 1e30f;
 
 // Grey: a value a pixel, the sum of the three channels.
@@ -279,7 +284,7 @@ RevealResult fine_reveal(const RevealPicture &pic, bool cross_eyed) {
     std::vector<float> found;
     for (size_t i = 0; i < probe.sep.size(); ++i)
         if (matched(probe, i)) found.push_back(probe.sep[i]);
-    if (double(found.size()) < MATCHED_MIN * double(probe.sep.size())) return res;
+    if (double(found.size()) < PROBE_MATCHED_MIN * double(probe.sep.size())) return res;
     double lo, hi;
     res.repeat = span(found, w, &lo, &hi);
     if (res.repeat <= 0) return res;
@@ -303,31 +308,36 @@ RevealResult fine_reveal(const RevealPicture &pic, bool cross_eyed) {
     res.far = cross_eyed ? lo : hi;
     res.near = cross_eyed ? hi : lo;
 
-    // Depth; a pixel without a match is hidden from one eye, behind the
-    // farther of the surfaces beside it.
-    std::vector<double> z(static_cast<size_t>(w)), from_left(static_cast<size_t>(w));
+    // Depth; a run of pixels without a match beside a step is hidden from
+    // one eye, behind the farther of the surfaces beside it. One eye's view
+    // hidden behind a step is half as wide as the step's separations differ;
+    // a run wider than SLOPE_GAP times that is a surface too steep for the
+    // window to match, and runs straight from one side to the other.
+    std::vector<double> z(static_cast<size_t>(w));
     res.depth.assign(n, 0);
     for (int y = 0; y < h; ++y) {
         const float *s = &res.separation[size_t(y) * size_t(w)];
         for (int x = 0; x < w; ++x)
             z[size_t(x)] = std::isnan(s[x]) ? -1 : reveal_depth(s[x], res.far, res.near);
-        double left = -1;
-        for (int x = 0; x < w; ++x) {
-            if (z[size_t(x)] >= 0) left = z[size_t(x)];
-            from_left[size_t(x)] = left;
-        }
-        double right = -1;
-        uint16_t *out = &res.depth[size_t(y) * size_t(w)];
-        for (int x = w - 1; x >= 0; --x) {
-            if (z[size_t(x)] >= 0) right = z[size_t(x)];
-            double v = z[size_t(x)];
-            if (v < 0) {
-                double a = from_left[size_t(x)], b = right;
-                v = a < 0 ? b : b < 0 ? a : std::min(a, b);
-                if (v < 0) v = 0;
+        for (int x0 = 0; x0 < w;) {
+            if (z[size_t(x0)] >= 0) {
+                ++x0;
+                continue;
             }
-            out[x] = uint16_t(std::lround(v * 65535));
+            int x1 = x0;
+            while (x1 < w && z[size_t(x1)] < 0) ++x1;
+            const double a = x0 > 0 ? z[size_t(x0) - 1] : -1, b = x1 < w ? z[size_t(x1)] : -1;
+            const bool slope =
+                a >= 0 && b >= 0 && x1 - x0 >= SLOPE_GAP * std::fabs(s[x0 - 1] - s[x1]);
+            for (int x = x0; x < x1; ++x) {
+                double v = a < 0 ? b : b < 0 ? a : std::min(a, b);
+                if (slope) v = a + (b - a) * double(x - x0 + 1) / double(x1 - x0 + 1);
+                z[size_t(x)] = std::max(v, 0.0);
+            }
+            x0 = x1;
         }
+        uint16_t *out = &res.depth[size_t(y) * size_t(w)];
+        for (int x = 0; x < w; ++x) out[x] = uint16_t(std::lround(z[size_t(x)] * 65535));
     }
     res.status = REVEAL_OK;
     return res;
