@@ -23,6 +23,7 @@ constexpr double CHAIN_SHARE = 0.5;   // a stretch this strong below chains of l
 constexpr double EDGE_SHARE = 0.002;  // separations rarer than this within a pixel are noise
 constexpr double CLAIM_RATIO = 2, CLAIM_SLACK = 1; // see unique_partners
 constexpr double SLOPE_GAP = 0.75;                 // see the depth's filling in fine_reveal
+constexpr double FLAT_LEVELS = 12;                 // see exact_narrow
 constexpr float INF = 1e30f;
 
 // Grey: a value a pixel, the sum of the three channels.
@@ -32,12 +33,17 @@ struct Grey {
     const float *row(int y) const { return v.data() + size_t(y) * size_t(w); }
 };
 
-Grey grey_of(const RevealPicture &pic) {
+Grey raw_grey(const RevealPicture &pic) {
     Grey g;
     g.w = pic.width, g.h = pic.height;
     g.v.resize(size_t(g.w) * size_t(g.h));
     const uint8_t *p = pic.rgb;
     for (float &x : g.v) x = float(p[0] + p[1] + p[2]), p += 3;
+    return g;
+}
+
+Grey grey_of(const RevealPicture &pic) {
+    Grey g = raw_grey(pic);
     // Softened along the rows, so that a copy drawn half a pixel along
     // matches nearly as well as a whole pixel's.
     std::vector<float> row(size_t(g.w));
@@ -148,6 +154,78 @@ bool matched(const Match &m, size_t i, double ratio = MATCH_RATIO, double dip = 
     const float b = m.best[i], mean = m.mean[i];
     return !std::isnan(m.sep[i]) && mean < INF && mean > 0 && b <= ratio * mean &&
            m.side[i] >= b + dip * (mean - b);
+}
+
+// exact_narrow: a surface narrower than the window, a ridge, loses to the
+// surface behind it when the renderer has copied the ridge's pixels along
+// the links of both: they match the far separation as well as their own,
+// and the window's other pixels only the far one. So where a column of
+// 2 WIN_Y + 1 pairs, unsoftened, are the very same pixels at a nearer
+// separation than the one found, the nearest such separation is taken, but
+// only over a run of at most WIN_X pixels: copies along chains of links
+// beside steps make such runs too, a little wider. Flat columns match
+// anywhere, and are left out.
+void exact_narrow(const Grey &raw, int smin, int smax, bool cross_eyed, std::vector<float> *sep) {
+    const int w = raw.w, h = raw.h;
+    const size_t n = size_t(w) * size_t(h);
+    if (h < 2 * WIN_Y + 1 || smin > smax) return;
+    std::vector<uint8_t> busy(n, 0); // 1: the column has grain enough
+    for (int y = WIN_Y; y + WIN_Y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float lo = INF, hi = -INF;
+            for (int yy = y - WIN_Y; yy <= y + WIN_Y; ++yy) {
+                const float v = raw.row(yy)[x];
+                lo = std::min(lo, v), hi = std::max(hi, v);
+            }
+            busy[size_t(y) * size_t(w) + size_t(x)] = hi - lo >= float(FLAT_LEVELS);
+        }
+    std::vector<float> exact(n, NAN), diff(n), column(static_cast<size_t>(w));
+    for (int k = 0; k <= smax - smin; ++k) {
+        // Nearest first: the narrowest wall-eyed, the widest cross-eyed.
+        const int s = cross_eyed ? smax - k : smin + k;
+        if (s < 1 || s >= w) continue;
+        for (int y = 0; y < h; ++y) {
+            const float *r = raw.row(y);
+            float *d = &diff[size_t(y) * size_t(w)];
+            for (int a = 0; a + s < w; ++a) d[a] = std::fabs(r[a] - r[a + s]);
+        }
+        // The pair centred on x, or for an odd separation both pairs half
+        // a pixel either side of it.
+        const int x0 = (s + 1) / 2, x1 = w - 1 - s / 2 - 1;
+        for (int y = WIN_Y; y + WIN_Y < h; ++y) {
+            std::fill(column.begin(), column.end(), 0.0f);
+            for (int yy = y - WIN_Y; yy <= y + WIN_Y; ++yy) {
+                const float *d = &diff[size_t(yy) * size_t(w)];
+                for (int x = x0; x <= x1; ++x)
+                    column[size_t(x)] += d[x - (s + 1) / 2] + d[x - s / 2];
+            }
+            for (int x = x0; x <= x1; ++x) {
+                const size_t i = size_t(y) * size_t(w) + size_t(x);
+                if (column[size_t(x)] == 0 && std::isnan(exact[i]) &&
+                    busy[size_t(y) * size_t(w) + size_t(x - (s + 1) / 2)])
+                    exact[i] = float(s);
+            }
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        float *sp = sep->data() + size_t(y) * size_t(w);
+        const float *e = &exact[size_t(y) * size_t(w)];
+        auto nearer = [&](int x) {
+            return !std::isnan(e[x]) &&
+                   (std::isnan(sp[x]) || (cross_eyed ? e[x] > sp[x] + 1 : e[x] < sp[x] - 1));
+        };
+        for (int x = 0; x < w;) {
+            if (!nearer(x)) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < w && nearer(end) && std::fabs(e[end] - e[x]) <= 1) ++end;
+            if (end - x <= WIN_X)
+                for (int k = x; k < end; ++k) sp[k] = e[k];
+            x = end;
+        }
+    }
 }
 
 // unique_partners: a pixel shows one point of the surface to each eye, so a
@@ -300,6 +378,12 @@ RevealResult fine_reveal(const RevealPicture &pic, bool cross_eyed) {
     for (size_t i = 0; i < n; ++i)
         if (matched(all, i, LOOSE_RATIO, LOOSE_DIP)) res.separation[i] = all.sep[i];
     unique_partners(all, w, h, &res.separation);
+    // Ridges narrower than the window, nearer than the far plane: down to
+    // half its separation, where chains of links begin.
+    const int far_probe = int(std::lround(cross_eyed ? lo : hi));
+    exact_narrow(raw_grey(pic), cross_eyed ? far_probe - 3 : std::max(2, far_probe / 2 + 2),
+                 cross_eyed ? std::min(w - 1, 2 * far_probe - 2) : far_probe + 3, cross_eyed,
+                 &res.separation);
     for (float v : res.separation)
         if (!std::isnan(v)) found.push_back(v);
     res.matched = double(found.size()) / double(n);
