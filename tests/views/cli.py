@@ -125,9 +125,9 @@ code, err = run("--anaglyph", "--reveal", "-o", "from-sg.png", "sg.png")
 check(code == 0 and err == "", f"--anaglyph --reveal: exit {code}: {err!r}")
 im = Image.open("from-sg.png")
 check(im.size == (W + T, H), f"from-sg.png: {im.size}")
-# The revealed nearest separation is that of the nearest few pixels found,
-# which may lie a pixel or two short of the box's.
-views_ok("anaglyph of a stereogram", rows(im, channel=0), rows(im, channel=1), FAR, T // 2, 3)
+# The revealed far and nearest separations are the far plane's and the box's,
+# not those of a few mismatches beyond them.
+views_ok("anaglyph of a stereogram", rows(im, channel=0), rows(im, channel=1), FAR, T // 2)
 code, err = run("--anaglyph", "--reveal", "-o", "none.png", "texture.png")
 check(code == 7 and "no repeat found" in err and not os.path.exists("none.png"),
       f"--anaglyph --reveal of a texture: {code} {err!r}")
