@@ -118,7 +118,7 @@ static const char scene_help[] =
     "Scenes: --text or --model makes the depth map instead of a DEPTH picture, and\n"
     "draws it in the fine mode (no --fine needed), over BACKGROUND when one is\n"
     "named, else over random dots as with --dots. The map is 1280 x 720 unless\n"
-    "--size says otherwise; words and models fill it less a margin of a\n"
+    "--size or --size-of says otherwise; words and models fill it less a margin of a\n"
     "sixteenth of its smaller side, white near over a black base. OUTPUT ends in\n"
     ".png or .bmp, or names a film, whose frames show the scene moving (50 frames\n"
     "unless --frame-count says otherwise).\n"
@@ -139,6 +139,8 @@ static const char scene_help[] =
     "  --perspective FOV a perspective with a vertical field of view of FOV degrees,\n"
     "                    1 to 150 (default: orthographic)\n"
     "  --size WxH        the depth map's size, each side 1 to 16384\n"
+    "  --size-of PICTURE the depth map as large as PICTURE, say the depth map of\n"
+    "                    a stereogram to be made again with words or a model\n"
     "  --turn DEGREES    in a film, the model turns by DEGREES about its vertical\n"
     "                    axis over the frames, like a turntable (360: once round)\n"
     "  --swing           in a film, the model rocks 30 degrees to either side and\n"
@@ -500,6 +502,8 @@ const OptionRow OPTIONS[] = {
              return N_("--size takes WIDTHxHEIGHT, each from 1 to 16384: ");
          return nullptr;
      }},
+    {"--size-of", Takes::VALUE, SCENE,
+     [](Options &o, const char *v) -> const char * { return o.job.size_of = v, nullptr; }},
     // Shaping, of a scene or of DEPTH.
     {"--invert", Takes::NOTHING, FINE,
      [](Options &o, const char *) -> const char * { return o.job.shaping.invert = true, nullptr; }},
@@ -695,6 +699,8 @@ std::variant<Options, Wrong> parse_options(int argc, char **argv) {
     if (needs[MODEL] && !o.job.model) return Wrong{N_("this option needs --model: "), needs[MODEL]};
     if (needs[SCENE] && !o.job.scene())
         return Wrong{N_("this option needs --text or --model: "), needs[SCENE]};
+    if (o.job.size_of && o.job.width)
+        return Wrong{N_("--size and --size-of cannot be used together"), ""};
     if (needs[FINE] && !o.fine) return Wrong{N_("this option needs --fine: "), needs[FINE]};
     // A scene is the depth map; the one name left is BACKGROUND, and with
     // none it is drawn over random dots.

@@ -443,8 +443,26 @@ ExitCode fine_size_refused(int why, const FineJob &job, const char *depth_name,
     }
 }
 
-int fine_convert(const FineJob &job) {
+bool fine_size_of(FineJob *job) {
+    if (!job->size_of) return true;
+    // Neither output may replace it, as neither may replace a DEPTH.
+    for (const char *out : {job->output ? job->output : "stereo.png", job->save_depth})
+        if (out && output_over_input(out, nullptr, job->size_of)) return false;
+    // Read whole, so that a picture cut short is refused like a DEPTH would be.
+    Image pic;
+    Refusal why = image_read(job->size_of, &pic);
+    if (why != PICTURE_OK) {
+        say(report_picture(false, job->size_of, PictureRead{why, pic.w, pic.h}));
+        return false;
+    }
+    job->width = pic.w, job->height = pic.h;
+    return true;
+}
+
+int fine_convert(const FineJob &asked) {
+    FineJob job = asked;
     try {
+        if (!fine_size_of(&job)) return EXIT_DEPTH;
         return convert(job);
     } catch (const std::bad_alloc &) {
         say(report_write(job.output ? job.output : "stereo.png", PICTURE_MEMORY));

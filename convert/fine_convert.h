@@ -32,6 +32,7 @@ struct FineJob {
     const char *model = nullptr;
     SceneView view;
     int width = 0, height = 0; // --size; 0: SCENE_DEFAULT_W x SCENE_DEFAULT_H
+    const char *size_of = nullptr; // --size-of: the map as large as this picture
     // Shaping, for a scene or a DEPTH picture.
     SceneShaping shaping;
     const char *save_depth = nullptr; // --save-depth: the map used, as a 16-bit PNG
@@ -54,6 +55,11 @@ struct FineJob {
 constexpr int SCENE_DEFAULT_W = 1280, SCENE_DEFAULT_H = 720; // a scene's map with no --size
 // The font of --text when no --font is given.
 constexpr const char *SCENE_DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// fine_size_of: a scene's map as large as the picture that --size-of names,
+// into job->width and height; false after saying on stderr why the picture
+// cannot be read. True at once without --size-of.
+bool fine_size_of(FineJob *job);
 
 // fine_output_kind: 1 for a PNG output name, 2 for a BMP one, 0 for a name
 // that ends in neither.

@@ -553,8 +553,10 @@ ExitCode run(const FineJob &job) {
 
 } // namespace
 
-int motion_convert(const FineJob &job) {
+int motion_convert(const FineJob &asked) {
+    FineJob job = asked;
     try {
+        if (!fine_size_of(&job)) return EXIT_DEPTH;
         return run(job);
     } catch (const std::bad_alloc &) {
         say(report_write(job.output, PICTURE_MEMORY));

@@ -32,7 +32,9 @@ struct RevealResult {
     double matched = 0;            // the share of pixels whose partners were found
     std::vector<float> separation; // a pixel, NaN where no partner matched
     std::vector<uint16_t> depth;   // 0 far to 65535 near; unmatched pixels take
-                                   // the farther of their row's neighbours
+                                   // the farther of their row's neighbours, or
+                                   // on a slope too steep to match, a straight
+                                   // run between them
 };
 
 // fine_reveal: decodes the stereogram; cross_eyed: it was made for viewers

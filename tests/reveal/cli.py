@@ -88,6 +88,43 @@ if code == 0:
     box, dome, far = px[95 + T // 2, 95], px[200 + T // 2, 100 - 70 + 40], px[20 + T // 2, 10]
     check(box > dome > far, f"pamstereogram's: box {box}, hemisphere {dome}, far {far}")
 
+# Surfaces that a window matches badly, each against its map: a steep bumpy
+# one in the fine mode, as wide as the quality benchmark's, whose chains of
+# three or four links match better than one link; pamstereogram's ridges 3
+# pixels wide, whose pixels match the far plane too. The share of the map's
+# pixels within 0.1 of their depth, the map's own lowest and highest values
+# taken as far and near, as the reveal takes the farthest and the nearest.
+magick("-size", "768x288", "xc:", "-fx", "0.5+0.39*sin(i/23)*sin(j/19)", "-depth", "8",
+       "-colorspace", "gray", "bumps.pgm")
+magick("-size", f"{W}x{H}", "xc:black", "-fill", "white", *[
+    a for x in range(20, W - 20, 32) for a in ("-draw", f"rectangle {x},20 {x + 2},{H - 20}")],
+    "-depth", "8", "ridges.pgm")
+steep = [
+    ("bumps", "bumps-sg.png", 64, ["--fine", "--dots", "--separation", "128", "--depth", "0.4941",
+                                   "-o", "bumps-sg.png", "bumps.pgm"]),
+    ("ridges", "ridges-sg.pnm", T // 2,
+     f"pnmpad -black -left={T // 2} -right={T // 2} ridges.pgm > ridges-pad.pgm"
+     " && pamstereogram -quiet -patfile=dots.pgm -planes=60,100 ridges-pad.pgm"
+     " | pamtopnm > ridges-sg.pnm"),
+]
+for name, picture, left, make in steep:
+    if isinstance(make, list):
+        code, err = run(*make)
+        check(code == 0, f"{name}: drawing exit {code}: {err}")
+    else:
+        subprocess.run(make, shell=True, check=True)
+    code, err = run("--reveal", "-o", f"{name}-depth.png", picture)
+    check(code == 0, f"{name}: reveal exit {code}: {err}")
+    if code == 0:
+        want = Image.open(f"{name}.pgm").convert("L")
+        got, (mw, mh) = Image.open(f"{name}-depth.png").load(), want.size
+        lo, hi = want.getextrema()
+        want = want.load()
+        good = sum(1 for y in range(mh) for x in range(mw)
+                   if abs(got[x + left, y] / 65535 - (want[x, y] - lo) / (hi - lo)) <= 0.1)
+        print(f"{name}: {good / (mw * mh):.3f} of the map within 0.1")
+        check(good / (mw * mh) > 0.9, f"{name}: only {good / (mw * mh):.3f} of the map within 0.1")
+
 # --shaded: a relief lit from the upper left: the box's left side, which
 # faces the light, brighter than the far plane, and its right side darker.
 code, err = run("--reveal", "--shaded", "-o", "shaded.png", "dots-cross-sg.png", "--cross-eyed")

@@ -98,6 +98,32 @@ if r.returncode == 0:
           "cube's map: near in the middle, far at the corners")
     check(png("c.png")[:2] == (264, 150), f"cube's stereogram is {png('c.png')[:2]}")
 
+# --size-of: the map as large as a picture netpbm made, words over dots and
+# a model over a texture, as a still and as a film's frames.
+subprocess.run("pgmramp -lr 180 90 > sized.pgm && pnmtopng sized.pgm > sized.png", shell=True,
+               check=True)
+for args, out, made in [
+    (["--text", "Hi", "--size-of", "sized.pgm"], "sw.png", (212, 90)),
+    (["--model", "cube.stl", "--size-of", "sized.png", "tex.pgm"], "sc.png", (244, 90)),
+    (["--text", "Hi", "--scroll", "--frame-count", "2", "--size-of", "sized.png"], "sf%02d.png",
+     (212, 90)),
+]:
+    r = run(*args, "--save-depth", "sized-z.png", "-o", out)
+    check(r.returncode == 0, f"{args}: exit {r.returncode}: {r.stderr}")
+    if r.returncode == 0:
+        check(png("sized-z.png")[:2] == (180, 90), f"{args}: the map is {png('sized-z.png')[:2]}")
+        still = out % 1 if "%" in out else out
+        check(png(still)[:2] == made, f"{args}: the stereogram is {png(still)[:2]}, not {made}")
+
+# Neither the stereogram nor the saved map may replace the picture that
+# gives the size.
+before = open("sized.png", "rb").read()
+for args in (["-o", "sized.png"], ["--save-depth", "sized.png", "-o", "never.png"]):
+    r = run("--text", "A", "--size-of", "sized.png", *args)
+    check(r.returncode == 6 and "it is the depth map sized.png" in r.stderr
+          and open("sized.png", "rb").read() == before and not os.path.exists("never.png"),
+          f"{args} over the --size-of picture: {r.returncode} {r.stderr!r}")
+
 # A glTF whose buffer lies beside it, named from another folder.
 os.makedirs("models")
 with open("models/tri.bin", "wb") as f:
@@ -137,6 +163,10 @@ gltf("url.gltf", "https://example.com/tri.bin")
 gltf("gone.gltf", "gone.bin")
 with open("notafont.ttf", "wb") as f:
     f.write(b"\0" * 500)
+with open("sized.png", "rb") as f:
+    cut = f.read()[:100]
+with open("cut.png", "wb") as f:
+    f.write(cut)
 CASES = [
     (["--model", "cut.stl"], "cut.stl: the file ends before the model it announces is complete"),
     (["--model", "huge.stl"], "huge.stl: the file ends before the model it announces is complete"),
@@ -151,6 +181,9 @@ CASES = [
     (["--text", "A", "--font", "notafont.ttf"], "notafont.ttf: not a font that can be read"),
     (["--text", " \\n "], "the text has no letter to show"),
     (["--text", "W" * 400, "--size", "120x60"], "the text does not fit a 120 x 60 map"),
+    (["--text", "A", "--size-of", "none.png"], "none.png (the depth map): there is no such file"),
+    (["--model", "cube.stl", "--size-of", "cut.png"],
+     "cut.png (the depth map): a damaged PNG file"),
 ]
 for args, said in CASES:
     before = set(os.listdir("."))

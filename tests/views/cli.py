@@ -125,9 +125,9 @@ code, err = run("--anaglyph", "--reveal", "-o", "from-sg.png", "sg.png")
 check(code == 0 and err == "", f"--anaglyph --reveal: exit {code}: {err!r}")
 im = Image.open("from-sg.png")
 check(im.size == (W + T, H), f"from-sg.png: {im.size}")
-# The revealed nearest separation is that of the nearest few pixels found,
-# which may lie a pixel or two short of the box's.
-views_ok("anaglyph of a stereogram", rows(im, channel=0), rows(im, channel=1), FAR, T // 2, 3)
+# The revealed far and nearest separations are the far plane's and the box's,
+# not those of a few mismatches beyond them.
+views_ok("anaglyph of a stereogram", rows(im, channel=0), rows(im, channel=1), FAR, T // 2)
 code, err = run("--anaglyph", "--reveal", "-o", "none.png", "texture.png")
 check(code == 7 and "no repeat found" in err and not os.path.exists("none.png"),
       f"--anaglyph --reveal of a texture: {code} {err!r}")
@@ -144,7 +144,26 @@ def agreement(name, left):
     return good / (W * H)
 
 
-for source, view, out in (("sg.png", [], "cross.png"), ("cross.png", ["--cross-eyed"], "wall.png")):
+def median_depth(name, box):
+    """The median revealed depth, 0 to 1, over a box of the map."""
+    px = Image.open(name).load()
+    x0, y0, x1, y1 = box
+    v = sorted(px[x + T // 2, y] / 65535 for y in range(y0, y1) for x in range(x0, x1))
+    return v[len(v) // 2]
+
+
+# The swap keeps the depth as it was, however often it is done: the texture
+# of seed 52 once left a few false matches beside the box, nearer than it,
+# which the reveal took for the nearest depth, so that every swap drew the
+# box a twentieth flatter.
+magick("-seed", "52", "-size", f"{T}x{H}", "xc:", "+noise", "Random", "-blur", "0x1.2",
+       "-normalize", "-depth", "8", "texture52.png")
+code, err = run("--fine", "--depth", str(MU), "-o", "sg52.png", "texture52.png", "map.png")
+check(code == 0, f"drawing the stereogram of seed 52: {code} {err!r}")
+inside, outside = (70, 50, 120, 140), (200, 20, 380, 180)
+for source, view, out in (("sg.png", [], "cross.png"), ("cross.png", ["--cross-eyed"], "wall.png"),
+                          ("sg52.png", [], "cross52.png"),
+                          ("cross52.png", ["--cross-eyed"], "wall52.png")):
     code, err = run("--swap", *view, "-o", out, source)
     check(code == 0 and err == "", f"--swap {view} {source}: exit {code}: {err!r}")
     check(Image.open(out).size == (W + T, H), f"{out}: {Image.open(out).size}")
@@ -153,6 +172,9 @@ for source, view, out in (("sg.png", [], "cross.png"), ("cross.png", ["--cross-e
     share = agreement(f"{out}.depth.png", T // 2) if code == 0 else 0
     print(f"swap {source} -> {out}: {share:.3f} of the map within 0.1")
     check(share > 0.8, f"{out}: only {share:.3f} of the map revealed within 0.1")
+    if code == 0:
+        box, far = (median_depth(f"{out}.depth.png", b) for b in (inside, outside))
+        check(box > 0.98 and far < 0.02, f"{out}: the box at depth {box:.3f}, the far plane {far:.3f}")
     code, err = run("--reveal", *view, "-o", f"{out}.wrong.png", out)
     share = agreement(f"{out}.wrong.png", T // 2) if code == 0 else 0
     check(share < 0.5, f"{out}: revealed the old way, it still matches ({share:.3f})")
