@@ -1,7 +1,8 @@
 // One of the Studio's workers: an instance of the fine renderer (studio.js,
 // from web/studio.cpp) that keeps the job it was given and renders the band
-// of rows it is asked for.
-importScripts('studio.js');
+// of rows it is asked for. The model's worker is one more of them, which
+// holds the Model source's triangles and draws their depth maps.
+importScripts('studio.js', 'studio-model.js');
 const studio = createStudio();
 
 // into: bytes copied into the instance, at an address the call frees.
@@ -23,6 +24,46 @@ onmessage = async (e) => {
     m._studio_text_depth(into(m, d.coverage), d.w, d.h, d.bevel);
   } else if (d.kind === 'scroll') {
     m._studio_scroll(d.shift);
+  } else if (d.kind === 'model') {
+    // The model of the files dropped together (d.name the model's own, d.files
+    // [name, bytes] of them all), or a gallery model (d.gallery): the answer
+    // names the reader's refusal, and the file it is about when that is
+    // another, or null when the model is taken.
+    let refused = null, file = null;
+    try {
+      let mesh = null;
+      if (d.gallery) {
+        mesh = GALLERY_MODELS[d.gallery]();
+      } else {
+        const format = modelFormat(d.name), bytes = new Map(d.files).get(d.name);
+        if (format === 'gltf' || format === 'glb')
+          mesh = readGltf(bytes, format === 'glb', new Map(d.files));
+        else
+          refused = m._studio_model(into(m, bytes), bytes.length, ['stl', 'ply', 'obj'].indexOf(format));
+      }
+      if (mesh) {
+        const xyz = into(m, new Uint8Array(mesh.xyz.buffer));
+        const tri = into(m, new Uint8Array(mesh.tri.buffer));
+        refused = m._studio_mesh(xyz, mesh.xyz.length / 3, tri, mesh.tri.length / 3);
+      }
+      refused = refused ? m.UTF8ToString(m._studio_scene_refusal(refused)) : null;
+    } catch (e) {
+      if (!(e instanceof Refused)) throw e;
+      refused = e.why;
+      file = e.file || null;
+    }
+    postMessage({ kind: 'model', id: d.id, refused, file,
+                  triangles: m._studio_model_triangles() });
+  } else if (d.kind === 'view') {
+    // The model's depth map as the batch tool's --view and --size draw it.
+    const r = m._studio_model_depth(d.w, d.h, d.yaw, d.pitch, d.roll || 0, d.fov || 0, d.margin);
+    const refused = r ? m.UTF8ToString(m._studio_scene_refusal(r)) : null;
+    let z = null;
+    if (!r) {
+      const at = m._studio_depth_data() >> 1;
+      z = m.HEAPU16.slice(at, at + d.w * d.h);
+    }
+    postMessage({ kind: 'view', id: d.id, refused, w: d.w, h: d.h, z }, z ? [z.buffer] : []);
   } else if (d.kind === 'texture') {
     m._studio_texture(into(m, d.rgba), d.w, d.h);
   } else if (d.kind === 'dots') {
