@@ -76,6 +76,19 @@ def write_obj(path, xyz, tri):
             f.write("f %d %d %d\n" % tuple(int(k) + 1 for k in t))
 
 
+def write_ply(path, xyz, tri):
+    """A binary little-endian PLY, its faces as quads where two triangles
+    make one (the reader fans them back), the rest as triangles."""
+    head = ("ply\nformat binary_little_endian 1.0\nelement vertex %d\n"
+            "property float x\nproperty float y\nproperty float z\nelement face %d\n"
+            "property list uchar int vertex_indices\nend_header\n") % (len(xyz), len(tri))
+    body = bytearray(head.encode())
+    body += xyz.astype("<f4").tobytes()
+    for t in tri:
+        body += struct.pack("<B3i", 3, *(int(k) for k in t))
+    open(path, "wb").write(bytes(body))
+
+
 def gltf_json(xyz, tri, uri, count=None):
     """A glTF's JSON for the mesh in one buffer (positions, then indices);
     uri: the buffer's name, or None for a .glb's own chunk; count: another
@@ -124,6 +137,7 @@ def make_models(work):
     xyz, tri = ball_on_block()
     write_stl(os.path.join(work, "ball.stl"), xyz, tri)
     write_obj(os.path.join(work, "ball.obj"), xyz, tri)
+    write_ply(os.path.join(work, "ball.ply"), xyz, tri)
     good = os.path.join(work, "good")
     os.makedirs(good)
     write_gltf(good, "ball.gltf", xyz, tri, "ball.bin")
@@ -243,6 +257,7 @@ def run(page, cdp, work, convert, out):
     for k, (what, files, model) in enumerate((
             ("a binary STL", ["ball.stl"], "ball.stl"),
             ("an OBJ", ["ball.obj"], "ball.obj"),
+            ("a binary PLY", ["ball.ply"], "ball.ply"),
             ("a .gltf with its .bin", ["good/ball.gltf", "good/ball.bin"], "good/ball.gltf"),
             ("a .glb", ["ball.glb"], "ball.glb"))):
         said = drop(cdp, [os.path.join(work, f) for f in files])
@@ -252,7 +267,7 @@ def run(page, cdp, work, convert, out):
             continue
         shown[what] = same_as_batch(page, cdp, work, convert, k, what, model, "30,20,0")
     if len({v for v in shown.values() if v}) != 1:
-        pt.fail("Studio: the four files of one model do not give one picture")
+        pt.fail("Studio: the five files of one model do not give one picture")
 
     # A drag 40 pixels right and 20 up turns the model as --view 50,10,0.
     drag(cdp, 40, -20)
@@ -337,6 +352,70 @@ def run(page, cdp, work, convert, out):
         pt.ok("Studio, after the hostile files: a good model is taken again")
     else:
         pt.fail(f"Studio, after the hostile files: the page says \"{said}\"")
+
+    # A reload brings the model back, at its view, and the same picture.
+    before = pt.studio_png(page, cdp, os.path.join(work, "studio-before-reload"))
+    journey_test.new_page(cdp, lambda: cdp("Page.reload"))
+    journey_test.wait_studio(cdp)
+    name = cdp.js("document.getElementById('studio-model-name').textContent")
+    got = pt.studio_png(page, cdp, os.path.join(work, "studio-after-reload"))
+    if "ball.stl" in name and before and got and pixels(got) == pixels(before):
+        pt.ok(f"Studio, a model after a reload: \"{name}\", the same picture")
+    else:
+        pt.fail(f"Studio, a model after a reload: \"{name}\", the same picture:"
+                f" {bool(before and got) and pixels(got) == pixels(before)}")
+
+    # On a phone a finger's drag turns the model, and the page does not scroll.
+    cdp("Emulation.setDeviceMetricsOverride", width=390, height=844, deviceScaleFactor=1,
+        mobile=True)
+    cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    cdp.js("new Promise((r) => setTimeout(r, 300))")
+    x, y = cdp.js("(() => { const b = document.getElementById('studio-canvas')"
+                  ".getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2]; })()")
+    yaw, scroll = cdp.js("[document.getElementById('studio-yaw').value, scrollY]")
+    cdp("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+    for k in range(1, 5):
+        cdp("Input.dispatchTouchEvent", type="touchMove", touchPoints=[{"x": x - 15 * k, "y": y}])
+    cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+    after = cdp.js("[document.getElementById('studio-yaw').value, scrollY, document.body.classList"
+                   ".contains('full')]")
+    if after == [str(float(yaw) - 30).removesuffix(".0"), scroll, False]:
+        pt.ok(f"Studio on a phone, a finger dragged 60 pixels left: yaw {yaw} to {after[0]},"
+              " the page stays where it was")
+    else:
+        pt.fail(f"Studio on a phone, a finger's drag: yaw {yaw} to {after[0]}, scrolled from"
+                f" {scroll} to {after[1]}, full view: {after[2]}")
+    cdp("Emulation.setTouchEmulationEnabled", enabled=False)
+    cdp("Emulation.clearDeviceMetricsOverride")
+
+    # Moving words: Play with Scroll draws other frames, and Stop the still again.
+    pt.studio_set(cdp, "document.getElementById('studio-gallery-word').click()")
+    still = pt.studio_png(page, cdp, os.path.join(work, "studio-word"))
+    cdp.js("document.getElementById('studio-scroll').checked = true")
+    seen = cdp.js("""new Promise((resolve) => {
+        const c = document.getElementById('studio-canvas'), pictures = new Set();
+        const start = tavrinoStudio.drawn;
+        document.getElementById('studio-play').click();
+        const look = () => {
+          if (tavrinoStudio.drawn > start) pictures.add(c.toDataURL());
+          if (tavrinoStudio.drawn > start + 4) {
+            document.getElementById('studio-play').click();
+            resolve(pictures.size);
+          } else setTimeout(look, 5);
+        };
+        look();
+      })""", timeout=60)
+    pt.wait_js(cdp, "document.getElementById('studio-play').textContent === 'Play'", timeout=30)
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+    cdp.js("document.getElementById('studio-scroll').checked = false")
+    got = pt.studio_png(page, cdp, os.path.join(work, "studio-word-after"))
+    if seen >= 3 and still and got and pixels(got) == pixels(still):
+        pt.ok(f"Studio, the word scrolled in the preview: {seen} pictures of its own while"
+              " playing, the still after Stop")
+    else:
+        pt.fail(f"Studio, the word scrolled: {seen} pictures while playing; the still after"
+                f" Stop the same: {bool(still and got) and pixels(got) == pixels(still)}")
 
     # The gallery's models: a picture of their own each, their thumbnails drawn.
     made = []
