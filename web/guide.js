@@ -240,6 +240,7 @@ const WORDS = {
     studioYaw: 'Turn (yaw, degrees)',
     studioPitch: 'Tilt (pitch, degrees)',
     studioScale: 'Size (%)',
+    studioFov: 'Perspective: the field of view in degrees, 1-150 (empty: none, seen from afar)',
     modelRefused: (n, why, file) => {
       const reason = {
         SCENE_TRUNCATED: 'the file ends before the model it announces is complete',
@@ -385,6 +386,7 @@ const WORDS = {
     studioYaw: 'Поворот (градусы)',
     studioPitch: 'Наклон (градусы)',
     studioScale: 'Размер (%)',
+    studioFov: 'Перспектива: угол зрения в градусах, 1-150 (пусто: без перспективы, издалека)',
     modelRefused: (n, why, file) => {
       const reason = {
         SCENE_TRUNCATED: 'файл кончается раньше, чем объявленная в нем модель',

@@ -29,6 +29,7 @@ const MODEL_SIZE = [1280, 720];      // a model's map: the batch tool's with no 
 const DEGREES_A_PIXEL = 0.5;         // a drag turns the model this much a CSS pixel
 const SCALE_MIN = 10, SCALE_MAX = 120; // the model's size, in % of the map it fills
 const SWING_DEGREES = 30;            // --swing's rock to either side
+const FOV_MIN = 1, FOV_MAX = 150;    // the perspectives taken (scene/render.h)
 
 let workers = [];
 // The pictures as decoded, {w, h, rgba} (a map scaled to fit), or a 16-bit map {w, h, z}.
@@ -441,12 +442,13 @@ function modelMargin(scale, w, h) {
 
 // modelView: the view the Model source's controls give, as the worker's
 // 'view' message takes it: tavrino-convert's --view YAW,PITCH,0 at --size
-// MODEL_SIZE.
+// MODEL_SIZE, with --perspective FOV when a field of view is given.
 function modelView() {
   const [w, h] = MODEL_SIZE;
   const scale = Math.min(SCALE_MAX, Math.max(SCALE_MIN, num('studio-scale', 100)));
+  const fov = num('studio-fov', 0);
   return { w, h, yaw: num('studio-yaw', 0), pitch: num('studio-pitch', 0), roll: 0,
-           margin: modelMargin(scale, w, h) };
+           fov: fov >= FOV_MIN && fov <= FOV_MAX ? fov : 0, margin: modelMargin(scale, w, h) };
 }
 
 // motion: the film's motion as the batch tool's options: --turn DEGREES,
@@ -628,7 +630,8 @@ async function setTexture(name, bytes, keep = true) {
 const SETTINGS = ['studio-mu', 'studio-oversample', 'studio-cross', 'studio-guides',
                   'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size',
                   'studio-words', 'studio-font-size', 'studio-bevel',
-                  'studio-yaw', 'studio-pitch', 'studio-scale', 'studio-turn', 'studio-swing',
+                  'studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov', 'studio-turn',
+                  'studio-swing',
                   'studio-zoom'];
 
 function keepSettings() {
@@ -1071,7 +1074,8 @@ export function startStudio(get, more = {}) {
   label('studio-swing-label', words.filmSwing);
   label('studio-zoom-label', words.filmZoom);
   label('studio-play', words.studioPlay);
-  for (const id of ['studio-yaw', 'studio-pitch', 'studio-scale'])
+  label('studio-fov-label', words.studioFov);
+  for (const id of ['studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov'])
     $(id).addEventListener('input', changedModel);
   for (const id of ['studio-turn', 'studio-swing', 'studio-zoom', 'studio-scroll'])
     $(id).addEventListener('input', () => { if (!restoring) keepSettings(); });
