@@ -7,6 +7,9 @@
 
 // As scene/scene.h's SCENE_TRIANGLES_MAX: the most triangles a model may have.
 const MODEL_TRIANGLES_MAX = 10000000;
+// The most places a glTF's nodes may put things: nodes that share children
+// could otherwise ask for 2^40 of them in a small file.
+const MODEL_PLACES_MAX = 1000000;
 
 // modelFormat: the reader a file's name asks for, by its ending in any case;
 // null for a name of no model.
@@ -156,9 +159,11 @@ function readGltf(bytes, binary, files) {
     roots = nodes.map((_, i) => i).filter((i) => !child.has(i));
   }
   const placed = []; // [mesh, matrix]
+  let places = 0;
   const walk = (i, parent, path) => {
     const node = nodes[i];
-    if (!node || typeof node !== 'object' || path.has(i)) throw new Refused('SCENE_NOT_MODEL');
+    if (!node || typeof node !== 'object' || path.has(i) || ++places > MODEL_PLACES_MAX)
+      throw new Refused('SCENE_NOT_MODEL');
     const m = multiply(parent, nodeMatrix(node));
     if (node.mesh !== undefined) placed.push([node.mesh, m]);
     path.add(i);
@@ -167,12 +172,15 @@ function readGltf(bytes, binary, files) {
   };
   for (const r of roots) walk(r, IDENTITY, new Set());
 
-  // First the count, so that nothing is made for a model above the limit.
+  // First the count, so that nothing is made for a model above the limit;
+  // each mesh's primitives are read once, however often it is placed.
   let triangles = 0, vertices = 0;
-  const prims = [];
-  for (const [mi, m] of placed) {
+  const prims = [], meshes = new Map();
+  const primitives = (mi) => {
+    if (meshes.has(mi)) return meshes.get(mi);
     const mesh = list(g.meshes)[mi];
     if (!mesh || typeof mesh !== 'object') throw new Refused('SCENE_NOT_MODEL');
+    const got = [];
     for (const p of list(mesh.primitives)) {
       const mode = p.mode === undefined ? 4 : p.mode;
       if (mode < 4 || mode > 6 || !p.attributes || p.attributes.POSITION === undefined) continue;
@@ -181,12 +189,18 @@ function readGltf(bytes, binary, files) {
       const idx = p.indices === undefined ? null : accessor(p.indices, [5121, 5123, 5125]);
       if (idx && idx.n !== 1) throw new Refused('SCENE_NOT_MODEL');
       const k = idx ? idx.count : pos.count;
-      const t = mode === 4 ? Math.floor(k / 3) : Math.max(0, k - 2);
-      triangles += t;
-      vertices += pos.count;
+      got.push({ pos, idx, mode, t: mode === 4 ? Math.floor(k / 3) : Math.max(0, k - 2) });
+    }
+    meshes.set(mi, got);
+    return got;
+  };
+  for (const [mi, m] of placed) {
+    for (const p of primitives(mi)) {
+      triangles += p.t;
+      vertices += p.pos.count;
       if (triangles > MODEL_TRIANGLES_MAX) throw new Refused('SCENE_TOO_MANY');
       if (vertices > 0xffffffff) throw new Refused('SCENE_TOO_MANY');
-      prims.push({ pos, idx, mode, m, t });
+      prims.push({ ...p, m });
     }
   }
   const xyz = new Float32Array(vertices * 3), tri = new Uint32Array(triangles * 3);
