@@ -46,6 +46,7 @@ let drawn = 0, lastMs = null, lastSize = null, waiters = [];
 let modelWorker = null, modelId = 0, model = null, viewBusy = false, viewAgain = false;
 const modelCalls = new Map();
 let playing = false; // the motion playing in the preview
+let chosen = 0;      // counts the sources chosen, so that a model read late gives way
 
 // The last depth map and texture (or dots) given to the workers, for the
 // film's own workers.
@@ -494,6 +495,7 @@ async function drawModel() {
     do {
       viewAgain = false;
       const r = await modelDepth(modelView());
+      if (!model) break; // another source came meanwhile
       if (r.refused) say(words.modelRefused(model.name, r.refused));
       else await showModelDepth(r, post);
     } while (viewAgain);
@@ -523,7 +525,8 @@ function changedModel() {
 
 // takeModel: the model's worker's answer to a model: shown, or refused
 // with the reason said (the model before stays).
-async function takeModel(answer, name, keep) {
+async function takeModel(answer, name, keep, asked) {
+  if (asked !== chosen) return false; // another source was chosen meanwhile
   if (answer.refused) {
     say(words.modelRefused(name, answer.refused, answer.file));
     return false;
@@ -550,18 +553,21 @@ async function setModel(files, keep = true) {
   }
   const main = files.find(([n]) => /\.(stl|ply|obj|gltf|glb)$/i.test(n)) || files[0];
   if (!main) return false;
+  const asked = ++chosen;
   const answer = await modelCall({ kind: 'model', name: main[0], files });
-  return takeModel(answer, main[0], keep && { model: main[0], files });
+  return takeModel(answer, main[0], keep && { model: main[0], files }, asked);
 }
 
 // setGalleryModel: one of the gallery's models, made in code.
 async function setGalleryModel(g) {
+  const asked = ++chosen;
   const answer = await modelCall({ kind: 'model', gallery: g });
-  return takeModel(answer, words.gallery[g], { gallery: g });
+  return takeModel(answer, words.gallery[g], { gallery: g }, asked);
 }
 
 // leaveModel: another source takes the depth's place.
 function leaveModel() {
+  ++chosen;
   model = null;
   document.body.classList.remove('model');
   $('studio-model-name').textContent = words.modelChoose;
@@ -574,6 +580,7 @@ async function showFrame(i, n) {
   changedAt = performance.now();
   if (model && (m.turn || m.swing || m.zoom)) {
     const r = await modelDepth(frameView(i, n, modelView(), m));
+    if (!model) return;
     if (r.refused) return say(words.modelRefused(model.name, r.refused));
     postFrame({ kind: 'depth16', w: r.w, h: r.h, z: r.z });
   } else if (m.scroll && sent.depth) {
