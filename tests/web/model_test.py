@@ -303,17 +303,20 @@ def run(page, cdp, work, convert, out):
     pt.studio_set(cdp, pt.set_control("studio-pitch", "0"))
     pt.studio_set(cdp, pt.set_control("studio-yaw", "0"))
 
-    # A turning model's film: frame 2 of 4 is the batch tool's turn2.png.
+    # A turning model's film, rocked and brought nearer: frame 2 of 4 is the
+    # batch tool's turn2.png.
     cdp.js("(() => { document.getElementById('studio-frame-count').value = '4';"
            " document.getElementById('studio-turn').value = '90';"
-           " document.getElementById('studio-swing').checked = true; })()")
+           " document.getElementById('studio-swing').checked = true;"
+           " document.getElementById('studio-zoom').checked = true; })()")
     if batch(convert, work, OPTIONS + ["--model", "ball.glb", "--size", "%dx%d" % SIZE, "--turn",
-                                       "90", "--swing", "--frame-count", "4", "-o", "turn%d.png"]):
+                                       "90", "--swing", "--zoom", "--frame-count", "4", "-o",
+                                       "turn%d.png"]):
         got = studio_frame(cdp, 1)
         (w, h), want = pixels(os.path.join(work, "turn2.png"))
         if got and got[:2] == [w, h] and bytes.fromhex(got[2]) == want and \
                 want != pixels(os.path.join(work, "turn1.png"))[1]:
-            pt.ok(f"Studio film, the model turned 90 degrees and swung: frame 2's pixels equal"
+            pt.ok(f"Studio film, the model turned 90 degrees, swung and zoomed: frame 2's pixels equal"
                   f" tavrino-convert-scene's turn2.png ({w} x {h}), and differ from frame 1's")
         else:
             pt.fail(f"Studio film, a turning model: frame 2 ({got and got[:2]}) is not"
@@ -338,7 +341,8 @@ def run(page, cdp, work, convert, out):
             pt.fail(f"Studio, Play: the button said \"{playing}\" while playing; the still after"
                     f" Stop is the batch tool's: {bool(got) and pixels(got) == pixels(ref)}")
     cdp.js("(() => { document.getElementById('studio-turn').value = '0';"
-           " document.getElementById('studio-swing').checked = false; })()")
+           " document.getElementById('studio-swing').checked = false;"
+           " document.getElementById('studio-zoom').checked = false; })()")
     shots(cdp, out, "model")
 
     # Hostile files: one sentence naming the file and its reason; the model
