@@ -251,6 +251,8 @@ const WORDS = {
         SCENE_OUTSIDE_FILE: `the model points at ${file}, outside its own folder or a URL;` +
                             ' only the files dropped with it are read',
         SCENE_MISSING_FILE: `the model needs ${file}, which was not dropped with it`,
+        SCENE_NO_MEMORY: 'the model needs more memory than the browser gives the page' +
+                         ' (tavrino-convert --model draws it)',
       }[why] || 'not a model that can be read (OBJ, STL, PLY, or glTF 2.0 as .gltf or .glb),' +
                 ' or damaged';
       return `${n}: ${reason}; the Studio keeps the one it had.`;
@@ -397,6 +399,8 @@ const WORDS = {
         SCENE_OUTSIDE_FILE: `модель ссылается на ${file} вне своей папки или на URL;` +
                             ' читаются только файлы, выбранные вместе с ней',
         SCENE_MISSING_FILE: `модели нужен ${file}, но он не выбран вместе с ней`,
+        SCENE_NO_MEMORY: 'модели нужно больше памяти, чем браузер дает странице' +
+                         ' (ее нарисует tavrino-convert --model)',
       }[why] || 'это не модель, которую можно прочесть (OBJ, STL, PLY или glTF 2.0 как .gltf' +
                 ' или .glb), или файл поврежден';
       return `${n}: ${reason}; в Студии осталась прежняя.`;

@@ -45,6 +45,7 @@ let drawn = 0, lastMs = null, lastSize = null, waiters = [];
 // shown ({name, triangles}), and a view being drawn or wanted.
 let modelWorker = null, modelId = 0, model = null, viewBusy = false, viewAgain = false;
 const modelCalls = new Map();
+let modelTaken = null; // the message of the model shown, for a worker started anew
 let playing = false; // the motion playing in the preview
 let chosen = 0;      // counts the sources chosen, so that a model read late gives way
 
@@ -424,7 +425,24 @@ function modelCall(message) {
 function modelAnswer(d) {
   const resolve = modelCalls.get(d.id);
   modelCalls.delete(d.id);
+  if (d.lost) lostModelWorker();
   if (resolve) resolve(d);
+}
+
+function startModelWorker() {
+  modelWorker = new Worker('studio-worker.js');
+  modelWorker.onmessage = (e) => modelAnswer(e.data);
+}
+
+// lostModelWorker: the model's worker ran out of memory: another takes its
+// place, given the model shown again, and what waited on it is refused.
+function lostModelWorker() {
+  modelWorker.terminate();
+  const waiting = [...modelCalls.values()];
+  modelCalls.clear();
+  startModelWorker();
+  if (modelTaken) modelWorker.postMessage({ ...modelTaken, id: 0 });
+  for (const resolve of waiting) resolve({ refused: 'SCENE_NO_MEMORY' });
 }
 
 const num = (id, d) => {
@@ -553,15 +571,17 @@ async function setModel(files, keep = true) {
   }
   const main = files.find(([n]) => /\.(stl|ply|obj|gltf|glb)$/i.test(n)) || files[0];
   if (!main) return false;
-  const asked = ++chosen;
-  const answer = await modelCall({ kind: 'model', name: main[0], files });
+  const asked = ++chosen, message = { kind: 'model', name: main[0], files };
+  const answer = await modelCall(message);
+  if (!answer.refused && asked === chosen) modelTaken = message;
   return takeModel(answer, main[0], keep && { model: main[0], files }, asked);
 }
 
 // setGalleryModel: one of the gallery's models, made in code.
 async function setGalleryModel(g) {
-  const asked = ++chosen;
-  const answer = await modelCall({ kind: 'model', gallery: g });
+  const asked = ++chosen, message = { kind: 'model', gallery: g };
+  const answer = await modelCall(message);
+  if (!answer.refused && asked === chosen) modelTaken = message;
   return takeModel(answer, words.gallery[g], { gallery: g }, asked);
 }
 
@@ -1127,8 +1147,7 @@ export function startStudio(get, more = {}) {
           w.onmessage = (e) => done(e.data);
           workers.push(w);
         }
-        modelWorker = new Worker('studio-worker.js');
-        modelWorker.onmessage = (e) => modelAnswer(e.data);
+        startModelWorker();
         await modelThumbs();
         if (await restore()) return;
         const sample = get(FALLBACK_DEPTH);

@@ -5,12 +5,18 @@
 importScripts('studio.js', 'studio-model.js');
 const studio = createStudio();
 
-// into: bytes copied into the instance, at an address the call frees.
+// into: bytes copied into the instance, at an address the call frees. A
+// model's worker may find no memory for them: that is its Refused.
 function into(m, bytes) {
   const at = m._studio_buffer(bytes.length);
+  if (!at) throw new Refused('SCENE_NO_MEMORY');
   m.HEAPU8.set(bytes, at);
   return at;
 }
+
+// lost: a model's worker that ran out of memory inside the renderer, which
+// leaves the instance unusable: the page starts another.
+let lost = false;
 
 onmessage = async (e) => {
   const m = await studio, d = e.data;
@@ -48,22 +54,29 @@ onmessage = async (e) => {
       }
       refused = refused ? m.UTF8ToString(m._studio_scene_refusal(refused)) : null;
     } catch (e) {
-      if (!(e instanceof Refused)) throw e;
-      refused = e.why;
+      if (!(e instanceof Refused)) lost = true;
+      refused = e instanceof Refused ? e.why : 'SCENE_NO_MEMORY';
       file = e.file || null;
     }
-    postMessage({ kind: 'model', id: d.id, refused, file,
-                  triangles: m._studio_model_triangles() });
+    postMessage({ kind: 'model', id: d.id, refused, file, lost,
+                  triangles: lost ? 0 : m._studio_model_triangles() });
   } else if (d.kind === 'view') {
     // The model's depth map as the batch tool's --view and --size draw it.
-    const r = m._studio_model_depth(d.w, d.h, d.yaw, d.pitch, d.roll || 0, d.fov || 0, d.margin);
-    const refused = r ? m.UTF8ToString(m._studio_scene_refusal(r)) : null;
-    let z = null;
-    if (!r) {
-      const at = m._studio_depth_data() >> 1;
-      z = m.HEAPU16.slice(at, at + d.w * d.h);
+    let refused = null, z = null;
+    try {
+      const r = m._studio_model_depth(d.w, d.h, d.yaw, d.pitch, d.roll || 0, d.fov || 0,
+                                      d.margin);
+      refused = r ? m.UTF8ToString(m._studio_scene_refusal(r)) : null;
+      if (!r) {
+        const at = m._studio_depth_data() >> 1;
+        z = m.HEAPU16.slice(at, at + d.w * d.h);
+      }
+    } catch (e) {
+      lost = true;
+      refused = 'SCENE_NO_MEMORY';
     }
-    postMessage({ kind: 'view', id: d.id, refused, w: d.w, h: d.h, z }, z ? [z.buffer] : []);
+    postMessage({ kind: 'view', id: d.id, refused, lost, w: d.w, h: d.h, z },
+                z ? [z.buffer] : []);
   } else if (d.kind === 'texture') {
     m._studio_texture(into(m, d.rgba), d.w, d.h);
   } else if (d.kind === 'dots') {
