@@ -240,6 +240,7 @@ const WORDS = {
     studioYaw: 'Turn (yaw, degrees)',
     studioPitch: 'Tilt (pitch, degrees)',
     studioScale: 'Size (%)',
+    studioModelSize: 'Map size, WIDTHxHEIGHT (up to 16 megapixels; else 1280x720)',
     studioFov: 'Perspective: the field of view in degrees, 1-150 (empty: none, seen from afar)',
     modelRefused: (n, why, file) => {
       const reason = {
@@ -388,6 +389,7 @@ const WORDS = {
     studioYaw: 'Поворот (градусы)',
     studioPitch: 'Наклон (градусы)',
     studioScale: 'Размер (%)',
+    studioModelSize: 'Размер карты, ШИРИНАxВЫСОТА (до 16 мегапикселей; иначе 1280x720)',
     studioFov: 'Перспектива: угол зрения в градусах, 1-150 (пусто: без перспективы, издалека)',
     modelRefused: (n, why, file) => {
       const reason = {

@@ -26,6 +26,7 @@ const TEXT_EM_MIN = 8;         // the smallest letters made to fill a map (SCENE
 const TEXT_FONT = 'sans-serif';
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
 const MODEL_SIZE = [1280, 720];      // a model's map: the batch tool's with no --size
+const SIDE_MAX = 16384;              // a map's widest and tallest (SCENE_SIZE_MAX)
 const DEGREES_A_PIXEL = 0.5;         // a drag turns the model this much a CSS pixel
 const SCALE_MIN = 10, SCALE_MAX = 120; // the model's size, in % of the map it fills
 const SWING_DEGREES = 30;            // --swing's rock to either side
@@ -459,11 +460,20 @@ function modelMargin(scale, w, h) {
   return Math.min(Math.floor((side - 1) / 2), Math.max(0, Math.round((side - room * scale / 100) / 2)));
 }
 
+// modelSize: the model's map size as "Map size" gives it, WIDTHxHEIGHT as
+// --size takes it; MODEL_SIZE when it gives none the Studio draws.
+function modelSize() {
+  const m = /^\s*(\d+)\s*[x×*]\s*(\d+)\s*$/i.exec($('studio-model-size').value);
+  const w = m ? Number(m[1]) : 0, h = m ? Number(m[2]) : 0;
+  return w >= 1 && h >= 1 && w <= SIDE_MAX && h <= SIDE_MAX && w * h <= PIXELS_MAX ? [w, h]
+                                                                                : MODEL_SIZE;
+}
+
 // modelView: the view the Model source's controls give, as the worker's
 // 'view' message takes it: tavrino-convert's --view YAW,PITCH,0 at --size
-// MODEL_SIZE, with --perspective FOV when a field of view is given.
+// WxH, with --perspective FOV when a field of view is given.
 function modelView() {
-  const [w, h] = MODEL_SIZE;
+  const [w, h] = modelSize();
   const scale = Math.min(SCALE_MAX, Math.max(SCALE_MIN, num('studio-scale', 100)));
   const fov = num('studio-fov', 0);
   return { w, h, yaw: num('studio-yaw', 0), pitch: num('studio-pitch', 0), roll: 0,
@@ -657,7 +667,8 @@ async function setTexture(name, bytes, keep = true) {
 const SETTINGS = ['studio-mu', 'studio-oversample', 'studio-cross', 'studio-guides',
                   'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size',
                   'studio-words', 'studio-font-size', 'studio-bevel',
-                  'studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov', 'studio-turn',
+                  'studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov',
+                  'studio-model-size', 'studio-turn',
                   'studio-swing',
                   'studio-zoom'];
 
@@ -1102,7 +1113,9 @@ export function startStudio(get, more = {}) {
   label('studio-zoom-label', words.filmZoom);
   label('studio-play', words.studioPlay);
   label('studio-fov-label', words.studioFov);
-  for (const id of ['studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov'])
+  label('studio-model-size-label', words.studioModelSize);
+  for (const id of ['studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov',
+                    'studio-model-size'])
     $(id).addEventListener('input', changedModel);
   for (const id of ['studio-turn', 'studio-swing', 'studio-zoom', 'studio-scroll'])
     $(id).addEventListener('input', () => { if (!restoring) keepSettings(); });

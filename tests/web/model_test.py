@@ -206,11 +206,11 @@ def pixels(path):
 OPTIONS = ["--depth", "0.3", "--oversample", "2", "--dots=3"]
 
 
-def same_as_batch(page, cdp, work, convert, k, what, model, view, more=()):
+def same_as_batch(page, cdp, work, convert, k, what, model, view, more=(), size=SIZE):
     got = pt.studio_png(page, cdp, os.path.join(work, f"studio-{k}"))
     ref = os.path.join(work, f"ref-{k}.png")
     if not got or not batch(convert, work, OPTIONS + ["--model", model, "--view", view, "--size",
-                                                      "%dx%d" % SIZE, "-o", ref] + list(more)):
+                                                      "%dx%d" % size, "-o", ref] + list(more)):
         return pt.fail(f"Studio, {what}: no PNG ({got})")
     a, b = pixels(got), pixels(ref)
     if a == b:
@@ -278,6 +278,12 @@ def run(page, cdp, work, convert, out):
     else:
         pt.fail(f"Studio, a drag 40 right and 20 up: yaw and pitch are {view}")
     same_as_batch(page, cdp, work, convert, "drag", "the .glb dragged", "ball.glb", "50,10,0")
+
+    # Another map size, as --size WxH.
+    pt.studio_set(cdp, pt.set_control("studio-model-size", "640x400"))
+    same_as_batch(page, cdp, work, convert, "size", "the .glb on a 640 x 400 map", "ball.glb",
+                  "50,10,0", size=(640, 400))
+    pt.studio_set(cdp, pt.set_control("studio-model-size", "1280x720"))
 
     # A perspective, as --perspective FOV.
     pt.studio_set(cdp, pt.set_control("studio-fov", "40"))
