@@ -249,8 +249,8 @@ const WORDS = {
         SCENE_BAD_INDEX: 'a face names a vertex the file does not have',
         SCENE_TOO_MANY: 'the model has more than 10000000 triangles, the most that is drawn',
         SCENE_NO_TRIANGLES: 'the model has no triangle to draw',
-        SCENE_OUTSIDE_FILE: `the model points at ${file}, outside its own folder or a URL;` +
-                            ' only the files dropped with it are read',
+        SCENE_OUTSIDE_FILE: `the model points at ${file}, a URL or a file outside its own` +
+                            ' folder; only the files dropped with it are read',
         SCENE_MISSING_FILE: `the model needs ${file}, which was not dropped with it`,
         SCENE_NO_MEMORY: 'the model needs more memory than the browser gives the page' +
                          ' (tavrino-convert --model draws it)',
@@ -398,7 +398,7 @@ const WORDS = {
         SCENE_BAD_INDEX: 'грань ссылается на вершину, которой нет в файле',
         SCENE_TOO_MANY: 'в модели больше 10000000 треугольников, больше, чем рисуется',
         SCENE_NO_TRIANGLES: 'в модели нет ни одного треугольника',
-        SCENE_OUTSIDE_FILE: `модель ссылается на ${file} вне своей папки или на URL;` +
+        SCENE_OUTSIDE_FILE: `модель ссылается на ${file} - URL или файл вне своей папки;` +
                             ' читаются только файлы, выбранные вместе с ней',
         SCENE_MISSING_FILE: `модели нужен ${file}, но он не выбран вместе с ней`,
         SCENE_NO_MEMORY: 'модели нужно больше памяти, чем браузер дает странице' +

@@ -9,6 +9,7 @@ files are refused with one sentence that names the file and the reason,
 and the page goes on; the gallery's models are drawn. Screenshots at desktop
 and phone sizes land in OUT. Reuses the page test's browser driver; skips
 (77) without the browser build or chromium."""
+import json
 import os
 import shutil
 import struct
@@ -402,8 +403,45 @@ def run(page, cdp, work, convert, out):
     else:
         pt.fail(f"Studio on a phone, a finger's drag: yaw {yaw} to {after[0]}, scrolled from"
                 f" {scroll} to {after[1]}, full view: {after[2]}")
+    # Two fingers moving apart make the model larger.
+    cdp("Input.dispatchTouchEvent", type="touchStart",
+        touchPoints=[{"x": x - 20, "y": y, "id": 1}, {"x": x + 20, "y": y, "id": 2}])
+    for k in range(1, 5):
+        cdp("Input.dispatchTouchEvent", type="touchMove",
+            touchPoints=[{"x": x - 20 - 5 * k, "y": y, "id": 1},
+                         {"x": x + 20 + 5 * k, "y": y, "id": 2}])
+    cdp("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+    scale = cdp.js("[document.getElementById('studio-scale').value, document.body.classList"
+                   ".contains('full')]")
+    if scale == ["120", False]:
+        pt.ok("Studio on a phone, two fingers from 40 to 80 pixels apart: the model's size"
+              " 100% to 120%, the most")
+    else:
+        pt.fail(f"Studio on a phone, a pinch: the size is {scale[0]}%, full view: {scale[1]}")
+    pt.studio_set(cdp, pt.set_control("studio-scale", "100"))
     cdp("Emulation.setTouchEmulationEnabled", enabled=False)
     cdp("Emulation.clearDeviceMetricsOverride")
+
+    # Files dropped together on the Model box: a .gltf and its .bin.
+    import base64
+    files = [(n, base64.b64encode(open(os.path.join(work, "good", n), "rb").read()).decode())
+             for n in ("ball.gltf", "ball.bin")]
+    n = cdp.js("tavrinoStudio.drawn")
+    cdp.js(f"""(() => {{
+        const t = new DataTransfer();
+        for (const [name, b64] of {json.dumps(files)})
+          t.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], name));
+        document.getElementById('studio-model-drop').dispatchEvent(
+          new DragEvent('drop', {{ dataTransfer: t, bubbles: true, cancelable: true }}));
+      }})()""")
+    pt.wait_js(cdp, f"tavrinoStudio.drawn > {n}", timeout=60)
+    cdp.js("tavrinoStudio.idle()", timeout=60)
+    name = cdp.js("document.getElementById('studio-model-name').textContent")
+    if name == "ball.gltf, 732 triangles":
+        pt.ok(f"Studio, a .gltf and its .bin dropped together: \"{name}\"")
+    else:
+        pt.fail(f"Studio, a .gltf and its .bin dropped together: the model is \"{name}\"")
 
     # Moving words: Play with Scroll draws other frames, and Stop the still again.
     pt.studio_set(cdp, "document.getElementById('studio-gallery-word').click()")
