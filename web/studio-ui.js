@@ -49,6 +49,9 @@ const modelCalls = new Map();
 let modelTaken = null; // the message of the model shown, for a worker started anew
 let playing = false; // the motion playing in the preview
 let chosen = 0;      // counts the sources chosen, so that a model read late gives way
+// The view of the model from which the render workers draw the depth, each
+// its own band, when they hold the model; null when they were given a map.
+let renderView = null;
 
 // The last depth map and texture (or dots) given to the workers, for the
 // film's own workers.
@@ -146,8 +149,9 @@ function render() {
   got = 0;
   started = performance.now();
   const o = options();
+  const view = renderView || undefined;
   workers.forEach((w, k) => w.postMessage({ kind: 'render', gen: g, band: k,
-                                            bands: workers.length, ...o }));
+                                            bands: workers.length, ...o, view }));
 }
 
 // What the page says of the renderer's refusals, by their names in
@@ -514,6 +518,19 @@ function modelDepth(view) {
 // of it; changes that come while one is drawn make one more.
 async function drawModel() {
   if (!model) return;
+  if (model.shared) {
+    // The render workers hold the model: each draws its band of the depth.
+    const v = modelView();
+    const same = depthPic && depthPic.model && depthPic.w === v.w && depthPic.h === v.h;
+    depthPic = { w: v.w, h: v.h, model: true };
+    renderView = v;
+    if (!same) {
+      postFrame({ kind: 'size', w: v.w, h: v.h });
+      await sendTexture(); // the dots, and a texture's width, follow the map's size
+    }
+    render();
+    return;
+  }
   if (viewBusy) {
     viewAgain = true;
     return;
@@ -538,6 +555,7 @@ async function drawModel() {
 async function showModelDepth(r, send) {
   const same = depthPic && depthPic.model && depthPic.w === r.w && depthPic.h === r.h;
   depthPic = { w: r.w, h: r.h, model: true };
+  renderView = null;
   send({ kind: 'depth16', w: r.w, h: r.h, z: r.z });
   if (!same) await sendTexture(); // the dots, and a texture's width, follow the map's size
   render();
@@ -559,7 +577,11 @@ async function takeModel(answer, name, keep, asked) {
     say(words.modelRefused(name, answer.refused, answer.file));
     return false;
   }
-  model = { name, triangles: answer.triangles };
+  // A model small enough goes to every render worker, which then draws its
+  // own band of the depth: a turn costs a share of the z-buffer a worker.
+  model = { name, triangles: answer.triangles, shared: !!answer.xyz };
+  if (answer.xyz)
+    for (const w of workers) w.postMessage({ kind: 'mesh', xyz: answer.xyz, tri: answer.tri });
   $('studio-model-name').textContent = words.modelName(name, answer.triangles);
   $('studio-depth-name').textContent = words.studioModelShown;
   note('depth', '');
@@ -599,6 +621,7 @@ async function setGalleryModel(g) {
 function leaveModel() {
   ++chosen;
   model = null;
+  renderView = null;
   document.body.classList.remove('model');
   $('studio-model-name').textContent = words.modelChoose;
 }
@@ -608,11 +631,18 @@ function leaveModel() {
 async function showFrame(i, n) {
   const m = motion();
   changedAt = performance.now();
-  if (model && (m.turn || m.swing || m.zoom)) {
-    const r = await modelDepth(frameView(i, n, modelView(), m));
-    if (!model) return;
-    if (r.refused) return say(words.modelRefused(model.name, r.refused));
-    postFrame({ kind: 'depth16', w: r.w, h: r.h, z: r.z });
+  if (model) {
+    const v = m.turn || m.swing || m.zoom ? frameView(i, n, modelView(), m) : modelView();
+    if (model.shared && !m.scroll) {
+      renderView = v;
+    } else {
+      // The map scrolled, or a model too big for every worker: its worker draws it.
+      const r = await modelDepth(v);
+      if (!model) return;
+      if (r.refused) return say(words.modelRefused(model.name, r.refused));
+      renderView = null;
+      postFrame({ kind: 'depth16', w: r.w, h: r.h, z: r.z });
+    }
   } else if (m.scroll && sent.depth) {
     postFrame(sent.depth);
   }
@@ -645,10 +675,14 @@ async function play() {
   } finally {
     playing = false;
     button.textContent = words.studioPlay;
-    if (sent.depth) postFrame(sent.depth);
     if (sent.texture) postFrame(sent.texture);
     changedAt = performance.now();
-    render();
+    if (model) {
+      drawModel();
+    } else {
+      if (sent.depth) postFrame(sent.depth);
+      render();
+    }
   }
 }
 
@@ -1180,7 +1214,14 @@ export function startStudio(get, more = {}) {
     // workers' depth and texture messages and the options.
     async job() {
       await sending;
-      return { depth: sent.depth, texture: sent.texture, options: options(),
+      // A model's map comes from its worker: the render workers may hold
+      // bands of it alone.
+      let depth = sent.depth;
+      if (model) {
+        const r = await modelDepth(modelView());
+        depth = r.refused ? null : { kind: 'depth16', w: r.w, h: r.h, z: r.z };
+      }
+      return { depth, texture: sent.texture, options: options(),
                model: model ? { view: modelView(), motion: motion() } : null };
     },
     // For scripts and tests: the last preview's time from the change (ms),

@@ -204,6 +204,11 @@ EMSCRIPTEN_KEEPALIVE double studio_model_triangles() {
     return double(model.triangles());
 }
 
+// studio_model_vertices: how many vertices the model has.
+EMSCRIPTEN_KEEPALIVE double studio_model_vertices() {
+    return double(model.vertices());
+}
+
 // studio_model_depth: the model's depth map, w x h, seen as
 // tavrino-convert --model --view YAW,PITCH,ROLL --perspective FOV (0: none)
 // --size WxH sees it; margin -1 is the batch tool's own, another the free
@@ -219,6 +224,36 @@ EMSCRIPTEN_KEEPALIVE int studio_model_depth(int w, int h, double yaw, double pit
     depth = std::move(map.z);
     depth_w = w, depth_h = h;
     return r;
+}
+
+// studio_model_rows: the model's depth map as studio_model_depth draws it,
+// rows row0 .. row1 - 1 alone (the others 0): a render worker's band.
+EMSCRIPTEN_KEEPALIVE int studio_model_rows(int w, int h, double yaw, double pitch, double roll,
+                                           double fov, int margin, int row0, int row1) {
+    SceneView view;
+    view.yaw = yaw, view.pitch = pitch, view.roll = roll, view.fov = fov, view.margin = margin;
+    SceneMap map;
+    int r = scene_render_rows(model, w, h, view, row0, row1, &map);
+    if (r != SCENE_OK) return r;
+    depth = std::move(map.z);
+    depth_w = w, depth_h = h;
+    return r;
+}
+
+// studio_map_size: the depth map's size alone, its values to come
+// (studio_model_rows draws the rows a band needs once it is laid out).
+EMSCRIPTEN_KEEPALIVE void studio_map_size(int w, int h) {
+    depth_w = w, depth_h = h;
+    depth.resize(size_t(w) * size_t(h));
+}
+
+// studio_model_xyz, studio_model_tri: the model's vertices and triangles,
+// for the page to hand to the render workers.
+EMSCRIPTEN_KEEPALIVE const float *studio_model_xyz() {
+    return model.xyz.data();
+}
+EMSCRIPTEN_KEEPALIVE const uint32_t *studio_model_tri() {
+    return model.tri.data();
 }
 
 // studio_depth_data: the depth map's first value.

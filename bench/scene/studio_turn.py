@@ -85,8 +85,8 @@ try:
     cdp.js("tavrinoStudio.idle()", timeout=60)
     # The ball's depth map as the Studio drew it, written as a 16-bit PNG.
     drop(cdp, "studio-model-drop", stl)
-    w, h, z = cdp.js("(() => { const d = tavrinoStudio.depth; return [d.w, d.h, [...d.z]]; })()",
-                     timeout=60)
+    w, h, z = cdp.js("tavrinoStudio.modelDepth({ w: 1280, h: 720, yaw: 0, pitch: 0, roll: 0,"
+                     " fov: 0, margin: -1 }).then((d) => [d.w, d.h, [...d.z]])", timeout=60)
     depth = os.path.join(work, "ball-depth.png")
     Image.fromarray(np.array(z, dtype=np.uint16).reshape(h, w)).save(depth)
     times = {"picture": [], "ball": [], "knot": []}

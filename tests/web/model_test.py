@@ -3,7 +3,8 @@
 Chromium. Models written here with numpy (a ball on a block, as binary STL,
 OBJ, a .gltf with its .bin, and a .glb) are dropped on the page, and the
 PNG the Studio makes has the pixels of tavrino-convert-scene --fine --model
-with the same --view and --size; a drag turns the model as --view does; the
+with the same --view and --size, also for a model past the million triangles
+that every render worker gets; a drag turns the model as --view does; the
 turning model's film frame is the batch tool's PNG frame of --turn; hostile
 files are refused with one sentence that names the file and the reason,
 and the page goes on; the gallery's models are drawn. Screenshots at desktop
@@ -66,6 +67,26 @@ def write_stl(path, xyz, tri, announced=None, keep=None):
             out += struct.pack("<3f", *xyz[k])
         out += b"\0\0"
     open(path, "wb").write(bytes(out if keep is None else out[:keep]))
+
+
+def write_big_ball(path, n):
+    """A binary STL of a bumped ball of n x n quads, two triangles each:
+    past the triangles the page hands to every render worker."""
+    import numpy as np
+
+    t, p = np.meshgrid(np.linspace(0.01, np.pi - 0.01, n + 1), np.linspace(0, 2 * np.pi, n + 1),
+                       indexing="ij")
+    r = 1 + 0.1 * np.sin(6 * p) * np.sin(5 * t)
+    v = np.stack([r * np.sin(t) * np.cos(p), r * np.cos(t), r * np.sin(t) * np.sin(p)], -1)
+    a, b, c, d = v[:-1, :-1], v[:-1, 1:], v[1:, :-1], v[1:, 1:]
+    tris = np.concatenate([np.stack([a, b, d], 2).reshape(-1, 3, 3),
+                           np.stack([a, d, c], 2).reshape(-1, 3, 3)])
+    rec = np.zeros(len(tris), np.dtype([("n", "<f4", 3), ("v", "<f4", (3, 3)), ("a", "<u2")]))
+    rec["v"] = tris
+    with open(path, "wb") as f:
+        f.write(b"big ball".ljust(80, b" ") + struct.pack("<I", len(tris)))
+        rec.tofile(f)
+    return len(tris)
 
 
 def write_obj(path, xyz, tri):
@@ -269,6 +290,21 @@ def run(page, cdp, work, convert, out):
         shown[what] = same_as_batch(page, cdp, work, convert, k, what, model, "30,20,0")
     if len({v for v in shown.values() if v}) != 1:
         pt.fail("Studio: the five files of one model do not give one picture")
+
+    # A model past the million triangles the render workers each get: its
+    # own worker draws the map, the same pixels.
+    big = os.path.join(work, "big.stl")
+    n = write_big_ball(big, 708)
+    said = drop(cdp, [big])
+    name = cdp.js("document.getElementById('studio-model-name').textContent")
+    if name == f"big.stl, {n} triangles":
+        same_as_batch(page, cdp, work, convert, "big", f"an STL of {n} triangles", "big.stl",
+                      "30,20,0")
+    else:
+        pt.fail(f"Studio, an STL of {n} triangles: the model is \"{name}\", the page says"
+                f" \"{said}\"")
+    os.remove(big)
+    drop(cdp, [os.path.join(work, "ball.glb")])
 
     # A drag 40 pixels right and 20 up turns the model as --view 50,10,0.
     drag(cdp, 40, -20)
