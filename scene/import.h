@@ -1,8 +1,10 @@
-// Models read through Debian's libraries: OBJ (tinyobjloader) and glTF 2.0
-// (assimp). The full batch tool's alone: the page reads its own way.
+// Models read through Debian's libraries: OBJ (tinyobjloader, scene/obj.h)
+// and glTF 2.0 (assimp). glTF is the full batch tool's alone: the page reads
+// its own way.
 #pragma once
 
 #include "scene/mesh.h"
+#include "scene/obj.h"
 
 #include <functional>
 #include <string>
@@ -11,10 +13,6 @@
 // relative to that folder that scene_local_name allowed: its bytes, or false
 // when there is no such file.
 using SceneFiles = std::function<bool(const std::string &name, std::vector<uint8_t> *bytes)>;
-
-// mesh_read_obj: a Wavefront OBJ file; polygons become triangles, materials
-// are not read.
-int mesh_read_obj(const uint8_t *data, size_t size, Mesh *out);
 
 // mesh_read_gltf: a glTF 2.0 model, .gltf (JSON) or .glb (binary), every
 // mesh placed as its nodes place it. Buffers outside the file come through

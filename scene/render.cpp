@@ -38,9 +38,16 @@ Rotation rotation(double yaw, double pitch, double roll) {
 } // namespace
 
 int scene_render(const Mesh &mesh, int width, int height, const SceneView &view, SceneMap *out) {
+    return scene_render_rows(mesh, width, height, view, 0, height, out);
+}
+
+int scene_render_rows(const Mesh &mesh, int width, int height, const SceneView &view, int row0,
+                      int row1, SceneMap *out) {
     *out = SceneMap();
     if (width < 1 || height < 1 || width > SCENE_SIZE_MAX || height > SCENE_SIZE_MAX)
         return SCENE_BAD_SIZE;
+    row0 = std::clamp(row0, 0, height);
+    row1 = std::clamp(row1, row0, height);
     bool perspective = view.fov != 0;
     for (double a : {view.yaw, view.pitch, view.roll, view.fov})
         if (!std::isfinite(a) || std::fabs(a) > 1e6) return SCENE_BAD_VIEW;
@@ -109,8 +116,9 @@ int scene_render(const Mesh &mesh, int width, int height, const SceneView &view,
         sy[i] = height / 2.0 - (sy[i] - (y0 + y1) / 2) * scale;
     }
 
+    // The z-buffer holds the rows asked for alone.
     const float empty = -std::numeric_limits<float>::infinity();
-    std::vector<float> buf(size_t(width) * size_t(height), empty);
+    std::vector<float> buf(size_t(width) * size_t(row1 - row0), empty);
     size_t nt = mesh.triangles();
     for (size_t t = 0; t < nt; ++t) {
         uint32_t a = mesh.tri[t * 3], b = mesh.tri[t * 3 + 1], c = mesh.tri[t * 3 + 2];
@@ -120,8 +128,8 @@ int scene_render(const Mesh &mesh, int width, int height, const SceneView &view,
         // Pixel centres at +0.5 inside the triangle, either winding.
         int px0 = std::max(0, int(std::floor(std::min({ax, bx, cx}) - 0.5)));
         int px1 = std::min(width - 1, int(std::ceil(std::max({ax, bx, cx}) - 0.5)));
-        int py0 = std::max(0, int(std::floor(std::min({ay, by, cy}) - 0.5)));
-        int py1 = std::min(height - 1, int(std::ceil(std::max({ay, by, cy}) - 0.5)));
+        int py0 = std::max(row0, int(std::floor(std::min({ay, by, cy}) - 0.5)));
+        int py1 = std::min(row1 - 1, int(std::ceil(std::max({ay, by, cy}) - 0.5)));
         if (px0 > px1 || py0 > py1) continue;
         double inv = 1 / area;
         // Barycentric weights of a, b, c as planes over the picture.
@@ -129,7 +137,7 @@ int scene_render(const Mesh &mesh, int width, int height, const SceneView &view,
         double qa = q[a], qb = q[b], qc = q[c];
         for (int py = py0; py <= py1; ++py) {
             double y = py + 0.5;
-            float *row = &buf[size_t(py) * size_t(width)];
+            float *row = &buf[size_t(py - row0) * size_t(width)];
             double x = px0 + 0.5;
             double la = ((bx - x) * (cy - y) - (by - y) * (cx - x)) * inv;
             double lb = ((cx - x) * (ay - y) - (cy - y) * (ax - x)) * inv;
@@ -145,14 +153,15 @@ int scene_render(const Mesh &mesh, int width, int height, const SceneView &view,
 
     out->width = width;
     out->height = height;
-    out->z.assign(buf.size(), 0);
+    out->z.assign(size_t(width) * size_t(height), 0);
     double span = zmax - zmin;
+    const size_t first = size_t(row0) * size_t(width);
     for (size_t i = 0; i < buf.size(); ++i) {
         if (buf[i] == empty) continue;
         double z = perspective ? eye - 1 / double(buf[i]) : double(buf[i]);
         double t = span > 0 ? (z - zmin) / span : 1;
         t = std::clamp(t, 0.0, 1.0);
-        out->z[i] = uint16_t(std::lround(t * SCENE_NEAR));
+        out->z[first + i] = uint16_t(std::lround(t * SCENE_NEAR));
     }
     return SCENE_OK;
 }

@@ -25,3 +25,9 @@ int scene_margin(int width, int height);
 // nearest point SCENE_NEAR, its farthest 0, and 0 where no triangle lies.
 // SCENE_OK, or a SceneRefusal with out left empty.
 int scene_render(const Mesh &mesh, int width, int height, const SceneView &view, SceneMap *out);
+
+// scene_render_rows: scene_render's rows row0 .. row1 - 1 alone, each as
+// scene_render draws it, the other rows of out 0: the page's workers draw a
+// band each.
+int scene_render_rows(const Mesh &mesh, int width, int height, const SceneView &view, int row0,
+                      int row1, SceneMap *out);

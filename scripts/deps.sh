@@ -18,7 +18,7 @@ test=(libgtest-dev googletest libbenchmark-dev python3
   xvfb xdotool x11-apps x11-utils imagemagick netpbm python3-pil weston openbox util-linux
   strace ffmpeg)
 web=(emscripten)
-page=(chromium python3-websocket python3-pil)
+page=(chromium python3-websocket python3-pil python3-numpy)
 deb=(debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db)
 fuzz=(clang libclang-rt-14-dev)
 [ $# -gt 0 ] || set -- run

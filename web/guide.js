@@ -54,13 +54,17 @@ const GUIDE = {
       'On a phone a tap is a click; tap a name field for the keyboard.',
       '<b>Make a stereogram of your own picture</b>: "Make a stereogram (Studio)" at the top. ' +
       'Give it a grey depth map (white near, black far; a PNG or JPEG, or one of its ready ' +
-      'maps), or type words as its "Text" and it raises them with a rounded bevel; and a ' +
+      'maps), or type words as its "Text" and it raises them with a rounded bevel, or give ' +
+      'its "Model" a 3D model (OBJ, STL, PLY, or glTF: a .gltf dropped together with its ' +
+      '.bin, or a .glb; or one of its own two), which you turn by dragging it and scale with ' +
+      'the wheel or a pinch; and a ' +
       'texture such as a photo, or random dots; it scales big pictures itself, ' +
       'draws with the finer method of tavrino-convert --fine, shows the stereogram as you ' +
       'change the settings, full screen at 1:1 on a tap, and keeps it until "Clear my files". ' +
       'Under Film it makes a WebM video or a looping GIF: of depth frames given together, or ' +
       'of its depth picture or words, with fresh random dots every frame or scrolled ' +
-      'across; each frame is the batch ' +
+      'across, or of its model turning, rocking or coming nearer; Play shows the motion in ' +
+      'the preview first; each frame is the batch ' +
       "tool's frame with the same options. " +
       'On a computer the batch tool does the same: ' +
       '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>. ' +
@@ -99,12 +103,17 @@ const GUIDE = {
       'На телефоне касание - это щелчок; коснитесь поля имени, чтобы открыть клавиатуру.',
       '<b>Стереограмма из своей картинки</b>: "Сделать стереограмму (Студия)" вверху. Дайте ' +
       'ей серую карту глубины (белое близко, черное далеко; PNG или JPEG, или одну из готовых) ' +
-      'или наберите слова в ее "Тексте", и она поднимет их со скругленным скосом; и узор, например фотографию, или случайные точки; большие картинки она уменьшает сама, ' +
+      'или наберите слова в ее "Тексте", и она поднимет их со скругленным скосом, или дайте ' +
+      'ее "Модели" трехмерную модель (OBJ, STL, PLY или glTF: .gltf вместе с его .bin, или ' +
+      '.glb; или одну из двух своих), которую можно поворачивать, перетаскивая, и ' +
+      'увеличивать колесиком или двумя пальцами; и узор, например фотографию, или случайные точки; большие картинки она уменьшает сама, ' +
       'строит точным способом tavrino-convert --fine, показывает стереограмму при каждом ' +
       'изменении настроек, по касанию во весь экран в масштабе 1:1, и хранит ее до "Удалить ' +
       'мои файлы". В разделе "Фильм" она делает видео WebM или повторяющийся GIF: из кадров ' +
       'глубины, выбранных вместе, или из своей карты глубины или слов, с новыми случайными ' +
-      'точками в каждом кадре или с прокруткой; каждый кадр - тот же, что у пакетной ' +
+      'точками в каждом кадре или с прокруткой, или из своей модели, которая вращается, ' +
+      'качается или приближается; кнопка "Пуск" сначала показывает движение в окне; ' +
+      'каждый кадр - тот же, что у пакетной ' +
       'программы с теми же настройками. ' +
       'На компьютере то же делает пакетная программа: ' +
       '<code>tavrino-convert --fine -o stereo.png texture.jpg depth.png</code>. ' +
@@ -190,9 +199,10 @@ const WORDS = {
     studioPickNone: '(choose a picture)',
     studioAdded: 'Added',
     studioFolder: "The folder's pictures",
-    studioGallery: 'Ready depth maps',
+    studioGallery: 'Ready depth maps and models',
     gallery: { heart: 'Heart', face: 'Face', torus: 'Torus', stairs: 'Stairs',
-               pyramid: 'Pyramid', ripples: 'Ripples', flower: 'Flower', word: 'A word' },
+               pyramid: 'Pyramid', ripples: 'Ripples', flower: 'Flower', word: 'A word',
+               knot: 'Knot (model)', vase: 'Vase (model)' },
     galleryWord: 'Hello',
     studioText: 'Text: words as the depth map',
     studioWords: 'Words (several lines allowed)',
@@ -280,6 +290,38 @@ const WORDS = {
                                      ` at ${repeat}), the nearest points every` +
                                      ` ${near.toFixed(2)} px.`,
     trueBadLength: 'Give the lengths with their unit: mm, cm or in.',
+    studioModel: 'Model: a 3D model as the depth map (drag it to turn it; wheel or pinch' +
+                 ' scales it)',
+    modelChoose: 'OBJ, STL, PLY, .glb, or a .gltf with its .bin (tap to choose, or drop them' +
+                 ' here together)',
+    modelName: (n, t) => `${n}, ${t} triangles`,
+    studioModelShown: 'the model below',
+    studioYaw: 'Turn (yaw, degrees)',
+    studioPitch: 'Tilt (pitch, degrees)',
+    studioScale: 'Size (%)',
+    studioModelSize: 'Map size, WIDTHxHEIGHT (up to 16 megapixels; else 1280x720)',
+    studioFov: 'Perspective: the field of view in degrees, 1-150 (empty: none, seen from afar)',
+    modelRefused: (n, why, file) => {
+      const reason = {
+        SCENE_TRUNCATED: 'the file ends before the model it announces is complete',
+        SCENE_BAD_NUMBER: 'a coordinate is not a number or is infinite',
+        SCENE_BAD_INDEX: 'a face names a vertex the file does not have',
+        SCENE_TOO_MANY: 'the model has more than 10000000 triangles, the most that is drawn',
+        SCENE_NO_TRIANGLES: 'the model has no triangle to draw',
+        SCENE_OUTSIDE_FILE: `the model points at ${file}, a URL or a file outside its own` +
+                            ' folder; only the files dropped with it are read',
+        SCENE_MISSING_FILE: `the model needs ${file}, which was not dropped with it`,
+        SCENE_NO_MEMORY: 'the model needs more memory than the browser gives the page' +
+                         ' (tavrino-convert --model draws it)',
+      }[why] || 'not a model that can be read (OBJ, STL, PLY, or glTF 2.0 as .gltf or .glb),' +
+                ' or damaged';
+      return `${n}: ${reason}; the Studio keeps the one it had.`;
+    },
+    filmTurn: 'Turn the model by (degrees over the film; 360: once round)',
+    filmSwing: 'Swing: rock the model 30 degrees to either side and back',
+    filmZoom: 'Zoom: bring the model nearer, from half its size',
+    studioPlay: 'Play',
+    studioStop: 'Stop',
   },
   ru: {
     add: 'Добавить картинки…',
@@ -347,9 +389,10 @@ const WORDS = {
     studioPickNone: '(выбрать картинку)',
     studioAdded: 'Добавленные',
     studioFolder: 'Картинки папки',
-    studioGallery: 'Готовые карты глубины',
+    studioGallery: 'Готовые карты глубины и модели',
     gallery: { heart: 'Сердце', face: 'Лицо', torus: 'Тор', stairs: 'Лестница',
-               pyramid: 'Пирамида', ripples: 'Круги на воде', flower: 'Цветок', word: 'Слово' },
+               pyramid: 'Пирамида', ripples: 'Круги на воде', flower: 'Цветок', word: 'Слово',
+               knot: 'Узел (модель)', vase: 'Ваза (модель)' },
     galleryWord: 'Привет',
     studioText: 'Текст: слова как карта глубины',
     studioWords: 'Слова (можно в несколько строк)',
@@ -441,6 +484,38 @@ const WORDS = {
                                      ` ${repeat}), ближние точки через` +
                                      ` ${near.toFixed(2).replace('.', ',')}.`,
     trueBadLength: 'Укажите длины с единицей: mm, cm или in.',
+    studioModel: 'Модель: трехмерная модель как карта глубины (перетаскивание поворачивает,' +
+                 ' колесико или два пальца меняют размер)',
+    modelChoose: 'OBJ, STL, PLY, .glb или .gltf с его .bin (коснитесь, чтобы выбрать, или' +
+                 ' перетащите их сюда вместе)',
+    modelName: (n, t) => `${n}, треугольников: ${t}`,
+    studioModelShown: 'модель ниже',
+    studioYaw: 'Поворот (градусы)',
+    studioPitch: 'Наклон (градусы)',
+    studioScale: 'Размер (%)',
+    studioModelSize: 'Размер карты, ШИРИНАxВЫСОТА (до 16 мегапикселей; иначе 1280x720)',
+    studioFov: 'Перспектива: угол зрения в градусах, 1-150 (пусто: без перспективы, издалека)',
+    modelRefused: (n, why, file) => {
+      const reason = {
+        SCENE_TRUNCATED: 'файл кончается раньше, чем объявленная в нем модель',
+        SCENE_BAD_NUMBER: 'координата - не число или бесконечность',
+        SCENE_BAD_INDEX: 'грань ссылается на вершину, которой нет в файле',
+        SCENE_TOO_MANY: 'в модели больше 10000000 треугольников, больше, чем рисуется',
+        SCENE_NO_TRIANGLES: 'в модели нет ни одного треугольника',
+        SCENE_OUTSIDE_FILE: `модель ссылается на ${file} - URL или файл вне своей папки;` +
+                            ' читаются только файлы, выбранные вместе с ней',
+        SCENE_MISSING_FILE: `модели нужен ${file}, но он не выбран вместе с ней`,
+        SCENE_NO_MEMORY: 'модели нужно больше памяти, чем браузер дает странице' +
+                         ' (ее нарисует tavrino-convert --model)',
+      }[why] || 'это не модель, которую можно прочесть (OBJ, STL, PLY или glTF 2.0 как .gltf' +
+                ' или .glb), или файл поврежден';
+      return `${n}: ${reason}; в Студии осталась прежняя.`;
+    },
+    filmTurn: 'Повернуть модель на (градусов за фильм; 360 - один оборот)',
+    filmSwing: 'Качание: модель качается на 30 градусов в обе стороны',
+    filmZoom: 'Приближение: модель приближается от половины размера',
+    studioPlay: 'Пуск',
+    studioStop: 'Стоп',
   },
 };
 

@@ -4,11 +4,15 @@
 // maps are files given together (taken in the order of their names), or the
 // Studio's depth map (a picture, or its words) in every frame, moving with
 // fresh dots (frame i's dots are those of seed SEED + i, as tavrino-convert
-// --fresh-dots draws them) or scrolled across, as --scroll moves words. The frames are drawn by workers of the film's own, each a band of
+// --fresh-dots draws them) or scrolled across, as --scroll moves words; or
+// the Studio's model, turned, rocked or brought nearer as --turn, --swing
+// and --zoom move it, each frame's map drawn by the model's worker. The
+// frames are drawn by workers of the film's own, each a band of
 // rows, from the same job the preview has, so that every frame's pixels are
 // those of the batch tool's PNG frame with the same options.
 import { words } from './guide.js';
 import { decode } from './pictures.js';
+import { frameView } from './studio-ui.js';
 import { GIFEncoder, applyPalette, quantize } from './vendor/gifenc.js';
 import { ArrayBufferTarget, Muxer } from './vendor/webm-muxer.js';
 
@@ -112,6 +116,8 @@ async function film(studio, take) {
     painter.post(job.texture);
     const fresh = $('studio-fresh-dots').checked && job.texture.kind === 'dots';
     const scroll = $('studio-scroll').checked;
+    const m = job.model && job.model.motion;
+    const moving = !frames.length && m && (m.turn || m.swing || m.zoom);
     let size = null;
     for (let i = 0; i < n; ++i) {
       if (frames.length) {
@@ -128,10 +134,18 @@ async function film(studio, take) {
         size = [pic.w, pic.h];
         painter.post({ kind: 'depth', w: pic.w, h: pic.h, rgba: pic.rgba });
       }
+      if (moving) {
+        const r = await studio.modelDepth(frameView(i, n, job.model.view, m));
+        if (r.refused) {
+          say(words.studioRefused);
+          return false;
+        }
+        painter.post({ kind: 'depth16', w: r.w, h: r.h, z: r.z });
+      }
       // Scrolled: the map of the frame moved left by i / n of its width, each
       // frame from the map as it came.
       if (scroll) {
-        if (i > 0 && !frames.length) painter.post(job.depth);
+        if (i > 0 && !frames.length && !moving) painter.post(job.depth);
         const w = frames.length ? size[0] : mapWidth(job.depth);
         painter.post({ kind: 'scroll', shift: Math.round((w * i) / n) % w });
       }

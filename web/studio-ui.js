@@ -1,7 +1,8 @@
 // The Studio: the fine renderer on the page, for people who want a
 // stereogram without the old program. A depth picture and a texture (or
-// random dots) in, or words raised as the depth (the Text source), the
-// options beside, the preview redrawn on each change
+// random dots) in, or words raised as the depth (the Text source), or a 3D
+// model drawn as the depth (the Model source: turned by a drag, scaled by a
+// pinch or the wheel), the options beside, the preview redrawn on each change
 // by a pool of workers that split its rows, and a PNG whose pixels are those
 // of tavrino-convert --fine with the same options. It takes pictures from
 // the folder, the files added, its gallery or a drop; scales big ones
@@ -17,16 +18,23 @@ const FALLBACK_DEPTH = 'sphere.bmp'; // a sample of the program's folder, shown 
 const PIXELS_MAX = 16 << 20; // larger maps are scaled to fit: each worker holds the job
 const TEXTURE_MIN = 32, TEXTURE_MAX = 1024; // the renderer's texture widths (fine/fine.h)
 const GALLERY = ['heart', 'face', 'torus', 'stairs', 'pyramid', 'ripples', 'flower'];
+const GALLERY_MODELS = ['knot', 'vase']; // made in code by studio-model.js
 const ZOOM_MIN = 0.25, ZOOM_MAX = 8;
 const TEXT_SIZE = [1280, 720]; // the words' map when no depth map gives one
 const TEXT_REF_EM = 256;       // the em the words are measured at before they are fitted
 const TEXT_EM_MIN = 8;         // the smallest letters made to fill a map (SCENE_TEXT_SIZE_MIN)
 const TEXT_FONT = 'sans-serif';
 const PORTRAIT_SHARE = 0.7;          // of the screen's height the preview may take in portrait
+const MODEL_SIZE = [1280, 720];      // a model's map: the batch tool's with no --size
+const SIDE_MAX = 16384;              // a map's widest and tallest (SCENE_SIZE_MAX)
+const DEGREES_A_PIXEL = 0.5;         // a drag turns the model this much a CSS pixel
+const SCALE_MIN = 10, SCALE_MAX = 120; // the model's size, in % of the map it fills
+const SWING_DEGREES = 30;            // --swing's rock to either side
+const FOV_MIN = 1, FOV_MAX = 150;    // the perspectives taken (scene/render.h)
 
 let workers = [];
 // The pictures as decoded, {w, h, rgba} (a map scaled to fit), or a 16-bit map {w, h, z}.
-// Words as the depth give {w, h, text: true}.
+// Words as the depth give {w, h, text: true}; a model {w, h, model: true}.
 let depthPic = null, texturePic = null;
 let notes = { depth: '', texture: '' }; // what was scaled, one line
 let sending = Promise.resolve();        // the texture being scaled and sent, in order
@@ -34,6 +42,16 @@ let restoring = false;                  // settings coming back from the browser
 let gen = 0, busy = false, again = false, changedAt = 0;
 let bands = [], got = 0, started = 0;
 let drawn = 0, lastMs = null, lastSize = null, waiters = [];
+// The Model source: its worker, the calls waiting for its answers, the model
+// shown ({name, triangles}), and a view being drawn or wanted.
+let modelWorker = null, modelId = 0, model = null, viewBusy = false, viewAgain = false;
+const modelCalls = new Map();
+let modelTaken = null; // the message of the model shown, for a worker started anew
+let playing = false; // the motion playing in the preview
+let chosen = 0;      // counts the sources chosen, so that a model read late gives way
+// The view of the model from which the render workers draw the depth, each
+// its own band, when they hold the model; null when they were given a map.
+let renderView = null;
 
 // The last depth map and texture (or dots) given to the workers, for the
 // film's own workers.
@@ -42,6 +60,12 @@ const sent = { depth: null, texture: null };
 function post(message) {
   if (['depth', 'depth16', 'text'].includes(message.kind)) sent.depth = message;
   if (message.kind === 'texture' || message.kind === 'dots') sent.texture = message;
+  postFrame(message);
+}
+
+// postFrame: a message for the workers that changes one frame of a motion
+// only, not what the still and the film start from.
+function postFrame(message) {
   for (const w of workers) w.postMessage(message);
 }
 
@@ -130,8 +154,9 @@ function render() {
   got = 0;
   started = performance.now();
   const o = options();
+  const view = renderView || undefined;
   workers.forEach((w, k) => w.postMessage({ kind: 'render', gen: g, band: k,
-                                            bands: workers.length, ...o }));
+                                            bands: workers.length, ...o, view }));
 }
 
 // What the page says of the renderer's refusals, by their names in
@@ -177,8 +202,13 @@ function done(d) {
     again = false;
     render();
   } else {
-    for (const r of waiters.splice(0)) r();
+    rested();
   }
+}
+
+// rested: the waiters of idle() look again.
+function rested() {
+  for (const r of waiters.splice(0)) r();
 }
 
 // changed: something the picture depends on changed: draw it again, and
@@ -288,6 +318,7 @@ async function setDepth(name, bytes, keep = true) {
   const pic = deep || (await readable(name, bytes));
   if (!pic) return false;
   depthPic = pic;
+  leaveModel();
   $('studio-depth-name').textContent = shownName(name, pic);
   note('depth', pic.from ? words.depthScaled(pic.from[0], pic.from[1], pic.w, pic.h) : '');
   if (keep) studioSave({ depth: { name, bytes } });
@@ -360,7 +391,7 @@ function textCoverage(text, w, h, size) {
 // depth map shown (size, when given), else TEXT_SIZE. False, with the
 // reason said, when they make no map.
 async function setText(size) {
-  const [w, h] = size || (depthPic ? [depthPic.w, depthPic.h] : TEXT_SIZE);
+  const [w, h] = size || (depthPic && !depthPic.model ? [depthPic.w, depthPic.h] : TEXT_SIZE);
   const em = Math.floor(Number($('studio-font-size').value) || 0);
   const b = $('studio-bevel').value.trim();
   const bevel = b === '' ? -1 : Math.min(4096, Math.max(0, Math.floor(Number(b) || 0)));
@@ -370,6 +401,7 @@ async function setText(size) {
     return false;
   }
   depthPic = { w, h, text: true };
+  leaveModel();
   $('studio-depth-name').textContent = words.studioTextName(w, h);
   note('depth', '');
   changedAt = performance.now();
@@ -391,6 +423,274 @@ async function galleryWord() {
   return setText(TEXT_SIZE);
 }
 
+// modelCall: a message to the model's worker; its answer.
+function modelCall(message) {
+  const id = ++modelId;
+  return new Promise((resolve) => {
+    modelCalls.set(id, resolve);
+    modelWorker.postMessage({ ...message, id });
+  });
+}
+
+function modelAnswer(d) {
+  const resolve = modelCalls.get(d.id);
+  modelCalls.delete(d.id);
+  if (d.lost) lostModelWorker();
+  if (resolve) resolve(d);
+}
+
+function startModelWorker() {
+  modelWorker = new Worker('studio-worker.js');
+  modelWorker.onmessage = (e) => modelAnswer(e.data);
+}
+
+// lostModelWorker: the model's worker ran out of memory: another takes its
+// place, given the model shown again, and what waited on it is refused.
+function lostModelWorker() {
+  modelWorker.terminate();
+  const waiting = [...modelCalls.values()];
+  modelCalls.clear();
+  startModelWorker();
+  if (modelTaken) modelWorker.postMessage({ ...modelTaken, id: 0 });
+  for (const resolve of waiting) resolve({ refused: 'SCENE_NO_MEMORY' });
+}
+
+const num = (id, d) => {
+  const v = Number($(id).value);
+  return $(id).value.trim() !== '' && Number.isFinite(v) ? v : d;
+};
+
+// modelMargin: the free pixels on each side of a w x h map that make the
+// model scale % of the size it has at the batch tool's margin; -1 for that
+// margin itself, which is the batch tool's default.
+function modelMargin(scale, w, h) {
+  if (scale === 100) return -1;
+  const side = Math.min(w, h), room = side - 2 * Math.floor(side / 16);
+  return Math.min(Math.floor((side - 1) / 2), Math.max(0, Math.round((side - room * scale / 100) / 2)));
+}
+
+// modelSize: the model's map size as "Map size" gives it, WIDTHxHEIGHT as
+// --size takes it; MODEL_SIZE when it gives none the Studio draws.
+function modelSize() {
+  const m = /^\s*(\d+)\s*[x×*]\s*(\d+)\s*$/i.exec($('studio-model-size').value);
+  const w = m ? Number(m[1]) : 0, h = m ? Number(m[2]) : 0;
+  return w >= 1 && h >= 1 && w <= SIDE_MAX && h <= SIDE_MAX && w * h <= PIXELS_MAX ? [w, h]
+                                                                                : MODEL_SIZE;
+}
+
+// modelView: the view the Model source's controls give, as the worker's
+// 'view' message takes it: tavrino-convert's --view YAW,PITCH,0 at --size
+// WxH, with --perspective FOV when a field of view is given.
+function modelView() {
+  const [w, h] = modelSize();
+  const scale = Math.min(SCALE_MAX, Math.max(SCALE_MIN, num('studio-scale', 100)));
+  const fov = num('studio-fov', 0);
+  return { w, h, yaw: num('studio-yaw', 0), pitch: num('studio-pitch', 0), roll: 0,
+           fov: fov >= FOV_MIN && fov <= FOV_MAX ? fov : 0, margin: modelMargin(scale, w, h) };
+}
+
+// motion: the film's motion as the batch tool's options: --turn DEGREES,
+// --swing, --zoom, --scroll.
+function motion() {
+  return { turn: num('studio-turn', 0), swing: $('studio-swing').checked,
+           zoom: $('studio-zoom').checked, scroll: $('studio-scroll').checked };
+}
+
+// frameView: frame i of n of a model's film seen from view, moved as
+// tavrino-convert moves it: turned by turn * i / n, rocked by --swing's
+// sine, and with --zoom brought from half the map to the whole of it.
+export function frameView(i, n, view, m) {
+  const t = i / n;
+  let yaw = view.yaw + m.turn * t;
+  if (m.swing) yaw += SWING_DEGREES * Math.sin(2 * Math.PI * t);
+  let margin = view.margin;
+  if (m.zoom) {
+    const side = Math.min(view.w, view.h);
+    const near = view.margin >= 0 ? view.margin : Math.floor(side / 16);
+    const far = Math.max(near, Math.floor(side / 4));
+    const u = n > 1 ? i / (n - 1) : 1;
+    margin = Math.round(far + (near - far) * u);
+  }
+  return { ...view, yaw, margin };
+}
+
+// modelDepth: the model's depth map seen so: {w, h, z}, or {refused}.
+function modelDepth(view) {
+  return modelCall({ kind: 'view', ...view });
+}
+
+// drawModel: the model's depth map at the controls' view, and the preview
+// of it; changes that come while one is drawn make one more.
+async function drawModel() {
+  if (!model) return;
+  if (model.shared) {
+    // The render workers hold the model: each draws its band of the depth.
+    const v = modelView();
+    const same = depthPic && depthPic.model && depthPic.w === v.w && depthPic.h === v.h;
+    depthPic = { w: v.w, h: v.h, model: true };
+    renderView = v;
+    if (!same) {
+      postFrame({ kind: 'size', w: v.w, h: v.h });
+      await sendTexture(); // the dots, and a texture's width, follow the map's size
+    }
+    render();
+    return;
+  }
+  if (viewBusy) {
+    viewAgain = true;
+    return;
+  }
+  viewBusy = true;
+  try {
+    do {
+      viewAgain = false;
+      const r = await modelDepth(modelView());
+      if (!model) break; // another source came meanwhile
+      if (r.refused) say(words.modelRefused(model.name, r.refused));
+      else await showModelDepth(r, post);
+    } while (viewAgain);
+  } finally {
+    viewBusy = false;
+    rested();
+  }
+}
+
+// showModelDepth: a depth map the model's worker drew, to the workers by
+// send, and drawn.
+async function showModelDepth(r, send) {
+  const same = depthPic && depthPic.model && depthPic.w === r.w && depthPic.h === r.h;
+  depthPic = { w: r.w, h: r.h, model: true };
+  renderView = null;
+  send({ kind: 'depth16', w: r.w, h: r.h, z: r.z });
+  if (!same) await sendTexture(); // the dots, and a texture's width, follow the map's size
+  render();
+}
+
+// changedModel: the model's view changed: drawn again, and the settings kept.
+function changedModel() {
+  if (!model) return;
+  changedAt = performance.now();
+  if (!restoring) keepSettings();
+  drawModel();
+}
+
+// takeModel: the model's worker's answer to a model: shown, or refused
+// with the reason said (the model before stays).
+async function takeModel(answer, name, keep, asked) {
+  if (asked !== chosen) return false; // another source was chosen meanwhile
+  if (answer.refused) {
+    say(words.modelRefused(name, answer.refused, answer.file));
+    return false;
+  }
+  // A model small enough goes to every render worker, which then draws its
+  // own band of the depth: a turn costs a share of the z-buffer a worker.
+  model = { name, triangles: answer.triangles, shared: !!answer.xyz };
+  if (answer.xyz)
+    for (const w of workers) w.postMessage({ kind: 'mesh', xyz: answer.xyz, tri: answer.tri });
+  $('studio-model-name').textContent = words.modelName(name, answer.triangles);
+  $('studio-depth-name').textContent = words.studioModelShown;
+  note('depth', '');
+  document.body.classList.add('model');
+  if (keep && !restoring) studioSave({ depth: keep });
+  changedAt = performance.now();
+  await drawModel();
+  return true;
+}
+
+// setModel: the model among files dropped or picked together ([name,
+// bytes]): its first of an OBJ, STL, PLY, glTF or GLB file, with the
+// others as the files a glTF names.
+async function setModel(files, keep = true) {
+  const empty = files.find(([, b]) => !b || b.length === 0);
+  if (files.length === 1 && empty) {
+    say(words.studioEmpty(empty[0]));
+    return false;
+  }
+  const main = files.find(([n]) => /\.(stl|ply|obj|gltf|glb)$/i.test(n)) || files[0];
+  if (!main) return false;
+  const asked = ++chosen, message = { kind: 'model', name: main[0], files };
+  const answer = await modelCall(message);
+  if (!answer.refused && asked === chosen) modelTaken = message;
+  return takeModel(answer, main[0], keep && { model: main[0], files }, asked);
+}
+
+// setGalleryModel: one of the gallery's models, made in code.
+async function setGalleryModel(g) {
+  const asked = ++chosen, message = { kind: 'model', gallery: g };
+  const answer = await modelCall(message);
+  if (!answer.refused && asked === chosen) modelTaken = message;
+  return takeModel(answer, words.gallery[g], { gallery: g }, asked);
+}
+
+// leaveModel: another source takes the depth's place.
+function leaveModel() {
+  ++chosen;
+  model = null;
+  renderView = null;
+  document.body.classList.remove('model');
+  $('studio-model-name').textContent = words.modelChoose;
+}
+
+// showFrame: frame i of n of the motion, in the preview: the model moved,
+// the map scrolled, fresh dots, as the film makes them.
+async function showFrame(i, n) {
+  const m = motion();
+  changedAt = performance.now();
+  if (model) {
+    const v = m.turn || m.swing || m.zoom ? frameView(i, n, modelView(), m) : modelView();
+    if (model.shared && !m.scroll) {
+      renderView = v;
+    } else {
+      // The map scrolled, or a model too big for every worker: its worker draws it.
+      const r = await modelDepth(v);
+      if (!model) return;
+      if (r.refused) return say(words.modelRefused(model.name, r.refused));
+      renderView = null;
+      postFrame({ kind: 'depth16', w: r.w, h: r.h, z: r.z });
+    }
+  } else if (m.scroll && sent.depth) {
+    postFrame(sent.depth);
+  }
+  if (m.scroll && depthPic) postFrame({ kind: 'scroll', shift: Math.round((depthPic.w * i) / n) % depthPic.w });
+  if ($('studio-fresh-dots').checked && sent.texture && sent.texture.kind === 'dots')
+    postFrame({ ...sent.texture, seed: sent.texture.seed + i });
+  render();
+  await idle();
+}
+
+// play: the motion over and over in the preview at the film's rate, until
+// Stop; then the still again.
+async function play() {
+  const button = $('studio-play');
+  if (playing) {
+    playing = false;
+    return;
+  }
+  playing = true;
+  button.textContent = words.studioStop;
+  try {
+    for (let i = 0; playing && depthPic; ++i) {
+      const n = Math.min(10000, Math.max(1, Math.floor(num('studio-frame-count', 25))));
+      const began = performance.now();
+      await showFrame(i % n, n);
+      const rest = 1000 / Math.min(120, Math.max(1, num('studio-fps', 25))) -
+                   (performance.now() - began);
+      if (rest > 0) await new Promise((r) => setTimeout(r, rest));
+    }
+  } finally {
+    playing = false;
+    button.textContent = words.studioPlay;
+    if (sent.texture) postFrame(sent.texture);
+    changedAt = performance.now();
+    if (model) {
+      drawModel();
+    } else {
+      if (sent.depth) postFrame(sent.depth);
+      render();
+    }
+  }
+}
+
 async function setTexture(name, bytes, keep = true) {
   const pic = await readable(name, bytes);
   if (!pic) return false;
@@ -405,7 +705,11 @@ async function setTexture(name, bytes, keep = true) {
 // The settings as kept in the browser, by control.
 const SETTINGS = ['studio-mu', 'studio-oversample', 'studio-cross', 'studio-guides',
                   'studio-dots', 'studio-seed', 'studio-separation', 'studio-dot-size',
-                  'studio-words', 'studio-font-size', 'studio-bevel'];
+                  'studio-words', 'studio-font-size', 'studio-bevel',
+                  'studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov',
+                  'studio-model-size', 'studio-turn',
+                  'studio-swing',
+                  'studio-zoom'];
 
 function keepSettings() {
   const settings = {};
@@ -434,6 +738,8 @@ async function restore() {
     if (kept.texture) await setTexture(kept.texture.name, kept.texture.bytes, false);
     if (kept.settings) putSettings(kept.settings);
     if (kept.depth && kept.depth.text) return await setText([kept.depth.w, kept.depth.h]);
+    if (kept.depth && kept.depth.gallery) return await setGalleryModel(kept.depth.gallery);
+    if (kept.depth && kept.depth.model) return await setModel(kept.depth.files, false);
     return !!kept.depth && await setDepth(kept.depth.name, kept.depth.bytes, false);
   } finally {
     restoring = false;
@@ -487,6 +793,33 @@ function zone(id, take) {
   });
 }
 
+// modelZone: the Model source takes the files picked or dropped together:
+// a glTF's .bin and pictures come with it.
+function modelZone() {
+  const box = $('studio-model-drop'), input = box.querySelector('input');
+  const take = async (list) => {
+    const files = await Promise.all([...list].map(async (f) => [f.name,
+                                                                new Uint8Array(await f.arrayBuffer())]));
+    if (files.length) await setModel(files);
+  };
+  input.onchange = async () => {
+    await take(input.files);
+    input.value = '';
+  };
+  box.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    box.classList.add('over');
+  });
+  box.addEventListener('dragleave', () => box.classList.remove('over'));
+  box.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    e.stopPropagation();
+    box.classList.remove('over');
+    if (e.dataTransfer) await take(e.dataTransfer.files);
+  });
+}
+
 function label(id, text) {
   $(id).textContent = text;
 }
@@ -506,7 +839,9 @@ function fillPick(id, withGallery) {
                   [words.studioFolder, source.list().map((n) => ['folder', n, n])]];
   if (withGallery)
     groups.push([words.studioGallery, [...GALLERY.map((g) => ['gallery', g, words.gallery[g]]),
-                                       ['word', 'word', words.gallery.word]]]);
+                                       ['word', 'word', words.gallery.word],
+                                       ...GALLERY_MODELS.map((g) => ['model', g,
+                                                                     words.gallery[g]])]]);
   for (const [title, items] of groups) {
     if (items.length === 0) continue;
     const group = document.createElement('optgroup');
@@ -563,6 +898,13 @@ function pick(id, withGallery, take) {
       await galleryWord();
       return;
     }
+    if (sel.value.startsWith('model:')) {
+      const g = sel.value.slice(6);
+      sel.value = '';
+      sel.blur();
+      await setGalleryModel(g);
+      return;
+    }
     const got = sel.value && await picked(sel.value);
     if (got) await take(...got);
     sel.value = '';
@@ -614,6 +956,45 @@ function fillGallery() {
     await galleryWord();
   };
   box.appendChild(b);
+  // The models: their pictures are their depth maps, drawn once the model's
+  // worker is up (modelThumbs).
+  for (const g of GALLERY_MODELS) {
+    const m = document.createElement('button');
+    m.id = `studio-gallery-${g}`;
+    const pic = document.createElement('img');
+    pic.alt = '';
+    const caption = document.createElement('span');
+    caption.textContent = words.gallery[g];
+    m.append(pic, caption);
+    m.onclick = async () => {
+      m.blur();
+      await setGalleryModel(g);
+    };
+    box.appendChild(m);
+  }
+}
+
+// modelThumbs: the gallery models' pictures, their depth maps in grey,
+// drawn by the model's worker before any model of the page's is read (its
+// model is the last drawn).
+async function modelThumbs() {
+  const [w, h] = [140, 100];
+  for (const g of GALLERY_MODELS) {
+    const taken = await modelCall({ kind: 'model', gallery: g });
+    if (taken.refused) continue;
+    const r = await modelDepth({ w, h, yaw: 20, pitch: 15, roll: 0, margin: -1 });
+    if (r.refused) continue;
+    const c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    const image = new ImageData(w, h);
+    for (let i = 0; i < w * h; ++i) {
+      const v = r.z[i] >> 8;
+      image.data.set([v, v, v, 255], i * 4);
+    }
+    c.getContext('2d').putImageData(image, 0, 0);
+    $(`studio-gallery-${g}`).querySelector('img').src = c.toDataURL();
+  }
 }
 
 // The full view: the stereogram at one image pixel a screen pixel, zoomed by
@@ -641,6 +1022,12 @@ function setFull(on) {
   fitPreview();
 }
 
+// scaleModel: the model's size, in % of the map it fills, and drawn so.
+function scaleModel(scale) {
+  $('studio-scale').value = String(Math.round(Math.min(SCALE_MAX, Math.max(SCALE_MIN, scale))));
+  changedModel();
+}
+
 function zoomTo(z) {
   zoom = Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, z));
   showFull();
@@ -652,15 +1039,22 @@ function watchPreview() {
   const stage = $('studio'), pointers = new Map();
   let pinch = null, tap = null;
   const inBar = (e) => $('studio-look').contains(e.target);
+  // Outside the full view a model shown turns under one pointer's drag and
+  // scales under two.
+  const turning = () => !full && model;
+  let last = null;
   stage.addEventListener('pointerdown', (e) => {
     if (inBar(e)) return;
     pointers.set(e.pointerId, [e.clientX, e.clientY]);
     if (pointers.size === 1) tap = { x: e.clientX, y: e.clientY, t: performance.now() };
-    if (pointers.size === 2 && full) {
+    last = pointers.size === 1 ? [e.clientX, e.clientY] : null;
+    if (pointers.size === 2 && (full || turning())) {
       const [a, b] = [...pointers.values()];
-      pinch = { d: Math.hypot(a[0] - b[0], a[1] - b[1]) || 1, zoom };
+      pinch = { d: Math.hypot(a[0] - b[0], a[1] - b[1]) || 1, zoom,
+                scale: num('studio-scale', 100) };
       tap = null;
     }
+    if (turning()) stage.setPointerCapture(e.pointerId);
   });
   stage.addEventListener('pointermove', (e) => {
     if (!pointers.has(e.pointerId)) return;
@@ -668,7 +1062,17 @@ function watchPreview() {
     if (tap && Math.hypot(e.clientX - tap.x, e.clientY - tap.y) > 10) tap = null;
     if (pinch && pointers.size === 2) {
       const [a, b] = [...pointers.values()];
-      zoomTo((pinch.zoom * Math.hypot(a[0] - b[0], a[1] - b[1])) / pinch.d);
+      const k = Math.hypot(a[0] - b[0], a[1] - b[1]) / pinch.d;
+      if (full) zoomTo(pinch.zoom * k);
+      else if (turning()) scaleModel(pinch.scale * k);
+    } else if (turning() && pointers.size === 1 && !tap && last) {
+      // Dragged right, the front moves right; dragged down, the top comes forward.
+      const yaw = num('studio-yaw', 0) + (e.clientX - last[0]) * DEGREES_A_PIXEL;
+      const pitch = num('studio-pitch', 0) + (e.clientY - last[1]) * DEGREES_A_PIXEL;
+      $('studio-yaw').value = String(Math.round((((yaw % 360) + 540) % 360 - 180) * 10) / 10);
+      $('studio-pitch').value = String(Math.round(Math.min(90, Math.max(-90, pitch)) * 10) / 10);
+      last = [e.clientX, e.clientY];
+      changedModel();
     }
   });
   const up = (e) => {
@@ -682,6 +1086,11 @@ function watchPreview() {
   stage.addEventListener('pointerup', up);
   stage.addEventListener('pointercancel', up);
   stage.addEventListener('wheel', (e) => {
+    if (turning()) {
+      e.preventDefault();
+      scaleModel(num('studio-scale', 100) * Math.exp(-e.deltaY / 500));
+      return;
+    }
     if (!full) return;
     e.preventDefault();
     zoomTo(zoom * Math.exp(-e.deltaY / 500));
@@ -689,6 +1098,14 @@ function watchPreview() {
   document.addEventListener('keydown', (e) => { if (full && e.key === 'Escape') setFull(false); });
   document.addEventListener('fullscreenchange', () => {
     if (!document.fullscreenElement && full) setFull(false);
+  });
+}
+
+// idle: a promise of the moment when nothing is being drawn or wanted.
+function idle() {
+  return new Promise((resolve) => {
+    const look = () => (busy || again || viewBusy ? waiters.push(look) : resolve());
+    look();
   });
 }
 
@@ -725,6 +1142,24 @@ export function startStudio(get, more = {}) {
   for (const id of ['studio-words', 'studio-font-size', 'studio-bevel'])
     $(id).addEventListener('input', () => { if (workers.length) setText(); });
   label('studio-texture-name', words.studioNone);
+  label('studio-model-label', words.studioModel);
+  label('studio-model-name', words.modelChoose);
+  label('studio-yaw-label', words.studioYaw);
+  label('studio-pitch-label', words.studioPitch);
+  label('studio-scale-label', words.studioScale);
+  label('studio-turn-label', words.filmTurn);
+  label('studio-swing-label', words.filmSwing);
+  label('studio-zoom-label', words.filmZoom);
+  label('studio-play', words.studioPlay);
+  label('studio-fov-label', words.studioFov);
+  label('studio-model-size-label', words.studioModelSize);
+  for (const id of ['studio-yaw', 'studio-pitch', 'studio-scale', 'studio-fov',
+                    'studio-model-size'])
+    $(id).addEventListener('input', changedModel);
+  for (const id of ['studio-turn', 'studio-swing', 'studio-zoom', 'studio-scroll'])
+    $(id).addEventListener('input', () => { if (!restoring) keepSettings(); });
+  $('studio-play').onclick = play;
+  modelZone();
   zone('studio-depth-zone', setDepth);
   zone('studio-texture-zone', setTexture);
   const mu = $('studio-mu');
@@ -764,6 +1199,8 @@ export function startStudio(get, more = {}) {
           w.onmessage = (e) => done(e.data);
           workers.push(w);
         }
+        startModelWorker();
+        await modelThumbs();
         if (await restore()) return;
         const sample = get(FALLBACK_DEPTH);
         if (sample && !depthPic) await setDepth(FALLBACK_DEPTH, sample);
@@ -774,14 +1211,23 @@ export function startStudio(get, more = {}) {
     async open(kind, name, bytes) {
       await this.show();
       fillPicks();
-      await (kind === 'depth' ? setDepth : setTexture)(name, bytes);
+      if (kind === 'model') await setModel([[name, bytes]]);
+      else await (kind === 'depth' ? setDepth : setTexture)(name, bytes);
     },
     get full() { return full; },
     // job: what the preview is drawn from, once the texture is sent: the
     // workers' depth and texture messages and the options.
     async job() {
       await sending;
-      return { depth: sent.depth, texture: sent.texture, options: options() };
+      // A model's map comes from its worker: the render workers may hold
+      // bands of it alone.
+      let depth = sent.depth;
+      if (model) {
+        const r = await modelDepth(modelView());
+        depth = r.refused ? null : { kind: 'depth16', w: r.w, h: r.h, z: r.z };
+      }
+      return { depth, texture: sent.texture, options: options(),
+               model: model ? { view: modelView(), motion: motion() } : null };
     },
     // For scripts and tests: the last preview's time from the change (ms),
     // its size, how many have been drawn, and a promise of the next rest.
@@ -789,8 +1235,11 @@ export function startStudio(get, more = {}) {
     get lastSize() { return lastSize; },
     get drawn() { return drawn; },
     get workers() { return workers.length; },
-    idle() {
-      return busy || again ? new Promise((r) => waiters.push(r)) : Promise.resolve();
-    },
+    idle,
+    // For the film: the model's view and a depth map of it at another.
+    modelDepth,
+    // For tests: the depth map the workers were given last, {w, h, z} of a
+    // model's or a 16-bit map's.
+    get depth() { return sent.depth; },
   };
 }

@@ -3,8 +3,14 @@
 // decoded pictures and the renderer: the depth as tavrino-convert takes it
 // from a picture or raises it from words (scene/bevel.cpp), the random dots,
 // and rows into one picture buffer. Each of
-// the page's workers holds one instance and renders the rows it is given.
+// the page's workers holds one instance and renders the rows it is given;
+// the model's worker holds the model (read by scene/'s readers, or given as
+// triangles by the page's glTF reader) and draws its depth maps through
+// scene/'s z-buffer.
 #include "fine/fine.h"
+#include "scene/mesh.h"
+#include "scene/obj.h"
+#include "scene/render.h"
 #include "scene/text.h"
 
 #include <emscripten.h>
@@ -36,6 +42,7 @@ FineOptions options;
 FineLayout layout;
 std::vector<uint8_t> picture; // the output, RGB, layout.width x layout.height
 FineScratch scratch;
+Mesh model; // the Model source's triangles, in the model's worker
 
 // refusal_name: a refusal of fine_layout as the page knows it, by its name
 // in fine/fine.h.
@@ -63,9 +70,45 @@ const char *refusal_name(int r) {
     return "FINE_UNKNOWN";
 }
 
+// scene_refusal_name: a refusal of scene/ by its name in scene/scene.h.
+const char *scene_refusal_name(int r) {
+    switch (SceneRefusal(r)) {
+    case SCENE_OK:
+        return "SCENE_OK";
+    case SCENE_BAD_SIZE:
+        return "SCENE_BAD_SIZE";
+    case SCENE_NOT_MODEL:
+        return "SCENE_NOT_MODEL";
+    case SCENE_TRUNCATED:
+        return "SCENE_TRUNCATED";
+    case SCENE_BAD_NUMBER:
+        return "SCENE_BAD_NUMBER";
+    case SCENE_BAD_INDEX:
+        return "SCENE_BAD_INDEX";
+    case SCENE_TOO_MANY:
+        return "SCENE_TOO_MANY";
+    case SCENE_NO_TRIANGLES:
+        return "SCENE_NO_TRIANGLES";
+    case SCENE_OUTSIDE_FILE:
+        return "SCENE_OUTSIDE_FILE";
+    case SCENE_MISSING_FILE:
+        return "SCENE_MISSING_FILE";
+    case SCENE_BAD_VIEW:
+        return "SCENE_BAD_VIEW";
+    default:
+        return "SCENE_UNKNOWN";
+    }
+}
+
 } // namespace
 
 extern "C" {
+
+// studio_scene_refusal: the name of a refusal that studio_model,
+// studio_mesh or studio_model_depth gave.
+EMSCRIPTEN_KEEPALIVE const char *studio_scene_refusal(int r) {
+    return scene_refusal_name(r);
+}
 
 // studio_buffer: n bytes for the page to fill; freed by the call it goes to.
 EMSCRIPTEN_KEEPALIVE uint8_t *studio_buffer(int n) {
@@ -125,6 +168,97 @@ EMSCRIPTEN_KEEPALIVE void studio_scroll(int shift) {
         uint16_t *row = depth.data() + size_t(y) * size_t(depth_w);
         std::rotate(row, row + shift, row + depth_w);
     }
+}
+
+// studio_model: the model from the bytes of a file: kind 0 STL, 1 PLY, 2
+// OBJ, read as the batch tool reads them. SCENE_OK, or the SceneRefusal
+// that the page says in words; a refused model leaves the one before.
+// Frees bytes.
+EMSCRIPTEN_KEEPALIVE int studio_model(uint8_t *bytes, int n, int kind) {
+    Mesh m;
+    int r = kind == 0   ? mesh_read_stl(bytes, size_t(n), &m)
+            : kind == 1 ? mesh_read_ply(bytes, size_t(n), &m)
+            : kind == 2 ? mesh_read_obj(bytes, size_t(n), &m)
+                        : int(SCENE_NOT_MODEL);
+    std::free(bytes);
+    if (r == SCENE_OK) model = std::move(m);
+    return r;
+}
+
+// studio_mesh: the model as nv vertices (x, y, z floats) and nt triangles
+// (three vertex numbers each), as the page's glTF reader gives them; checked
+// as every reader's model is. Frees xyz and tri.
+EMSCRIPTEN_KEEPALIVE int studio_mesh(float *xyz, int nv, uint32_t *tri, int nt) {
+    Mesh m;
+    m.xyz.assign(xyz, xyz + size_t(nv) * 3);
+    m.tri.assign(tri, tri + size_t(nt) * 3);
+    std::free(xyz);
+    std::free(tri);
+    int r = mesh_check(m);
+    if (r == SCENE_OK) model = std::move(m);
+    return r;
+}
+
+// studio_model_triangles: how many triangles the model has.
+EMSCRIPTEN_KEEPALIVE double studio_model_triangles() {
+    return double(model.triangles());
+}
+
+// studio_model_vertices: how many vertices the model has.
+EMSCRIPTEN_KEEPALIVE double studio_model_vertices() {
+    return double(model.vertices());
+}
+
+// studio_model_depth: the model's depth map, w x h, seen as
+// tavrino-convert --model --view YAW,PITCH,ROLL --perspective FOV (0: none)
+// --size WxH sees it; margin -1 is the batch tool's own, another the free
+// pixels on each side. SCENE_OK, or the SceneRefusal. The map is
+// studio_depth_data's.
+EMSCRIPTEN_KEEPALIVE int studio_model_depth(int w, int h, double yaw, double pitch, double roll,
+                                            double fov, int margin) {
+    SceneView view;
+    view.yaw = yaw, view.pitch = pitch, view.roll = roll, view.fov = fov, view.margin = margin;
+    SceneMap map;
+    int r = scene_render(model, w, h, view, &map);
+    if (r != SCENE_OK) return r;
+    depth = std::move(map.z);
+    depth_w = w, depth_h = h;
+    return r;
+}
+
+// studio_model_rows: the model's depth map as studio_model_depth draws it,
+// rows row0 .. row1 - 1 alone (the others 0): a render worker's band.
+EMSCRIPTEN_KEEPALIVE int studio_model_rows(int w, int h, double yaw, double pitch, double roll,
+                                           double fov, int margin, int row0, int row1) {
+    SceneView view;
+    view.yaw = yaw, view.pitch = pitch, view.roll = roll, view.fov = fov, view.margin = margin;
+    SceneMap map;
+    int r = scene_render_rows(model, w, h, view, row0, row1, &map);
+    if (r != SCENE_OK) return r;
+    depth = std::move(map.z);
+    depth_w = w, depth_h = h;
+    return r;
+}
+
+// studio_map_size: the depth map's size alone, its values to come
+// (studio_model_rows draws the rows a band needs once it is laid out).
+EMSCRIPTEN_KEEPALIVE void studio_map_size(int w, int h) {
+    depth_w = w, depth_h = h;
+    depth.resize(size_t(w) * size_t(h));
+}
+
+// studio_model_xyz, studio_model_tri: the model's vertices and triangles,
+// for the page to hand to the render workers.
+EMSCRIPTEN_KEEPALIVE const float *studio_model_xyz() {
+    return model.xyz.data();
+}
+EMSCRIPTEN_KEEPALIVE const uint32_t *studio_model_tri() {
+    return model.tri.data();
+}
+
+// studio_depth_data: the depth map's first value.
+EMSCRIPTEN_KEEPALIVE const uint16_t *studio_depth_data() {
+    return depth.data();
 }
 
 // studio_texture: the texture from w x h RGBA pixels, alpha dropped. Frees rgba.

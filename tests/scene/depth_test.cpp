@@ -207,6 +207,44 @@ TEST(SceneDepth, FitsTheMapLessTheMargin) {
     EXPECT_EQ(map.z[100 * 200 + 100], 65535); // the front face is the nearest
 }
 
+TEST(SceneDepth, BandsOfRowsAreTheWholeMapsRows) {
+    // The page's workers draw a band each: every band's rows are those of
+    // the whole map, the others 0, the bands together the map.
+    const Mesh ball = sphere(16, 32), box = cube(1.5, 1, 0.5);
+    const struct {
+        const char *name;
+        const Mesh &mesh;
+        SceneView view;
+        int bands;
+    } cases[] = {
+        {"sphere in 3 bands", ball, {30, 40, 10, 0, -1}, 3},
+        {"box in 7 bands, perspective", box, {30, 20, 0, 70, -1}, 7},
+        {"box in 1 band, margin 0", box, {-20, -30, 50, 0, 0}, 1},
+    };
+    const int w = 150, h = 113;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneMap whole, joined;
+        ASSERT_EQ(scene_render(c.mesh, w, h, c.view, &whole), SCENE_OK);
+        joined.z.assign(whole.z.size(), 0);
+        for (int b = 0; b < c.bands; ++b) {
+            int y0 = b * h / c.bands, y1 = (b + 1) * h / c.bands;
+            SceneMap band;
+            ASSERT_EQ(scene_render_rows(c.mesh, w, h, c.view, y0, y1, &band), SCENE_OK);
+            ASSERT_EQ(band.z.size(), whole.z.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    size_t i = size_t(y) * w + size_t(x);
+                    if (y >= y0 && y < y1)
+                        joined.z[i] = band.z[i];
+                    else
+                        ASSERT_EQ(band.z[i], 0) << "row " << y << " outside the band";
+                }
+        }
+        EXPECT_EQ(joined.z, whole.z);
+    }
+}
+
 TEST(SceneDepth, Refusals) {
     struct Case {
         const char *name;

@@ -284,11 +284,17 @@ def bad_input(page, cdp, work, out):
     pt.wait_js(cdp, "document.getElementById('studio-depth-name').textContent.includes('heart')",
                timeout=30)
     cdp.js("tavrinoStudio.idle()", timeout=60)
-    gallery = cdp.js("document.querySelectorAll('#studio-gallery button').length")
-    if 6 <= gallery <= 8 and cdp.js("tavrinoStudio.lastSize")[1] == 500:
-        pt.ok(f"the gallery holds {gallery} ready depth maps; the heart opens as the depth map")
+    # Its maps and word beside its two models, which the model test opens.
+    gallery = cdp.js("document.querySelectorAll('#studio-gallery button:not(#studio-gallery-knot)"
+                     ":not(#studio-gallery-vase)').length")
+    models = cdp.js("document.querySelectorAll('#studio-gallery-knot, #studio-gallery-vase')"
+                    ".length")
+    if 6 <= gallery <= 8 and models == 2 and cdp.js("tavrinoStudio.lastSize")[1] == 500:
+        pt.ok(f"the gallery holds {gallery} ready depth maps and {models} models; the heart"
+              " opens as the depth map")
     else:
-        pt.fail(f"the gallery: {gallery} maps, preview {cdp.js('tavrinoStudio.lastSize')}")
+        pt.fail(f"the gallery: {gallery} maps, {models} models, preview"
+                f" {cdp.js('tavrinoStudio.lastSize')}")
     shot(cdp, out, "journey-desktop-studio.png")
 
     # With a mouse: a click enters the full view, the wheel zooms, a click leaves.
