@@ -1,9 +1,11 @@
 #include "scene/import.h"
 
 #include <assimp/BaseImporter.h>
+#include <assimp/DefaultLogger.hpp>
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/LogStream.hpp>
 #include <assimp/importerdesc.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -15,6 +17,30 @@
 #include <cstring>
 
 namespace {
+
+// DroppedFaces: hears the library's warnings while it reads, for the one that
+// says it left out faces whose indices name no vertex: it mends such a file
+// in silence, which would draw a model with holes where it is damaged.
+class DroppedFaces : public Assimp::LogStream {
+  public:
+    bool heard = false;
+    void write(const char *message) override {
+        if (std::strstr(message, "out-of-range indices")) heard = true;
+    }
+};
+
+// Listening: DroppedFaces attached to the library's logger while one file is read.
+struct Listening {
+    DroppedFaces stream;
+    Listening() {
+        Assimp::DefaultLogger::create(nullptr, Assimp::Logger::NORMAL, 0);
+        Assimp::DefaultLogger::get()->attachStream(&stream, Assimp::Logger::Warn);
+    }
+    ~Listening() {
+        Assimp::DefaultLogger::get()->detachStream(&stream, Assimp::Logger::Warn);
+        Assimp::DefaultLogger::kill();
+    }
+};
 
 // Bytes: a file's bytes as assimp reads them.
 class Bytes : public Assimp::IOStream {
@@ -128,11 +154,13 @@ int mesh_read_gltf(const uint8_t *data, size_t size, bool binary, const SceneFil
     if (importer.GetImporterCount() != 1) return SCENE_NOT_MODEL;
     Folder *folder = new Folder(files); // the importer owns it
     importer.SetIOHandler(folder);
+    Listening listening;
     const aiScene *scene = importer.ReadFileFromMemory(
         data, size, aiProcess_Triangulate | aiProcess_PreTransformVertices,
         binary ? "glb" : "gltf");
     if (folder->outside) return SCENE_OUTSIDE_FILE;
     if (folder->missing) return SCENE_MISSING_FILE;
+    if (listening.stream.heard) return SCENE_BAD_INDEX;
     if (!scene) return SCENE_NOT_MODEL;
     uint64_t triangles = 0, vertices = 0;
     for (unsigned m = 0; m < scene->mNumMeshes; ++m) {

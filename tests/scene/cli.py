@@ -70,6 +70,27 @@ def gltf(name, uri):
                    "buffers": [{"byteLength": 36, "uri": uri}]}, f)
 
 
+def indexed_gltf(name, tri):
+    """A .gltf of a unit square's four corners and the triangles tri, whose
+    indices are not checked against them."""
+    pos = struct.pack("<12f", 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0)
+    idx = struct.pack(f"<{len(tri)}I", *tri)
+    with open(name[:-5] + ".bin", "wb") as f:
+        f.write(pos + idx)
+    with open(name, "w") as f:
+        json.dump({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+                   "nodes": [{"mesh": 0}],
+                   "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}],
+                   "accessors": [{"bufferView": 0, "componentType": 5126, "count": 4,
+                                  "type": "VEC3", "min": [0, 0, 0], "max": [1, 1, 0]},
+                                 {"bufferView": 1, "componentType": 5125, "count": len(tri),
+                                  "type": "SCALAR"}],
+                   "bufferViews": [{"buffer": 0, "byteLength": len(pos)},
+                                   {"buffer": 0, "byteOffset": len(pos), "byteLength": len(idx)}],
+                   "buffers": [{"byteLength": len(pos) + len(idx),
+                                "uri": os.path.basename(name[:-5]) + ".bin"}]}, f)
+
+
 clitest.enter(work)
 TRI = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0)
 
@@ -161,6 +182,9 @@ with open("index.obj", "w") as f:
 gltf("up.gltf", "../tri.bin")
 gltf("url.gltf", "https://example.com/tri.bin")
 gltf("gone.gltf", "gone.bin")
+# One good triangle and one naming a corner the square does not have: the
+# library would leave the second out and draw the rest.
+indexed_gltf("index.gltf", [0, 1, 2, 1, 3, 22])
 with open("notafont.ttf", "wb") as f:
     f.write(b"\0" * 500)
 with open("sized.png", "rb") as f:
@@ -175,6 +199,7 @@ CASES = [
     (["--model", "up.gltf"], "up.gltf: the model points at a file outside its own folder"),
     (["--model", "url.gltf"], "url.gltf: the model points at a file outside its own folder"),
     (["--model", "gone.gltf"], "gone.gltf: a file the model needs in its folder is missing"),
+    (["--model", "index.gltf"], "index.gltf: a face names a vertex the file does not have"),
     (["--model", "tex.pgm.stl"], "tex.pgm.stl: there is no such file"),
     (["--model", "tex.pgm"], "tex.pgm: not a model that can be read"),
     (["--text", "A", "--font", "none.ttf"], "none.ttf: there is no such file"),
