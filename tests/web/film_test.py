@@ -8,10 +8,7 @@ skips (77) without the browser build, chromium or ffprobe."""
 import hashlib
 import json
 import os
-import shutil
 import sys
-import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test as pt  # noqa: E402
@@ -209,38 +206,9 @@ def run(page, cdp, work, convert):
 
 def main():
     site, convert = sys.argv[1], os.path.abspath(sys.argv[2])
-    if not os.path.exists(os.path.join(site, "studio.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return pt.SKIP
-    for tool in ("chromium", "ffprobe"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed")
-            return pt.SKIP
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "web"))
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="tavrino-film-")
-    proc = None
-    try:
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = pt.launch_chromium(profile)
-        cdp = pt.Cdp(ws)
-        page = pt.Page(cdp)
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#studio")
-        pt.wait_js(cdp, "window.tavrinoFilm", timeout=30)
-        run(page, cdp, work, convert)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+    with pt.session(site, needs=("chromium", "ffprobe"), wasm="studio.wasm", hash="#studio",
+                    ready="window.tavrinoFilm", prefix="tavrino-film-") as s:
+        run(s.page, s.cdp, s.work, convert)
     return 1 if pt.failures else 0
 
 

@@ -16,10 +16,8 @@ Reuses the page test's browser driver; skips (77) without the build or chromium.
 import base64
 import json
 import os
-import shutil
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -334,39 +332,12 @@ def main():
     site = sys.argv[1]
     out = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp(prefix="tavrino-journey-")
     os.makedirs(out, exist_ok=True)
-    if not os.path.exists(os.path.join(site, "studio.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return pt.SKIP
-    if not shutil.which("chromium"):
-        print("skipped: chromium is not installed")
-        return pt.SKIP
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "web"))
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="tavrino-journey-")
-    proc = None
-    try:
-        make_pictures(work)
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = pt.launch_chromium(profile)
-        cdp = pt.Cdp(ws)
-        page = pt.Page(cdp)
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        new_page(cdp, lambda: cdp("Page.navigate",
-                                  url=f"http://127.0.0.1:{server.server_address[1]}/"))
-        journey(page, cdp, work, out)
-        bad_input(page, cdp, work, out)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+    # A fresh profile's first page, waited for as after every later reload.
+    with pt.session(site, wasm="studio.wasm", ready=None, prefix="tavrino-journey-") as s:
+        make_pictures(s.work)
+        new_page(s.cdp, lambda: s.cdp("Page.navigate", url=s.base))
+        journey(s.page, s.cdp, s.work, out)
+        bad_input(s.page, s.cdp, s.work, out)
     print(f"screenshots in {out}")
     return 1 if pt.failures else 0
 

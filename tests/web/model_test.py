@@ -12,11 +12,8 @@ and phone sizes land in OUT. Reuses the page test's browser driver; skips
 (77) without the browser build or chromium."""
 import json
 import os
-import shutil
 import struct
 import sys
-import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import journey_test  # noqa: E402
@@ -539,38 +536,10 @@ def shots(cdp, out, name):
 
 def main():
     site, convert, out = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
-    if not os.path.exists(os.path.join(site, "studio.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return pt.SKIP
-    if not shutil.which("chromium"):
-        print("skipped: chromium is not installed")
-        return pt.SKIP
-    os.makedirs(out, exist_ok=True)
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "web"))
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="tavrino-model-")
-    proc = None
-    try:
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = pt.launch_chromium(profile)
-        cdp = pt.Cdp(ws)
-        page = pt.Page(cdp)
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#studio")
-        pt.wait_js(cdp, "window.tavrinoStudio", timeout=30)
-        run(page, cdp, work, convert, out)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+    with pt.session(site, wasm="studio.wasm", hash="#studio", ready="window.tavrinoStudio",
+                    prefix="tavrino-model-") as s:
+        os.makedirs(out, exist_ok=True)
+        run(s.page, s.cdp, s.work, convert, out)
     return 1 if pt.failures else 0
 
 

@@ -19,6 +19,7 @@ View with the phone's keyboard and the layouts in portrait and landscape.
 OUT_DIR gets screenshots of the page and, on a mismatch, the canvas as a PNG.
 """
 import base64
+import contextlib
 import io
 import json
 import os
@@ -293,6 +294,63 @@ def wait_js(cdp, cond, value="true", timeout=10):
     """Waits in the page until cond holds; the value of value then."""
     return cdp.js(f"new Promise(r => {{ const t = () => ({cond}) ? r({value}) :"
                   f" setTimeout(t, 1); t(); }})", timeout=timeout)
+
+
+class Session:
+    """What a test gets from session(): the DevTools connection, the page's
+    input, a scratch folder (removed at the end) and the served page's URL."""
+
+    def __init__(self, cdp, work, base):
+        self.cdp = cdp
+        self.page = Page(cdp)
+        self.work = work
+        self.base = base
+
+
+@contextlib.contextmanager
+def session(site, needs=("chromium",), wasm="tavrino.wasm", hash="", ready="window.tavrino",
+            started=None, before=None, prefix="tavrino-web-"):
+    """Serves site, opens it in a fresh headless chromium at hash and waits for
+    the window object ready (then the promise started); None for ready leaves
+    the navigation to the test. before(session) runs first, for what must hold
+    from the first load. Ends the process with SKIP when site has no wasm or a
+    tool of needs is missing: the test cannot run here, which is not a failure."""
+    if not os.path.exists(os.path.join(site, wasm)):
+        print("skipped: no browser build (emscripten is not installed)")
+        raise SystemExit(SKIP)
+    for tool in needs:
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed")
+            raise SystemExit(SKIP)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                    "web"))
+    import serve
+
+    server = serve.server(site, quiet=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    work = tempfile.mkdtemp(prefix=prefix)
+    proc = None
+    try:
+        profile = os.path.join(work, "profile")
+        os.makedirs(profile)
+        proc, ws = launch_chromium(profile)
+        s = Session(Cdp(ws), work, f"http://127.0.0.1:{server.server_address[1]}/")
+        s.cdp("Page.enable")
+        s.cdp("Runtime.enable")
+        if before:
+            before(s)
+        if ready:
+            s.cdp("Page.navigate", url=s.base + hash)
+            wait_js(s.cdp, ready, timeout=30)
+            if started:
+                s.cdp.js(started, timeout=60)
+        yield s
+    finally:
+        if proc:
+            proc.kill()
+            proc.wait()
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def downloaded(path, timeout=10):
@@ -1188,55 +1246,35 @@ def end_and_again(page, cdp, golden_dir, out):
         fail(f"Exit OK ended the program with status {status}")
 
 
+def watch(s):
+    """Set before the first load, so that it watches the page from its start."""
+    cdp = s.cdp
+    cdp("Performance.enable")
+    # When the title is up and when Enter is pressed, for the figures.
+    cdp("Page.addScriptToEvaluateOnNewDocument", source="""
+        Object.defineProperty(window, 'tavrino', { configurable: true,
+          get() { return this.__tavrino; },
+          set(v) { this.__tavrino = v;
+                   v.ready.then(() => { window.__titleAt = performance.now(); }); } });
+        window.__presents = 0;
+        const put = CanvasRenderingContext2D.prototype.putImageData;
+        CanvasRenderingContext2D.prototype.putImageData = function (...a) {
+          ++window.__presents;
+          if (window.__presentAfterKey === null)
+            window.__presentAfterKey = performance.now() - window.__keyAt;
+          return put.apply(this, a); };
+        addEventListener('keydown', e => {
+          window.__keyAt = performance.now(); window.__presentAfterKey = null;
+          if (e.code === 'Enter') window.__enterAt = performance.now(); }, true);""")
+
+
 def main():
     site, golden_dir, convert = sys.argv[1:4]
     convert = os.path.abspath(convert)
     out = sys.argv[4] if len(sys.argv) > 4 else tempfile.mkdtemp(prefix="tavrino-web-")
     os.makedirs(out, exist_ok=True)
-    if not os.path.exists(os.path.join(site, "tavrino.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return SKIP
-    if not shutil.which("chromium"):
-        print("skipped: chromium is not installed")
-        return SKIP
-
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "web"))
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = f"http://127.0.0.1:{server.server_address[1]}/"
-    work = tempfile.mkdtemp(prefix="tavrino-web-")
-    proc = None
-    try:
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = launch_chromium(profile)
-        cdp = Cdp(ws)
-        page = Page(cdp)
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        cdp("Performance.enable")
-        # When the title is up and when Enter is pressed, for the figures.
-        cdp("Page.addScriptToEvaluateOnNewDocument", source="""
-            Object.defineProperty(window, 'tavrino', { configurable: true,
-              get() { return this.__tavrino; },
-              set(v) { this.__tavrino = v;
-                       v.ready.then(() => { window.__titleAt = performance.now(); }); } });
-            window.__presents = 0;
-            const put = CanvasRenderingContext2D.prototype.putImageData;
-            CanvasRenderingContext2D.prototype.putImageData = function (...a) {
-              ++window.__presents;
-              if (window.__presentAfterKey === null)
-                window.__presentAfterKey = performance.now() - window.__keyAt;
-              return put.apply(this, a); };
-            addEventListener('keydown', e => {
-              window.__keyAt = performance.now(); window.__presentAfterKey = null;
-              if (e.code === 'Enter') window.__enterAt = performance.now(); }, true);""")
-        cdp("Page.navigate", url=url)
-        wait_js(cdp, "window.tavrino", timeout=30)
-        cdp.js("tavrino.ready", timeout=60)
+    with session(site, started="tavrino.ready", before=watch) as s:
+        cdp, page, work = s.cdp, s.page, s.work
         if cdp.js("tavrino.exitStatus") is not None:
             fail("exitStatus is set while the program runs")
         print(f"figure: page load to the title on the canvas: {cdp.js('window.__titleAt'):.0f} ms",
@@ -1284,12 +1322,6 @@ def main():
         studio(page, cdp, work, convert, out)
         phone(page, cdp, parked_title, sphere, out)
         clear_files(page, cdp)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
     print(f"screenshots in {out}")
     return 1 if failures else 0
 

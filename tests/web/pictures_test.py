@@ -15,18 +15,14 @@ page_test.py's driver of the page.
 """
 import json
 import os
-import shutil
 import struct
 import sys
-import tempfile
-import threading
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
 import page_test  # noqa: E402
-from page_test import Cdp, fail, launch_chromium, ok, wait_js  # noqa: E402
+from page_test import fail, ok, wait_js  # noqa: E402
 from storage_test import NOTICES, add_files  # noqa: E402
 
 
@@ -106,36 +102,9 @@ def declared(cdp, work):
 
 def main():
     site = sys.argv[1]
-    if not os.path.exists(os.path.join(site, "tavrino.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return page_test.SKIP
-    if not shutil.which("chromium"):
-        print("skipped: chromium is not installed")
-        return page_test.SKIP
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="tavrino-pictures-")
-    proc = None
-    try:
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = launch_chromium(profile)
-        cdp = Cdp(ws)
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/")
-        wait_js(cdp, "window.tavrino", timeout=30)
-        cdp.js("tavrino.ready", timeout=60)
-        refusals(cdp, work)
-        declared(cdp, work)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+    with page_test.session(site, started="tavrino.ready", prefix="tavrino-pictures-") as s:
+        refusals(s.cdp, s.work)
+        declared(s.cdp, s.work)
     return 1 if page_test.failures else 0
 
 

@@ -14,11 +14,9 @@ browser build, chromium or pamstereogram."""
 import base64
 import json
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import journey_test  # noqa: E402
@@ -362,40 +360,13 @@ def run(cdp, work, convert, out):
 
 def main():
     site, convert, out = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
-    if not os.path.exists(os.path.join(site, "reveal.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return pt.SKIP
-    for tool in ("chromium", "pamstereogram", "pamtopnm", "pnmtopng"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed")
-            return pt.SKIP
-    os.makedirs(out, exist_ok=True)
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "web"))
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="tavrino-reveal-")
-    proc = None
-    try:
-        make_pictures(work, convert)
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = pt.launch_chromium(profile)
-        cdp = pt.Cdp(ws)
-        cdp.base = f"http://127.0.0.1:{server.server_address[1]}/"
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        cdp("Page.navigate", url=cdp.base + "#reveal")
-        pt.wait_js(cdp, "window.tavrinoReveal", timeout=30)
-        run(cdp, work, convert, out)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+    with pt.session(site, needs=("chromium", "pamstereogram", "pamtopnm", "pnmtopng"),
+                    wasm="reveal.wasm", hash="#reveal", ready="window.tavrinoReveal",
+                    prefix="tavrino-reveal-") as s:
+        os.makedirs(out, exist_ok=True)
+        s.cdp.base = s.base
+        make_pictures(s.work, convert)
+        run(s.cdp, s.work, convert, out)
     return 1 if pt.failures else 0
 
 

@@ -16,17 +16,13 @@ import io
 import json
 import os
 import random
-import shutil
 import sys
-import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
 import page_test  # noqa: E402
-from page_test import Cdp, Page, fail, launch_chromium, ok, wait_js  # noqa: E402
+from page_test import fail, ok, wait_js  # noqa: E402
 
 LEAVE = ("(() => { const e = new Event('beforeunload', { cancelable: true });"
          " window.dispatchEvent(e); return e.defaultPrevented; })()")
@@ -179,44 +175,19 @@ def russian_reload(page, cdp, work):
     cdp("Emulation.setUserAgentOverride", userAgent=agent, acceptLanguage="en-US,en")
 
 
+def quota(s):
+    # The quota holds from the page's first write (the browser looks it up
+    # then), so it is set before the page is opened.
+    s.cdp("Storage.overrideQuotaForOrigin", origin=s.base.rstrip("/"), quotaSize=QUOTA)
+
+
 def main():
     site = sys.argv[1]
-    if not os.path.exists(os.path.join(site, "tavrino.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return page_test.SKIP
-    if not shutil.which("chromium"):
-        print("skipped: chromium is not installed")
-        return page_test.SKIP
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    origin = f"http://127.0.0.1:{server.server_address[1]}"
-    work = tempfile.mkdtemp(prefix="tavrino-storage-")
-    proc = None
-    try:
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = launch_chromium(profile)
-        cdp = Cdp(ws)
-        page = Page(cdp)
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        # The quota holds from the page's first write (the browser looks it up
-        # then), so it is set before the page is opened.
-        cdp("Storage.overrideQuotaForOrigin", origin=origin, quotaSize=QUOTA)
-        cdp("Page.navigate", url=origin + "/")
-        wait_js(cdp, "window.tavrino", timeout=30)
-        cdp.js("tavrino.ready", timeout=60)
-        uploads_keep_both(page, cdp, work)
-        if full_storage(page, cdp, work):
-            russian_reload(page, cdp, work)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+    with page_test.session(site, started="tavrino.ready", before=quota,
+                           prefix="tavrino-storage-") as s:
+        uploads_keep_both(s.page, s.cdp, s.work)
+        if full_storage(s.page, s.cdp, s.work):
+            russian_reload(s.page, s.cdp, s.work)
     return 1 if page_test.failures else 0
 
 

@@ -6,10 +6,7 @@ Each picture is compared with tavrino-convert --fine's pixels. Reuses the
 page test's browser driver; skips (77) without the browser build or chromium."""
 import os
 import random
-import shutil
 import sys
-import tempfile
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import journey_test  # noqa: E402
@@ -202,37 +199,9 @@ def run(page, cdp, work, convert):
 
 def main():
     site, convert = sys.argv[1], os.path.abspath(sys.argv[2])
-    if not os.path.exists(os.path.join(site, "studio.wasm")):
-        print("skipped: no browser build (emscripten is not installed)")
-        return pt.SKIP
-    if not shutil.which("chromium"):
-        print("skipped: chromium is not installed")
-        return pt.SKIP
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                    "web"))
-    import serve
-
-    server = serve.server(site, quiet=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    work = tempfile.mkdtemp(prefix="tavrino-studio-")
-    proc = None
-    try:
-        profile = os.path.join(work, "profile")
-        os.makedirs(profile)
-        proc, ws = pt.launch_chromium(profile)
-        cdp = pt.Cdp(ws)
-        page = pt.Page(cdp)
-        cdp("Page.enable")
-        cdp("Runtime.enable")
-        cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#studio")
-        pt.wait_js(cdp, "window.tavrinoStudio", timeout=30)
-        run(page, cdp, work, convert)
-    finally:
-        if proc:
-            proc.kill()
-            proc.wait()
-        server.shutdown()
-        shutil.rmtree(work, ignore_errors=True)
+    with pt.session(site, wasm="studio.wasm", hash="#studio", ready="window.tavrinoStudio",
+                    prefix="tavrino-studio-") as s:
+        run(s.page, s.cdp, s.work, convert)
     return 1 if pt.failures else 0
 
 
