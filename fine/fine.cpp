@@ -318,10 +318,9 @@ inline bool coordinate_at(const double *coord, Settled done, int wide, double p,
 //   step) is linked as if nothing hid it: so the surface behind runs on over
 //   it at its own separation, where anything else (the nearer surface's
 //   texture, or texture unrelated to both) decodes as a false depth;
-// - a run that sees no point at all (where the view passes the side of a
-//   step) goes on from the nearer surface beside it for as many sub-samples
-//   as that surface showed before it, and from the surface behind for the
-//   rest, carried back over it once that is settled.
+// - a sub-sample that sees no point at all (where the view passes the side
+//   of a step) goes on from its inner neighbour, the nearer surface's edge,
+//   which a decoder reads as that edge.
 // A point that one eye cannot see is linked a tenth of a texel off: its two
 // images then match all but exactly, while every copy the link makes
 // further on (one separation of the nearer surface beside it) matches a
@@ -329,34 +328,17 @@ inline bool coordinate_at(const double *coord, Settled done, int wide, double p,
 // plane and not an echo of the nearer surface.
 constexpr double HIDDEN_AHEAD = 0.1;
 
-// SideRun: what settle keeps of one side's last sub-samples: where the open
-// run that sees no point began (-1: none) and how much of it goes on from
-// the nearer surface; the length of the run of sub-samples on one surface
-// before it, and that surface's depth there.
-struct SideRun {
-    int open = -1, keep = 0;
-    int surface = 0;
-    float z = -1;
-};
-
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
 // left) of the middle, whose inner neighbour X - Side has coordinate inner
-// (the middle has none); run is that side's SideRun. Gives the coordinate,
-// which the next one takes as its inner one.
+// (the middle has none). Gives the coordinate, which the next one takes as
+// its inner one.
 template <int Side, bool Whole>
 inline double settle(const RowJob &job, const float *rate, const FineSighting &s, int X,
-                     const double *inner, Settled done, double *coord, SideRun *run) {
+                     const double *inner, Settled done, double *coord) {
     const int wide = job.wide;
     const double from_inner = inner ? *inner + Side * rate[X] : job.mid_coord;
     const bool seen = s.z >= 0;
-    if (!seen && s.hidden_z < 0) {
-        coord[X] = from_inner;
-        if (run->open < 0) run->open = X, run->keep = run->surface;
-        return from_inner;
-    }
-    const float z = seen ? s.z : s.hidden_z;
-    run->surface = std::fabs(z - run->z) <= GRAZE ? run->surface + 1 : 1;
-    run->z = z;
+    if (!seen && s.hidden_z < 0) return coord[X] = from_inner;
     double at;
     const double sighted = X - double(seen ? s.link : s.hidden_link);
     const bool nearer = std::fabs(sighted + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
@@ -364,22 +346,8 @@ inline double settle(const RowJob &job, const float *rate, const FineSighting &s
     // colour read between two random dots matches either.
     const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
     const double ahead = seen ? job.t : job.t + HIDDEN_AHEAD;
-    const double here =
-        nearer && coordinate_at(coord, done, wide, partner, &at) ? at + Side * ahead : from_inner;
-    coord[X] = here;
-    if (run->open >= 0) [[unlikely]] {
-        // A run that saw no point just closed on the surface behind it. Its
-        // inner part, as wide as the nearer surface beside it, goes on from
-        // that surface: a decoder reads it as that surface's edge. The rest
-        // goes on from the surface behind, carried back over it, so that a
-        // thin near surface leaves the texture behind it whole.
-        const int length = Side * (X - run->open);
-        const int stop = run->open + Side * (std::min(run->keep, length) - 1);
-        for (int k = X - Side; k != stop; k -= Side)
-            coord[k] = coord[k + Side] - Side * rate[k + Side];
-        run->open = -1;
-    }
-    return here;
+    return coord[X] = nearer && coordinate_at(coord, done, wide, partner, &at) ? at + Side * ahead
+                                                                               : from_inner;
 }
 
 template <bool Whole>
@@ -387,26 +355,21 @@ void texture_coordinates(const RowJob &job, const float *rate, const FineSightin
                          const FineSighting *by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
     Settled done = {mid, mid - 1};
-    SideRun run_right, run_left;
     // The last coordinate settled on each side, kept at hand for the next.
-    double right =
-        settle<+1, Whole>(job, rate, by_right[mid], mid, nullptr, done, coord, &run_right);
+    double right = settle<+1, Whole>(job, rate, by_right[mid], mid, nullptr, done, coord);
     done.hi = mid;
     double left = right;
     const int both_sides = std::min(wide - mid, mid);
     int d = 0;
     for (;;) {
-        left = settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord,
-                                 &run_left);
+        left = settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord);
         done.lo = mid - 1 - d;
         if (++d == both_sides) break;
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord,
-                                  &run_right);
+        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
         done.hi = mid + d;
     }
     for (; mid + d < wide; ++d) {
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord,
-                                  &run_right);
+        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
         done.hi = mid + d;
     }
 }

@@ -347,6 +347,31 @@ TEST(FineRenderer, HiddenStripBesideABoxDecodesAsTheFarPlane) {
         }
 }
 
+// Thin near ridges close together hide the far plane between them from one
+// eye or the other nearly everywhere. Where a view passes a ridge's side,
+// the texture goes on from the far plane, not from the ridge, so that the
+// plane between the ridges decodes as itself rather than as one wide near
+// surface. The ridges themselves are too thin for the decoder's window.
+TEST(FineRenderer, FarPlaneBetweenThinRidgesStaysFar) {
+    const int T = 100;
+    Map m(500, 24, [](int x, int) { return x >= 150 && x < 350 && x % 30 < 3 ? 1.0 : 0.0; });
+    Texture t(T, 24, 11);
+    for (int n : {1, 4}) {
+        FineOptions opt;
+        opt.oversample = n;
+        FinePicture p = render(m, t, opt);
+        const int near = int(std::floor(fine_separation(1, T, opt.depth)));
+        int far = 0, all = 0;
+        for (int y = 4; y < 20; y += 5)
+            for (int j = 160; j < 340; ++j) {
+                if (j % 30 < 8 || j % 30 > 25) continue; // the ridges and the window about them
+                ++all;
+                far += std::fabs(separation_at(p, j + T / 2, y, near - 4, T + 4) - T) < 1;
+            }
+        EXPECT_GE(far, all * 9 / 10) << "x" << n;
+    }
+}
+
 // Cross-eyed, a point at depth z shows at the separation that depth 1 - z
 // has for the usual viewing: read the usual way, the depth comes out inverted.
 TEST(FineRenderer, CrossEyedInvertsTheDecodedDepth) {
@@ -562,11 +587,11 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
         {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 9829636748694668555ull},
         {1, false, 4, false, true, FINE_DEPTH_MIN, 18152754178347021629ull},
         {2, false, 1, true, false, FINE_DEPTH_MAX, 2917205257822258063ull},
-        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 17167673165903228887ull},
-        {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 7898172200107501820ull},
-        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 13569029064045224007ull},
+        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 12633384469669767254ull},
+        {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 13455292327727697969ull},
+        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 12835641729584162093ull},
         {3, false, 4, true, false, FINE_DEPTH_DEFAULT, 4783495760199805175ull},
-        {3, true, 6, false, true, 0.6, 14681566554409198903ull},
+        {3, true, 6, false, true, 0.6, 18081383011884660921ull},
         {4, false, 4, false, false, FINE_DEPTH_DEFAULT, 4181088504234676841ull},
         {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 680579421865259398ull},
         {4, true, 2, false, false, FINE_DEPTH_MAX, 3865590585964708357ull},
