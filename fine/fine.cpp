@@ -74,9 +74,9 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 //   the ray towards one of them;
 // - by_right, by_left: of the points both eyes see, the one that the right
 //   (left) eye sees at X: its partner, the fractional sub-sample where the
-//   other eye sees it, and its depth; and whether a point that only this
-//   eye sees shows there too. A sub-sample shows what its partner shows:
-//   that is the link;
+//   other eye sees it, and its depth; and the same of the nearest point
+//   there that the other eye cannot see. A sub-sample shows what its
+//   partner shows: that is the link;
 // - coord: the texture coordinate shown at X, in texels, settled from the
 //   middle outwards along the links, one texture width from its partner's;
 // - tap, weight: the first of the four texels that coord reads in the
@@ -230,14 +230,14 @@ struct SightSpans {
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
 // are not a step) shows at Y + side * half(Y) to this eye and at
 // Y - side * half(Y) to the other; of the points that show at a sub-sample,
-// the nearest wins. Points the other eye cannot see are only noted.
+// the nearest wins. Points the other eye cannot see are noted apart.
 // Only the sub-samples from..to - 1 are wanted: the points that show there lie
 // at most reach sub-samples away. Positions are worked out from Y, whose
 // offsets are small, so that floats keep them exact enough on any width.
 void sight(const float *__restrict depth, const float *__restrict half,
            const uint8_t *__restrict both, int wide, int side, int from_x, int to_x, int reach,
            SightSpans spans, FineSighting *__restrict out) {
-    for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, false};
+    for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, 0, -1};
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
     // For each span from a point to the next, the wanted sub-samples it
@@ -267,12 +267,12 @@ void sight(const float *__restrict depth, const float *__restrict half,
         for (int X = from; X <= to; ++X) {
             const float f = (float(X - Y) - a) * inv;
             FineSighting &o = out[X];
+            const float zs = z0 + f * dz;
             if (!(f < 0.5f ? seen0 : seen1)) {
-                o.hidden = true;
+                if (zs > o.hidden_z) o.hidden_link = 2 * (a + f * da), o.hidden_z = zs;
                 continue;
             }
-            const float zs = z0 + f * dz;
-            if (zs > o.z) o = {2 * (a + f * da), zs, o.hidden};
+            if (zs > o.z) o.link = 2 * (a + f * da), o.z = zs;
         }
     }
 }
@@ -314,48 +314,40 @@ inline bool coordinate_at(const double *coord, Settled done, int wide, double p,
 //   further out (with Whole, the partner rounded to a whole sub-sample);
 // - any other sub-sample that sees a surface point is a root, and goes on
 //   from its inner neighbour by the texels a sub-sample spans there;
-// - a run that sees only points the other eye cannot see (beside a step)
-//   goes on from its far end's neighbour instead, on the surface behind it,
-//   so that it continues that surface: linked to the points that hide it, it
-//   would copy the nearer surface at the far separation, which decodes as an
-//   echo of it. Sub-samples that see no point at all (where the view passes
-//   the side of a step) go on from their inner neighbour, the nearer
-//   surface's edge.
+// - a sub-sample that sees only a point the other eye cannot see (beside a
+//   step) is linked as if nothing hid it: so the surface behind runs on over
+//   it at its own separation, where anything else (the nearer surface's
+//   texture, or texture unrelated to both) decodes as a false depth;
+// - a sub-sample that sees no point at all (where the view passes the side
+//   of a step) goes on from its inner neighbour, the nearer surface's edge,
+//   which a decoder reads as that edge.
+// A point that one eye cannot see is linked a tenth of a texel off: its two
+// images then match all but exactly, while every copy the link makes
+// further on (one separation of the nearer surface beside it) matches a
+// little worse than the true links there, so that a decoder finds the far
+// plane and not an echo of the nearer surface.
+constexpr double HIDDEN_AHEAD = 0.1;
+
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
 // left) of the middle, whose inner neighbour X - Side has coordinate inner
-// (the middle has none); open is where the open run of hidden points on that
-// side began (-1: none). Gives the coordinate, which the next one takes as
+// (the middle has none). Gives the coordinate, which the next one takes as
 // its inner one.
 template <int Side, bool Whole>
 inline double settle(const RowJob &job, const float *rate, const FineSighting &s, int X,
-                     const double *inner, Settled done, double *coord, int *open) {
+                     const double *inner, Settled done, double *coord) {
     const int wide = job.wide;
     const double from_inner = inner ? *inner + Side * rate[X] : job.mid_coord;
-    if (s.z < 0) {
-        coord[X] = from_inner;
-        if (!s.hidden)
-            *open = -1;
-        else if (*open < 0)
-            *open = X;
-        return from_inner;
-    }
+    const bool seen = s.z >= 0;
+    if (!seen && s.hidden_z < 0) return coord[X] = from_inner;
     double at;
-    const double sighted = X - double(s.link);
+    const double sighted = X - double(seen ? s.link : s.hidden_link);
     const bool nearer = std::fabs(sighted + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
     // Whole pixels: a link between two pixels copies one exactly, as no
     // colour read between two random dots matches either.
     const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
-    const double here =
-        nearer && coordinate_at(coord, done, wide, partner, &at) ? at + Side * job.t : from_inner;
-    coord[X] = here;
-    if (*open >= 0) [[unlikely]] {
-        // A run of hidden points just closed on the surface they belong to:
-        // carry its coordinate back over them.
-        for (int k = X - Side; k != *open - Side; k -= Side)
-            coord[k] = coord[k + Side] - Side * rate[k + Side];
-        *open = -1;
-    }
-    return here;
+    const double ahead = seen ? job.t : job.t + HIDDEN_AHEAD;
+    return coord[X] = nearer && coordinate_at(coord, done, wide, partner, &at) ? at + Side * ahead
+                                                                               : from_inner;
 }
 
 template <bool Whole>
@@ -363,26 +355,21 @@ void texture_coordinates(const RowJob &job, const float *rate, const FineSightin
                          const FineSighting *by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
     Settled done = {mid, mid - 1};
-    int open_right = -1, open_left = -1;
     // The last coordinate settled on each side, kept at hand for the next.
-    double right =
-        settle<+1, Whole>(job, rate, by_right[mid], mid, nullptr, done, coord, &open_right);
+    double right = settle<+1, Whole>(job, rate, by_right[mid], mid, nullptr, done, coord);
     done.hi = mid;
     double left = right;
     const int both_sides = std::min(wide - mid, mid);
     int d = 0;
     for (;;) {
-        left = settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord,
-                                 &open_left);
+        left = settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord);
         done.lo = mid - 1 - d;
         if (++d == both_sides) break;
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord,
-                                  &open_right);
+        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
         done.hi = mid + d;
     }
     for (; mid + d < wide; ++d) {
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord,
-                                  &open_right);
+        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
         done.hi = mid + d;
     }
 }

@@ -73,12 +73,13 @@ double fine_separation(double z, int t, double mu);
 
 // FineSighting: the surface point that one eye sees at a sub-sample X and the
 // other eye sees too: where the other eye sees it, at the fractional
-// sub-sample X - link, and how near it is (below 0: no such point); and
-// whether a point that the other eye cannot see shows there.
+// sub-sample X - link, and how near it is (below 0: no such point); and the
+// nearest point there that the other eye cannot see, the same way.
 struct FineSighting {
     float link;
     float z;
-    bool hidden;
+    float hidden_link;
+    float hidden_z;
 };
 
 // FineScratch: one worker's row buffers, grown on first use and kept

@@ -318,6 +318,60 @@ TEST(FineRenderer, NearBoxLeavesNoEcho) {
     }
 }
 
+// The far points beside a near box that one eye cannot see decode as the far
+// plane, the surface they lie on: their texture runs on as if nothing hid
+// them, rather than something that decodes as noise or as the box. Both
+// sides, boxes of several heights, the oversample factors at either end.
+TEST(FineRenderer, HiddenStripBesideABoxDecodesAsTheFarPlane) {
+    const int T = 100;
+    for (double height : {1.0, 0.6})
+        for (int n : {1, 4}) {
+            Map m(500, 24, [height](int x, int) { return x >= 200 && x < 300 ? height : 0.0; });
+            Texture t(T, 24, 9);
+            FineOptions opt;
+            opt.oversample = n;
+            FinePicture p = render(m, t, opt);
+            int strip = 0;
+            while (hidden(m, 300 + strip, 12, T, opt.depth)) ++strip;
+            ASSERT_GT(strip, 8) << "box " << height;
+            const int near = int(std::floor(fine_separation(1, T, opt.depth)));
+            // Inside the strip, out of reach of the decoder's window across
+            // the box's edge.
+            for (int y = 4; y < 20; y += 5)
+                for (int d = 3; d < strip - 1; ++d)
+                    for (int j : {300 + d, 199 - d}) {
+                        double s = separation_at(p, j + T / 2, y, near - 4, T + 4);
+                        EXPECT_NEAR(s, T, 0.5)
+                            << "box " << height << ", x" << n << ", hidden point " << j << "," << y;
+                    }
+        }
+}
+
+// Thin near ridges close together hide the far plane between them from one
+// eye or the other nearly everywhere. Where a view passes a ridge's side,
+// the texture goes on from the far plane, not from the ridge, so that the
+// plane between the ridges decodes as itself rather than as one wide near
+// surface. The ridges themselves are too thin for the decoder's window.
+TEST(FineRenderer, FarPlaneBetweenThinRidgesStaysFar) {
+    const int T = 100;
+    Map m(500, 24, [](int x, int) { return x >= 150 && x < 350 && x % 30 < 3 ? 1.0 : 0.0; });
+    Texture t(T, 24, 11);
+    for (int n : {1, 4}) {
+        FineOptions opt;
+        opt.oversample = n;
+        FinePicture p = render(m, t, opt);
+        const int near = int(std::floor(fine_separation(1, T, opt.depth)));
+        int far = 0, all = 0;
+        for (int y = 4; y < 20; y += 5)
+            for (int j = 160; j < 340; ++j) {
+                if (j % 30 < 8 || j % 30 > 25) continue; // the ridges and the window about them
+                ++all;
+                far += std::fabs(separation_at(p, j + T / 2, y, near - 4, T + 4) - T) < 1;
+            }
+        EXPECT_GE(far, all * 9 / 10) << "x" << n;
+    }
+}
+
 // Cross-eyed, a point at depth z shows at the separation that depth 1 - z
 // has for the usual viewing: read the usual way, the depth comes out inverted.
 TEST(FineRenderer, CrossEyedInvertsTheDecodedDepth) {
@@ -527,20 +581,20 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
     };
     const Job jobs[] = {
         {0, false, 1, false, false, FINE_DEPTH_DEFAULT, 5970427423982821751ull},
-        {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 18133625724596475148ull},
+        {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 11956184278082958511ull},
         {0, true, 8, true, true, FINE_DEPTH_MAX, 4259105567780229958ull},
-        {1, false, 2, false, false, FINE_DEPTH_DEFAULT, 7977362814533904877ull},
-        {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 7055872403004253670ull},
-        {1, false, 4, false, true, FINE_DEPTH_MIN, 1933042155102230793ull},
-        {2, false, 1, true, false, FINE_DEPTH_MAX, 10241604994401340971ull},
-        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 10912132183598933548ull},
-        {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 9423800254233639181ull},
-        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 11102519158892233372ull},
-        {3, false, 4, true, false, FINE_DEPTH_DEFAULT, 9607154484271413823ull},
-        {3, true, 6, false, true, 0.6, 1906847668002918687ull},
+        {1, false, 2, false, false, FINE_DEPTH_DEFAULT, 16931185196900801666ull},
+        {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 9829636748694668555ull},
+        {1, false, 4, false, true, FINE_DEPTH_MIN, 18152754178347021629ull},
+        {2, false, 1, true, false, FINE_DEPTH_MAX, 2917205257822258063ull},
+        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 12633384469669767254ull},
+        {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 13455292327727697969ull},
+        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 12835641729584162093ull},
+        {3, false, 4, true, false, FINE_DEPTH_DEFAULT, 4783495760199805175ull},
+        {3, true, 6, false, true, 0.6, 18081383011884660921ull},
         {4, false, 4, false, false, FINE_DEPTH_DEFAULT, 4181088504234676841ull},
-        {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 8469451286980674732ull},
-        {4, true, 2, false, false, FINE_DEPTH_MAX, 9376175882192497621ull},
+        {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 680579421865259398ull},
+        {4, true, 2, false, false, FINE_DEPTH_MAX, 3865590585964708357ull},
     };
     for (const Job &job : jobs) {
         FineOptions opt;
