@@ -9,17 +9,13 @@ SITE is the page's build (BUILD/web/site). Needs Pillow, python3-websocket,
 chromium and ffmpeg."""
 import os
 import random
-import shutil
 import subprocess
 import sys
-import threading
 import time
 
 top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(top, "tests", "web"))
-sys.path.insert(0, os.path.join(top, "web"))
 import page_test as pt  # noqa: E402
-import serve  # noqa: E402
 from PIL import Image, ImageDraw, ImageFilter  # noqa: E402
 
 site, convert, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
@@ -44,18 +40,9 @@ subprocess.run([convert, "--fine", "--frames", os.path.join(work, "maps", "map%0
                 "--fps", "25", "-o", os.path.join(work, "native.webm"), texture], check=True)
 native = time.monotonic() - start
 
-server = serve.server(site, quiet=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-profile = os.path.join(work, "profile")
-shutil.rmtree(profile, ignore_errors=True)  # a fresh browser, and no stale port file
-os.makedirs(profile)
-proc, ws = pt.launch_chromium(profile)
-try:
-    cdp = pt.Cdp(ws)
-    cdp("Page.enable")
-    cdp("Runtime.enable")
-    cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#studio")
-    pt.wait_js(cdp, "window.tavrinoFilm && tavrinoStudio.drawn > 0", timeout=60)
+with pt.session(site, wasm="studio.wasm", hash="#studio",
+                ready="window.tavrinoFilm && tavrinoStudio.drawn > 0") as session:
+    cdp = session.cdp
     pt.studio_file(cdp, "studio-depth-zone", names[0])
     pt.studio_file(cdp, "studio-texture-zone", texture)
     node = cdp("Runtime.evaluate", expression="document.querySelector('#studio-frames-zone input')")
@@ -73,10 +60,6 @@ try:
     page = time.monotonic() - start
     said = cdp.js("document.getElementById('studio-film-state').textContent")
     pt.downloaded(out, timeout=120)
-finally:
-    proc.kill()
-    proc.wait()
-    server.shutdown()
 print(f"{frames} frames: native {native:.2f} s, page {page:.2f} s, ratio {page / native:.2f}"
       f" (goal: at most 3); the page says \"{said}\"")
 # How near each film's luma is to the PNG frames' (BT.601, limited range).

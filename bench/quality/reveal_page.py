@@ -8,18 +8,14 @@ tavrino-convert --reveal's whole run. Run it on one CPU:
 SITE is the page's build (BUILD/web/site). Needs Pillow, python3-websocket,
 chromium and netpbm."""
 import os
-import shutil
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(top, "tests", "web"))
-sys.path.insert(0, os.path.join(top, "web"))
 import page_test as pt  # noqa: E402
-import serve  # noqa: E402
 from PIL import Image, ImageDraw, ImageFilter  # noqa: E402
 
 site, convert, work = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
@@ -44,19 +40,10 @@ netpbm = os.path.join(work, "pamstereogram.png")
 open(netpbm, "wb").write(subprocess.run(["pnmtopng"], input=pnm, check=True,
                                         capture_output=True).stdout)
 
-server = serve.server(site, quiet=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-profile = os.path.join(work, "profile")
-shutil.rmtree(profile, ignore_errors=True)  # a fresh browser, and no stale port file
-os.makedirs(profile)
-proc, ws = pt.launch_chromium(profile)
 results = []
-try:
-    cdp = pt.Cdp(ws)
-    cdp("Page.enable")
-    cdp("Runtime.enable")
-    cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#reveal")
-    pt.wait_js(cdp, "window.tavrinoReveal && tavrinoReveal.look", timeout=60)
+with pt.session(site, wasm="reveal.wasm", hash="#reveal",
+                ready="window.tavrinoReveal && tavrinoReveal.look") as session:
+    cdp = session.cdp
     for path in (fine, netpbm):
         size = Image.open(path).size
         decoder, shown = [], []
@@ -82,10 +69,6 @@ try:
             native.append(time.monotonic() - start)
         results.append((os.path.basename(path), size, statistics.median(decoder),
                         statistics.median(shown), statistics.median(native)))
-finally:
-    proc.kill()
-    proc.wait()
-    server.shutdown()
 for name, size, decoder, shown, native in results:
     print(f"{name} {size[0]} x {size[1]}: page decoder {decoder:.3f} s, file to map shown"
           f" {shown:.3f} s, tavrino-convert --reveal {native:.3f} s (medians of {runs})")

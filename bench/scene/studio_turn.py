@@ -11,19 +11,15 @@ CPUs to compare:
 SITE is the page's build (BUILD/web/site). Needs numpy, Pillow,
 python3-websocket and chromium."""
 import os
-import shutil
 import statistics
 import struct
 import sys
-import threading
 
 import numpy as np
 
 top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 sys.path.insert(0, os.path.join(top, "tests", "web"))
-sys.path.insert(0, os.path.join(top, "web"))
 import page_test as pt  # noqa: E402
-import serve  # noqa: E402
 from PIL import Image  # noqa: E402
 
 site, work = sys.argv[1], os.path.abspath(sys.argv[2])
@@ -53,14 +49,6 @@ with open(stl, "wb") as f:
     for tri in tris:
         f.write(struct.pack("<3f", 0, 0, 0) + b"".join(struct.pack("<3f", *q) for q in tri) + b"\0\0")
 
-server = serve.server(site, quiet=True)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-profile = os.path.join(work, "profile")
-shutil.rmtree(profile, ignore_errors=True)
-os.makedirs(profile)
-proc, ws = pt.launch_chromium(profile)
-
-
 def drop(cdp, zone, path):
     n = cdp.js("tavrinoStudio.drawn")
     node = cdp("Runtime.evaluate", expression=f"document.querySelector('#{zone} input')")
@@ -76,13 +64,10 @@ def timed(cdp, id, value):
     return cdp.js("tavrinoStudio.lastMs")
 
 
-try:
-    cdp = pt.Cdp(ws)
-    cdp("Page.enable")
-    cdp("Runtime.enable")
-    cdp("Page.navigate", url=f"http://127.0.0.1:{server.server_address[1]}/#studio")
-    pt.wait_js(cdp, "window.tavrinoStudio && tavrinoStudio.drawn > 0", timeout=60)
-    cdp.js("tavrinoStudio.idle()", timeout=60)
+with pt.session(site, wasm="studio.wasm", hash="#studio",
+                ready="window.tavrinoStudio && tavrinoStudio.drawn > 0",
+                started="tavrinoStudio.idle()") as session:
+    cdp = session.cdp
     # The ball's depth map as the Studio drew it, written as a 16-bit PNG.
     drop(cdp, "studio-model-drop", stl)
     w, h, z = cdp.js("tavrinoStudio.modelDepth({ w: 1280, h: 720, yaw: 0, pitch: 0, roll: 0,"
@@ -104,10 +89,6 @@ try:
             times["knot"].append(timed(cdp, "studio-yaw", str(5 * (s + 1))))
         pt.studio_set(cdp, pt.set_control("studio-yaw", "0"))
     workers = cdp.js("tavrinoStudio.workers")
-finally:
-    proc.kill()
-    proc.wait()
-    server.shutdown()
 picture = statistics.median(times["picture"])
 print(f"{w} x {h}, oversample 4, {workers} workers, {rounds} rounds of {STEPS} changes:")
 print(f"  depth picture redrawn: median {picture:.1f} ms")
