@@ -770,12 +770,17 @@ function download() {
   }, 'image/png');
 }
 
-// A zone takes a file from its picker or a drop.
-function zone(id, take) {
+// dropBox: the box with id takes the files picked with its input, or dropped
+// on it together, as a list of [name, bytes]; only the first when one.
+function dropBox(id, take, one = false) {
   const box = $(id), input = box.querySelector('input');
+  const read = async (list) => {
+    const files = await Promise.all([...list].slice(0, one ? 1 : undefined).map(async (f) => [f.name,
+                                                                new Uint8Array(await f.arrayBuffer())]));
+    if (files.length) await take(files);
+  };
   input.onchange = async () => {
-    const f = input.files[0];
-    if (f) await take(f.name, new Uint8Array(await f.arrayBuffer()));
+    await read(input.files);
     input.value = '';
   };
   box.addEventListener('dragover', (e) => {
@@ -788,37 +793,16 @@ function zone(id, take) {
     e.preventDefault();
     e.stopPropagation();
     box.classList.remove('over');
-    const f = e.dataTransfer && e.dataTransfer.files[0];
-    if (f) await take(f.name, new Uint8Array(await f.arrayBuffer()));
+    if (e.dataTransfer) await read(e.dataTransfer.files);
   });
 }
 
-// modelZone: the Model source takes the files picked or dropped together:
-// a glTF's .bin and pictures come with it.
-function modelZone() {
-  const box = $('studio-model-drop'), input = box.querySelector('input');
-  const take = async (list) => {
-    const files = await Promise.all([...list].map(async (f) => [f.name,
-                                                                new Uint8Array(await f.arrayBuffer())]));
-    if (files.length) await setModel(files);
-  };
-  input.onchange = async () => {
-    await take(input.files);
-    input.value = '';
-  };
-  box.addEventListener('dragover', (e) => {
-    e.preventDefault();
-    e.stopPropagation();
-    box.classList.add('over');
-  });
-  box.addEventListener('dragleave', () => box.classList.remove('over'));
-  box.addEventListener('drop', async (e) => {
-    e.preventDefault();
-    e.stopPropagation();
-    box.classList.remove('over');
-    if (e.dataTransfer) await take(e.dataTransfer.files);
-  });
-}
+// A zone takes one picture, the first of those picked or dropped.
+const zone = (id, take) => dropBox(id, ([[name, bytes]]) => take(name, bytes), true);
+
+// The Model source takes the files picked or dropped together: a glTF's .bin
+// and pictures come with it.
+const modelZone = () => dropBox('studio-model-drop', setModel);
 
 function label(id, text) {
   $(id).textContent = text;
