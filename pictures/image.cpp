@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <libimagequant.h>
 #include <new>
 #include <spng.h>
@@ -823,17 +823,23 @@ uint32_t per_metre(double dpi) {
 
 // The PNG writer. Rows are filtered with one fixed filter (Up for colour,
 // whose rows resemble the rows above them; None for palette indices) rather
-// than every filter tried on every row, and compressed by libdeflate at its
-// fastest level: together a fraction of the time of libspng's choice, in
+// than every filter tried on every row, and compressed by ISA-L's igzip at
+// its fastest level: together a fraction of the time of libspng's choice, in
 // files of about the same size, since a stereogram's repeats lie within a
-// row. The rows are cut into bands compressed on as many processors as the
-// process may use, and joined into the one stream PNG wants.
+// row. The rows are cut into bands of a size set by the width alone, each
+// filtered and compressed on its own (its first row with Sub, as the row
+// above may not be drawn yet) and ended by a sync flush on a whole byte, so
+// that the bands join into the one stream PNG wants in the same bytes
+// whichever thread made each, and in whatever order.
 
-constexpr size_t PNG_BAND = size_t(1) << 18; // bytes of rows compressed as one
-constexpr size_t IDAT_MAX = size_t(1) << 20; // the data of one IDAT chunk at most
+constexpr size_t PNG_BAND = size_t(1) << 17; // bytes of rows compressed as one, about
 
+void put32(uint8_t *o, uint32_t v) {
+    o[0] = uint8_t(v >> 24), o[1] = uint8_t(v >> 16), o[2] = uint8_t(v >> 8), o[3] = uint8_t(v);
+}
 void put32(std::vector<uint8_t> &o, uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    uint8_t b[4];
+    put32(b, v);
     o.insert(o.end(), b, b + 4);
 }
 
@@ -843,179 +849,177 @@ void chunk(std::vector<uint8_t> &o, const char *type, const uint8_t *data, size_
     size_t at = o.size();
     o.insert(o.end(), type, type + 4);
     if (n) o.insert(o.end(), data, data + n);
-    put32(o, uint32_t(libdeflate_crc32(0, o.data() + at, n + 4)));
+    put32(o, uint32_t(crc32(0, o.data() + at, uInt(n + 4))));
 }
 
-// Band: rows first..last of the picture, filtered and then deflated.
-struct Band {
-    int first, last;
-    std::vector<uint8_t> deflated; // a raw deflate stream; joined, it goes on
-    uint32_t adler = 1;            // of the filtered rows
+// Deflater: one thread's compressor, its level buffer and a band's filtered
+// rows, kept from band to band and from picture to picture.
+struct Deflater {
+    std::vector<uint8_t> level, rows;
+};
+thread_local Deflater deflater;
+
+} // namespace
+
+// A band's IDAT chunk, whole: its length, type, data and CRC, the first
+// band's data led by the zlib header and the last's followed by the checksum
+// of all the filtered rows.
+struct PngBands::Band {
+    std::vector<uint8_t> idat;
+    uint32_t adler = 1; // of its filtered rows
     bool ok = false;
 };
 
-// final_block: where the last block of a raw deflate stream begins and the
-// whole ends, in bits; false for a stream that is not one. libdeflate ends
-// each stream with a final block at a bit position it does not say: inflate
-// stops at every block so that the position can be read.
-bool final_block(const std::vector<uint8_t> &s, size_t *header, size_t *end) {
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) return false;
-    std::vector<uint8_t> sink(size_t(1) << 16);
-    z.next_in = const_cast<uint8_t *>(s.data());
-    z.avail_in = uInt(s.size());
-    bool found = false;
-    *header = 0;
-    for (;;) {
-        z.next_out = sink.data();
-        z.avail_out = uInt(sink.size());
-        int r = inflate(&z, Z_BLOCK);
-        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) break;
-        size_t bit = size_t(z.next_in - s.data()) * 8 - size_t(z.data_type & 63);
-        if (z.data_type & 128) {    // at the end of a block
-            if (z.data_type & 64) { // the final one
-                *end = bit, found = true;
-                break;
-            }
-            *header = bit; // where the next block begins
-        }
-        if (r == Z_STREAM_END || (r == Z_BUF_ERROR && z.avail_out)) break;
-    }
-    inflateEnd(&z);
-    return found;
+PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dpi)
+    : w_(w), h_(h), indexed_(pal != nullptr), ncolours_(ncolours), dpi_(dpi) {
+    if (pal) std::memcpy(pal_, pal, size_t(std::clamp(ncolours, 1, 256)) * 3);
+    const size_t stride = size_t(w) * (indexed_ ? 1 : 3);
+    rows = int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
+    count = (h + rows - 1) / rows;
+    bands_.resize(size_t(count));
 }
 
-// Deflater: one thread's compressor and filtered rows, kept from band to band.
-struct Deflater {
-    libdeflate_compressor *c = libdeflate_alloc_compressor(1);
-    std::vector<uint8_t> rows;
-    ~Deflater() { libdeflate_free_compressor(c); }
-};
+PngBands::~PngBands() = default;
 
-// deflate_band: filters and compresses one band; a band that is not the last
-// is made to go on: its final block marked not final and followed by an
-// empty stored block, which ends it on a whole byte.
-void deflate_band(Deflater &d, Band &b, const uint8_t *px, size_t stride, uint8_t filter,
-                  bool last) {
+bool PngBands::band(int i, const uint8_t *px) {
+    Band &b = bands_[size_t(i)];
+    b.ok = false;
     try {
-        libdeflate_compressor *c = d.c;
-        if (!c) return;
-        size_t n = size_t(b.last - b.first) * (stride + 1);
-        std::vector<uint8_t> &rows = d.rows;
-        rows.resize(n);
-        for (int y = b.first; y < b.last; ++y) {
-            uint8_t *o = rows.data() + size_t(y - b.first) * (stride + 1);
+        Deflater &d = deflater;
+        const size_t stride = size_t(w_) * (indexed_ ? 1 : 3), bpp = indexed_ ? 1 : 3;
+        const int first = i * rows, last = std::min(h_, first + rows);
+        const size_t n = size_t(last - first) * (stride + 1);
+        d.rows.resize(n);
+        for (int y = first; y < last; ++y) {
+            uint8_t *o = d.rows.data() + size_t(y - first) * (stride + 1);
             const uint8_t *r = px + size_t(y) * stride;
-            o[0] = y ? filter : 0; // Up over the first row is None
-            if (o[0])
-                for (size_t i = 0; i < stride; ++i) o[1 + i] = uint8_t(r[i] - r[i - stride]);
-            else
+            if (indexed_) {
+                o[0] = 0;
                 std::memcpy(o + 1, r, stride);
+            } else if (y == first) { // Sub: what is left of each byte
+                o[0] = 1;
+                std::memcpy(o + 1, r, bpp);
+                for (size_t k = bpp; k < stride; ++k) o[1 + k] = uint8_t(r[k] - r[k - bpp]);
+            } else { // Up
+                o[0] = 2;
+                for (size_t k = 0; k < stride; ++k) o[1 + k] = uint8_t(r[k] - r[k - stride]);
+            }
         }
-        b.adler = libdeflate_adler32(1, rows.data(), n);
-        b.deflated.resize(libdeflate_deflate_compress_bound(c, n) + 8);
-        size_t got =
-            libdeflate_deflate_compress(c, rows.data(), n, b.deflated.data(), b.deflated.size());
-        if (!got) return;
-        b.deflated.resize(got);
-        if (!last) {
-            size_t header, end;
-            if (!final_block(b.deflated, &header, &end)) return;
-            b.deflated[header / 8] &= uint8_t(~(1u << (header % 8)));
-            // Three zero bits (a stored block, not final) after the end, the
-            // rest of that byte, then its length 0 and the length's complement.
-            b.deflated.resize((end + 3 + 7) / 8, 0);
-            if (end % 8) b.deflated[end / 8] &= uint8_t((1u << (end % 8)) - 1);
-            const uint8_t empty[4] = {0, 0, 0xff, 0xff};
-            b.deflated.insert(b.deflated.end(), empty, empty + 4);
+        b.adler = uint32_t(adler32(1, d.rows.data(), uInt(n)));
+        const bool head = i == 0, tail = i == count - 1;
+        // Room for rows that do not compress: stored blocks, a few bytes each
+        // 64 KiB, and the flush's empty block.
+        size_t room = 8 + 2 + n + n / 1024 + 64 + 4 + 4;
+        b.idat.resize(room);
+        if (d.level.empty()) d.level.resize(ISAL_DEF_LVL1_DEFAULT);
+        isal_zstream z;
+        isal_deflate_init(&z);
+        z.level = 1;
+        z.level_buf = d.level.data();
+        z.level_buf_size = uint32_t(d.level.size());
+        z.end_of_stream = tail;
+        z.flush = tail ? NO_FLUSH : SYNC_FLUSH;
+        z.next_in = d.rows.data();
+        z.avail_in = uint32_t(n);
+        const size_t start = 8 + (head ? 2 : 0);
+        for (;;) {
+            z.next_out = b.idat.data() + start + z.total_out;
+            z.avail_out = uint32_t(b.idat.size() - 4 - start - z.total_out);
+            if (isal_deflate(&z) != COMP_OK) return false;
+            if (z.avail_out && !z.avail_in &&
+                (!tail || z.internal_state.state == ZSTATE_END))
+                break;
+            b.idat.resize(b.idat.size() * 2);
         }
+        size_t len = (head ? 2 : 0) + z.total_out + (tail ? 4 : 0);
+        b.idat.resize(8 + len + 4);
+        uint8_t *c = b.idat.data();
+        put32(c, uint32_t(len));
+        std::memcpy(c + 4, "IDAT", 4);
+        if (head) c[8] = 0x78, c[9] = 0x01; // deflate, a 32 KiB window, the fastest level
         b.ok = true;
     } catch (const std::bad_alloc &) {
     }
+    return b.ok;
 }
 
-Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
-                  const uint8_t pal[][3], int ncolours, double dpi = 0) {
-    const bool indexed = type == 3;
-    const size_t stride = size_t(w) * (indexed ? 1 : 3);
-    const uint8_t filter = indexed ? 0 : 2;
+Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
     std::vector<uint8_t> file;
     try {
-        // Bands of whole rows of about PNG_BAND bytes, the same on every
-        // machine so that the file is too, taken in turn by the workers.
-        const int band_rows = int(std::max<size_t>(1, PNG_BAND / stride));
-        const int nbands = (h + band_rows - 1) / band_rows;
-        std::vector<Band> bands(static_cast<size_t>(nbands));
-        for (int i = 0; i < nbands; ++i)
-            bands[size_t(i)].first = i * band_rows,
-            bands[size_t(i)].last = std::min(h, (i + 1) * band_rows);
-        std::atomic<int> next{0};
-        auto work = [&] {
-            try {
-                Deflater d;
-                for (int i; (i = next.fetch_add(1)) < nbands;)
-                    deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
-            } catch (const std::bad_alloc &) {
-            }
-        };
-        std::vector<std::thread> pool;
-        try { // where no thread starts, this one does the bands left
-            for (int i = 1; i < std::min(plat_cpus(), nbands); ++i) pool.emplace_back(work);
-        } catch (...) {
-        }
-        work();
-        for (auto &t : pool) t.join();
-        // A worker that found no memory (each thread may get a heap of its
-        // own) leaves its band to this thread, which needs little.
-        Deflater d;
-        for (int i = 0; i < nbands; ++i)
-            if (!bands[size_t(i)].ok)
-                deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
-
-        size_t total = 2 + 4;
+        // A band whose thread found no memory is made here, which needs little.
+        for (int i = 0; i < count; ++i)
+            if (!bands_[size_t(i)].ok && !band(i, px)) return PICTURE_MEMORY;
+        const size_t stride = size_t(w_) * (indexed_ ? 1 : 3);
         uint32_t adler = 1; // of all the filtered rows
-        for (const Band &b : bands) {
-            if (!b.ok) return PICTURE_MEMORY;
-            total += b.deflated.size();
-            size_t n = size_t(b.last - b.first) * (stride + 1);
-            adler =
-                &b == &bands[0] ? b.adler : uint32_t(adler32_combine(adler, b.adler, z_off_t(n)));
+        size_t total = 0;
+        for (int i = 0; i < count; ++i) {
+            const Band &b = bands_[size_t(i)];
+            const int n = std::min(rows, h_ - i * rows);
+            adler = i ? uint32_t(adler32_combine(adler, b.adler, z_off_t(size_t(n) * (stride + 1))))
+                      : b.adler;
+            total += b.idat.size();
         }
-        file.reserve(total + total / IDAT_MAX * 12 + 1024);
+        // The checksum closes the last band's chunk, whose CRC then covers it.
+        Band &last = bands_.back();
+        uint8_t *end = last.idat.data() + last.idat.size() - 8;
+        put32(end, adler);
+        for (Band &b : bands_) {
+            uint8_t *c = b.idat.data();
+            const size_t len = b.idat.size() - 12;
+            put32(c + 8 + len, uint32_t(crc32(0, c + 4, uInt(len + 4))));
+        }
+        file.reserve(total + 1024);
         static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         file.insert(file.end(), SIGNATURE, SIGNATURE + 8);
         std::vector<uint8_t> head;
-        put32(head, uint32_t(w)), put32(head, uint32_t(h));
-        const uint8_t rest[5] = {8, uint8_t(type), 0, 0, 0};
+        put32(head, uint32_t(w_)), put32(head, uint32_t(h_));
+        const uint8_t rest[5] = {8, uint8_t(indexed_ ? 3 : 2), 0, 0, 0};
         head.insert(head.end(), rest, rest + 5);
         chunk(file, "IHDR", head.data(), head.size());
-        if (indexed) {
+        if (indexed_) {
             std::vector<uint8_t> plte;
-            for (int i = 0; i < std::max(1, ncolours); ++i)
-                plte.insert(plte.end(), pal[i], pal[i] + 3);
+            for (int i = 0; i < std::max(1, ncolours_); ++i)
+                plte.insert(plte.end(), pal_[i], pal_[i] + 3);
             chunk(file, "PLTE", plte.data(), plte.size());
         }
-        if (dpi > 0) { // the resolution, so that the picture prints at its true size
+        if (dpi_ > 0) { // the resolution, so that the picture prints at its true size
             std::vector<uint8_t> phys;
-            put32(phys, per_metre(dpi)), put32(phys, per_metre(dpi));
+            put32(phys, per_metre(dpi_)), put32(phys, per_metre(dpi_));
             phys.push_back(1); // a metre
             chunk(file, "pHYs", phys.data(), phys.size());
         }
-        // The zlib stream: its header (the fastest level), the bands, the checksum.
-        std::vector<uint8_t> stream = {0x78, 0x01};
-        stream.reserve(total);
-        for (Band &b : bands) {
-            stream.insert(stream.end(), b.deflated.begin(), b.deflated.end());
-            std::vector<uint8_t>().swap(b.deflated);
+        for (Band &b : bands_) {
+            file.insert(file.end(), b.idat.begin(), b.idat.end());
+            std::vector<uint8_t>().swap(b.idat);
         }
-        put32(stream, adler);
-        for (size_t at = 0; at < stream.size(); at += IDAT_MAX)
-            chunk(file, "IDAT", stream.data() + at, std::min(IDAT_MAX, stream.size() - at));
         chunk(file, "IEND", nullptr, 0);
     } catch (const std::bad_alloc &) {
         return PICTURE_MEMORY;
     }
-    return image_replace(name, file.data(), file.size());
+    return image_replace(cp866_name, file.data(), file.size());
+}
+
+namespace {
+
+Refusal png_write(const char *name, int w, int h, const uint8_t *px, const uint8_t pal[][3],
+                  int ncolours, double dpi = 0) {
+    try {
+        PngBands png(w, h, pal, ncolours, dpi);
+        std::atomic<int> next{0};
+        auto work = [&] {
+            for (int i; (i = next.fetch_add(1)) < png.count;) png.band(i, px);
+        };
+        std::vector<std::thread> pool;
+        try { // where no thread starts, this one does the bands left
+            for (int i = 1; i < std::min(plat_cpus(), png.count); ++i) pool.emplace_back(work);
+        } catch (...) {
+        }
+        work();
+        for (auto &t : pool) t.join();
+        return png.write(name, px);
+    } catch (const std::bad_alloc &) {
+        return PICTURE_MEMORY;
+    }
 }
 
 // bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.
@@ -1053,11 +1057,11 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 } // namespace
 
 Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
-    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0, dpi);
+    return png_write(cp866_name, w, h, rgb, nullptr, 0, dpi);
 }
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi) {
-    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours, dpi);
+    return png_write(cp866_name, w, h, index, pal, ncolours, dpi);
 }
 Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
     return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0, dpi);

@@ -121,6 +121,34 @@ Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *in
                          const uint8_t pal[][3], int ncolours, double dpi = 0);
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi = 0);
+// PngBands: a true-colour PNG (pal null) or a palette one, made band by band
+// as each band's rows are drawn, on whatever thread has them: each band is
+// compressed on its own, so the file's bytes are the same whichever thread
+// made each band and in whatever order. image_write_png and image_write_png8
+// make their files with it too, to the same bytes.
+class PngBands {
+  public:
+    PngBands(int w, int h, const uint8_t pal[][3] = nullptr, int ncolours = 0, double dpi = 0);
+    ~PngBands();
+    int rows = 1;  // rows a band, the last fewer; set by the width alone
+    int count = 0; // bands
+    // band: compresses band i (rows i * rows on) of the picture at px, whose
+    // rows are w * 3 bytes (w indices) each, top row first; false without
+    // memory. Two threads may each make a band, never the same one.
+    bool band(int i, const uint8_t *px);
+    // write: once no band is being made, the file, written as the writers
+    // below write; the bands not made are made here, from px.
+    Refusal write(const char *cp866_name, const uint8_t *px);
+
+  private:
+    struct Band;
+    int w_, h_;
+    bool indexed_;
+    uint8_t pal_[256][3] = {};
+    int ncolours_;
+    double dpi_;
+    std::vector<Band> bands_;
+};
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
 Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 // image_replace: writes n bytes as the CP866-named file that way.
