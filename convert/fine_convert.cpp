@@ -5,17 +5,18 @@
 #include "convert/names.h"
 #include "convert/readability.h"
 #include "convert/report.h"
+#include "convert/words.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "scene/import.h"
-#include "convert/words.h"
 #include "stereo/synth.h"
 
 #include <cctype>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -318,13 +319,23 @@ ExitCode convert(const FineJob &job) {
             return EXIT_USAGE;
         }
     }
+    // A true-colour PNG is compressed a band at a time by the worker that
+    // drew the band, while its rows are still in that processor's cache.
+    int kind = fine_output_kind(out_name);
+    FineLayout lay;
+    std::unique_ptr<PngBands> png;
+    if (!sizes_only && !true_size && !job.palette && kind != 2 &&
+        fine_layout(map, tex, job.opt, &lay) == FINE_OK)
+        png = std::make_unique<PngBands>(lay.width, lay.height);
+    FineBandDone compress;
+    if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
-    FineLayout refused;
-    const int result = sizes_only  ? fine_layout(map, tex, job.opt, &refused)
+    const int result = sizes_only  ? fine_layout(map, tex, job.opt, &lay)
                        : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt,
                                                  sized, job.seed, &pic, plat_cpus())
-                                   : fine_render(map, tex, job.opt, &pic, plat_cpus());
+                                   : fine_render(map, tex, job.opt, &pic, plat_cpus(),
+                                                 png ? png->rows : 0, compress);
     switch (result) {
     case FINE_OK:
         break;
@@ -368,7 +379,6 @@ ExitCode convert(const FineJob &job) {
             return EXIT_DEPTH;
         }
     }
-    int kind = fine_output_kind(out_name);
     const double dpi = true_size ? sized.dpi : 0;
     Refusal res;
     if (job.palette) {
@@ -385,6 +395,8 @@ ExitCode convert(const FineJob &job) {
                                                ncolours, dpi)
                             : image_write_png8(out_name, pic.width, pic.height, index.data(), pal,
                                                ncolours, dpi);
+    } else if (png) {
+        res = png->write(out_name, pic.rgb.data());
     } else {
         res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data(), dpi)
                         : image_write_png(out_name, pic.width, pic.height, pic.rgb.data(), dpi);

@@ -859,6 +859,17 @@ struct Deflater {
 };
 thread_local Deflater deflater;
 
+// upper_clear: igzip's wide-vector code may leave the upper halves of the
+// vector registers set, and then every plain SSE instruction after it, as in
+// the renderer's rows drawn next on the same thread, waits on them: the
+// fused job drew its rows at less than half speed until this was added.
+void upper_clear() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) asm volatile("vzeroupper");
+#endif
+}
+
 } // namespace
 
 // A band's IDAT chunk, whole: its length, type, data and CRC, the first
@@ -874,7 +885,8 @@ PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dp
     : w_(w), h_(h), indexed_(pal != nullptr), ncolours_(ncolours), dpi_(dpi) {
     if (pal) std::memcpy(pal_, pal, size_t(std::clamp(ncolours, 1, 256)) * 3);
     const size_t stride = size_t(w) * (indexed_ ? 1 : 3);
-    rows = int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
+    rows =
+        int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
     count = (h + rows - 1) / rows;
     bands_.resize(size_t(count));
 }
@@ -925,9 +937,10 @@ bool PngBands::band(int i, const uint8_t *px) {
         for (;;) {
             z.next_out = b.idat.data() + start + z.total_out;
             z.avail_out = uint32_t(b.idat.size() - 4 - start - z.total_out);
-            if (isal_deflate(&z) != COMP_OK) return false;
-            if (z.avail_out && !z.avail_in &&
-                (!tail || z.internal_state.state == ZSTATE_END))
+            const int r = isal_deflate(&z);
+            upper_clear();
+            if (r != COMP_OK) return false;
+            if (z.avail_out && !z.avail_in && (!tail || z.internal_state.state == ZSTATE_END))
                 break;
             b.idat.resize(b.idat.size() * 2);
         }

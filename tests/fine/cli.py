@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """tavrino-convert --fine on pictures that ImageMagick writes, its outputs
-read back with Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER."""
+read back with Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER IMAGE_DUMP."""
 import os
 import struct
 import subprocess
@@ -16,6 +16,7 @@ clitest.need_tools("convert", call="ImageMagick")
 from PIL import Image  # noqa: E402
 
 convert_tool, work = clitest.start()
+image_dump = os.path.abspath(sys.argv[3])
 
 
 def pixels(name):
@@ -136,6 +137,13 @@ for cpus in ["0", "0-3"]:
         check(ours <= 1.15 * theirs, f"{stem}.png: {ours} bytes, ImageMagick's {theirs}")
         if cpus != "0":
             check(same(f"{stem}.png", f"big0{''.join(extra)}.png"), f"{stem}.png: not the one-CPU file")
+        # A colour picture is compressed band by band as it is drawn: the
+        # same bytes as the writer makes of the whole picture.
+        if extra != ["--palette"]:
+            r = subprocess.run([image_dump, "--write", f"{stem}-again.png", f"{stem}.bmp"],
+                               capture_output=True)
+            check(r.returncode == 0 and same(f"{stem}.png", f"{stem}-again.png"),
+                  f"{stem}.png: not the bytes the writer makes of its pixels")
 
 # Command lines that cannot be run: status 2, the reason, the usage.
 usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
