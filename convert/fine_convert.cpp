@@ -287,8 +287,8 @@ ExitCode convert(const FineJob &job) {
             say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
             return EXIT_DEPTH;
         }
-        if (!sizes_only) map_look = image_look(depth_pic);
-        if (!sizes_only) made.z = image_depth(depth_pic);
+        // The depth once, and the map's looks from it.
+        if (!sizes_only) made.z = image_depth(depth_pic), map_look = image_look(depth_pic, made.z);
         made.width = depth_pic.w, made.height = depth_pic.h;
         depth_pic.px = Samples();
     }

@@ -563,6 +563,32 @@ Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits) {
 
 // ---- depth and colours ---------------------------------------------------------------
 
+namespace {
+
+// A large picture is converted on every processor the process may use: its
+// conversion is otherwise the one thread's while the others wait for it.
+constexpr size_t SHARE_MIN = size_t(1) << 19; // pixels worth a thread
+
+// shares_for: how many shares n pixels are worth, at most one a processor.
+size_t shares_for(size_t n) {
+    return std::max<size_t>(1, std::min<size_t>(size_t(plat_cpus()), n / SHARE_MIN));
+}
+
+// in_shares: fn(k, shares) for each share k, on threads of their own but the
+// first; a share no thread could be started for runs here.
+template <class F> void in_shares(size_t shares, F fn) {
+    std::vector<std::thread> pool;
+    try {
+        for (size_t k = 1; k < shares; ++k) pool.emplace_back(fn, k, shares);
+    } catch (...) {
+    }
+    fn(size_t(0), shares);
+    for (auto &t : pool) t.join();
+    for (size_t k = pool.size() + 1; k < shares; ++k) fn(k, shares);
+}
+
+} // namespace
+
 std::vector<uint16_t> image_depth(const Image &im) {
     size_t n = size_t(im.w) * size_t(im.h);
     std::vector<uint16_t> d(n);
@@ -572,8 +598,8 @@ std::vector<uint16_t> image_depth(const Image &im) {
     const uint8_t *s8 = im.px.data();
     auto at = [&](size_t i) -> uint32_t { return wide ? s16[i] : s8[i] * 257u; };
     const bool alpha = c == 2 || c == 4;
-    auto convert = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
+    in_shares(shares_for(n), [&](size_t k, size_t shares) {
+        for (size_t i = n * k / shares, to = n * (k + 1) / shares; i < to; ++i) {
             size_t p = i * size_t(c);
             uint32_t v = c <= 2 ? at(p)
                                 : (at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
@@ -583,49 +609,70 @@ std::vector<uint16_t> image_depth(const Image &im) {
             if (alpha) v = uint32_t((uint64_t(v) * at(p + size_t(c) - 1) + 32767u) / 65535u);
             d[i] = uint16_t(v);
         }
-    };
-    // A large map on every processor the process may use: its conversion is
-    // otherwise the one thread's while the others wait for it.
-    constexpr size_t SHARE_MIN = size_t(1) << 19; // pixels worth a thread
-    size_t shares = std::max<size_t>(1, std::min<size_t>(size_t(plat_cpus()), n / SHARE_MIN));
-    std::vector<std::thread> pool;
-    try {
-        for (size_t k = 1; k < shares; ++k)
-            pool.emplace_back(convert, n * k / shares, n * (k + 1) / shares);
-    } catch (...) {
-    }
-    convert(0, n / shares);
-    for (auto &t : pool) t.join();
-    convert(n * (pool.size() + 1) / shares, n); // the shares no thread took
+    });
     return d;
 }
 
 ImageLook image_look(const Image &im) {
+    return image_look(im, image_depth(im));
+}
+
+ImageLook image_look(const Image &im, const std::vector<uint16_t> &depth) {
     ImageLook look;
     const int c = im.channels;
     const size_t n = size_t(im.w) * size_t(im.h);
-    if (!n) return look;
-    const unsigned full = im.bits == 16 ? 65535 : 255;
-    auto grey8 = [&](unsigned v) { return im.bits == 16 ? (v * 255u + 32767u) / 65535u : v; };
-    size_t coloured = 0;
-    double moves = 0;
-    std::vector<uint8_t> d = image_depth8(im);
-    look.lo = 255, look.hi = 0;
-    for (int y = 0; y < im.h; ++y)
-        for (int x = 0; x < im.w; ++x) {
-            size_t i = size_t(y) * size_t(im.w) + size_t(x);
-            look.lo = std::min(look.lo, int(d[i])), look.hi = std::max(look.hi, int(d[i]));
-            if (x) moves += std::abs(int(d[i]) - int(d[i - 1]));
-            if (c >= 3) {
-                unsigned r = grey8(im.sample(x, y, 0)), g = grey8(im.sample(x, y, 1)),
-                         b = grey8(im.sample(x, y, 2));
-                // Beyond the noise of a grey picture saved as colour (JPEG).
-                if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++coloured;
+    if (!n || depth.size() != n) return look;
+    const bool wide = im.bits == 16;
+    const unsigned full = wide ? 65535 : 255;
+    const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
+    const uint8_t *s8 = im.px.data();
+    auto grey8 = [&](size_t i) -> unsigned {
+        return wide ? (s16[i] * 255u + 32767u) / 65535u : s8[i];
+    };
+    // Each share's rows, summed in integers so that the whole is the same
+    // however the rows were shared.
+    struct Part {
+        int lo = 255, hi = 0;
+        uint64_t moves = 0;
+        size_t coloured = 0;
+        bool shaped = false;
+    };
+    std::vector<Part> parts(shares_for(n));
+    in_shares(parts.size(), [&](size_t k, size_t shares) {
+        Part part; // here, and into parts at the end: shares side by side would share lines
+        const int y0 = int(size_t(im.h) * k / shares), y1 = int(size_t(im.h) * (k + 1) / shares);
+        for (int y = y0; y < y1; ++y) {
+            const size_t row = size_t(y) * size_t(im.w);
+            int left = 0;
+            for (int x = 0; x < im.w; ++x) {
+                const size_t i = row + size_t(x);
+                const int d = int((depth[i] * 255u + 32767u) / 65535u);
+                part.lo = std::min(part.lo, d), part.hi = std::max(part.hi, d);
+                if (x) part.moves += unsigned(std::abs(d - left));
+                left = d;
+                const size_t p = i * size_t(c);
+                if (c >= 3) {
+                    unsigned r = grey8(p), g = grey8(p + 1), b = grey8(p + 2);
+                    // Beyond the noise of a grey picture saved as colour (JPEG).
+                    if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++part.coloured;
+                }
+                if ((c == 2 || c == 4) &&
+                    (wide ? s16[p + size_t(c) - 1] : s8[p + size_t(c) - 1]) < full)
+                    part.shaped = true;
             }
-            if ((c == 2 || c == 4) && im.sample(x, y, c - 1) < full) look.shaped = true;
         }
+        parts[k] = part;
+    });
+    uint64_t moves = 0;
+    size_t coloured = 0;
+    look.lo = 255, look.hi = 0;
+    for (const Part &part : parts) {
+        look.lo = std::min(look.lo, part.lo), look.hi = std::max(look.hi, part.hi);
+        moves += part.moves, coloured += part.coloured;
+        look.shaped = look.shaped || part.shaped;
+    }
     look.colour = coloured * 1000 >= n;
-    if (im.w > 1) look.contrast = moves / (double(im.w - 1) * im.h);
+    if (im.w > 1) look.contrast = double(moves) / (double(im.w - 1) * im.h);
     return look;
 }
 
@@ -806,12 +853,20 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 
 // ---- writing ---------------------------------------------------------------------------
 
-Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
-    int r = plat_replace(cp866_name, data, long(n));
+namespace {
+
+// replaced: a refusal for what plat_replace answered.
+Refusal replaced(int r) {
     return r == 0   ? PICTURE_OK
            : r == 2 ? PICTURE_PROTECTED
            : r == 3 ? PICTURE_SPECIAL
                     : PICTURE_WRITE;
+}
+
+} // namespace
+
+Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
+    return replaced(plat_replace(cp866_name, data, long(n)));
 }
 
 namespace {
@@ -858,6 +913,12 @@ struct Deflater {
     std::vector<uint8_t> level, rows;
 };
 thread_local Deflater deflater;
+
+// seal: the CRC that ends a whole chunk c.
+void seal(std::vector<uint8_t> &c) {
+    const size_t len = c.size() - 12;
+    put32(c.data() + 8 + len, uint32_t(crc32(0, c.data() + 4, uInt(len + 4))));
+}
 
 // upper_clear: igzip's wide-vector code may leave the upper halves of the
 // vector registers set, and then every plain SSE instruction after it, as in
@@ -950,6 +1011,7 @@ bool PngBands::band(int i, const uint8_t *px) {
         put32(c, uint32_t(len));
         std::memcpy(c + 4, "IDAT", 4);
         if (head) c[8] = 0x78, c[9] = 0x01; // deflate, a 32 KiB window, the fastest level
+        if (!tail) seal(b.idat);
         b.ok = true;
     } catch (const std::bad_alloc &) {
     }
@@ -964,24 +1026,18 @@ Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
             if (!bands_[size_t(i)].ok && !band(i, px)) return PICTURE_MEMORY;
         const size_t stride = size_t(w_) * (indexed_ ? 1 : 3);
         uint32_t adler = 1; // of all the filtered rows
-        size_t total = 0;
         for (int i = 0; i < count; ++i) {
             const Band &b = bands_[size_t(i)];
             const int n = std::min(rows, h_ - i * rows);
             adler = i ? uint32_t(adler32_combine(adler, b.adler, z_off_t(size_t(n) * (stride + 1))))
                       : b.adler;
-            total += b.idat.size();
         }
         // The checksum closes the last band's chunk, whose CRC then covers it.
         Band &last = bands_.back();
-        uint8_t *end = last.idat.data() + last.idat.size() - 8;
-        put32(end, adler);
-        for (Band &b : bands_) {
-            uint8_t *c = b.idat.data();
-            const size_t len = b.idat.size() - 12;
-            put32(c + 8 + len, uint32_t(crc32(0, c + 4, uInt(len + 4))));
-        }
-        file.reserve(total + 1024);
+        put32(last.idat.data() + last.idat.size() - 8, adler);
+        seal(last.idat);
+        // The chunks before the data and after it; the bands' chunks are
+        // written from where they were made.
         static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
         file.insert(file.end(), SIGNATURE, SIGNATURE + 8);
         std::vector<uint8_t> head;
@@ -1001,15 +1057,16 @@ Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
             phys.push_back(1); // a metre
             chunk(file, "pHYs", phys.data(), phys.size());
         }
-        for (Band &b : bands_) {
-            file.insert(file.end(), b.idat.begin(), b.idat.end());
-            std::vector<uint8_t>().swap(b.idat);
-        }
-        chunk(file, "IEND", nullptr, 0);
+        std::vector<uint8_t> end;
+        chunk(end, "IEND", nullptr, 0);
+        std::vector<PlatPart> parts;
+        parts.push_back({file.data(), long(file.size())});
+        for (const Band &b : bands_) parts.push_back({b.idat.data(), long(b.idat.size())});
+        parts.push_back({end.data(), long(end.size())});
+        return replaced(plat_replace_parts(cp866_name, parts.data(), int(parts.size())));
     } catch (const std::bad_alloc &) {
         return PICTURE_MEMORY;
     }
-    return image_replace(cp866_name, file.data(), file.size());
 }
 
 namespace {

@@ -93,6 +93,8 @@ struct ImageLook {
 // image_look: how im looks: a texture is often colourful and busy, a depth
 // map grey and smooth.
 ImageLook image_look(const Image &im);
+// The same from im's image_depth, when the caller has it already.
+ImageLook image_look(const Image &im, const std::vector<uint16_t> &depth);
 // image_rgb: the picture as 8-bit RGB, top row first; grey repeated in the
 // three channels, 16-bit samples rounded (v * 255 / 65535), alpha dropped.
 std::vector<uint8_t> image_rgb(const Image &im);
