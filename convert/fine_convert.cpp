@@ -323,10 +323,22 @@ ExitCode convert(const FineJob &job) {
     // drew the band, while its rows are still in that processor's cache.
     int kind = fine_output_kind(out_name);
     FineLayout lay;
+    const bool drawn = !sizes_only && !true_size && fine_layout(map, tex, job.opt, &lay) == FINE_OK;
     std::unique_ptr<PngBands> png;
-    if (!sizes_only && !true_size && !job.palette && kind != 2 &&
-        fine_layout(map, tex, job.opt, &lay) == FINE_OK)
-        png = std::make_unique<PngBands>(lay.width, lay.height);
+    if (drawn && !job.palette && kind != 2) png = std::make_unique<PngBands>(lay.width, lay.height);
+    // The texture's warnings: worked out beside the drawing, where the
+    // process has more than one processor, since they need the texture alone.
+    // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
+    const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
+    auto texture_warnings = [&] {
+        return readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0,
+                           job.background);
+    };
+    std::future<std::string> told;
+    if (drawn && plat_cpus() > 1) try {
+            told = std::async(std::launch::async, texture_warnings);
+        } catch (const std::system_error &) {
+        }
     FineBandDone compress;
     if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
     // One worker a processor the process may use, so that a pinned run
@@ -421,10 +433,7 @@ ExitCode convert(const FineJob &job) {
     if (!job.dots && map_look.contrast >= BUSY && !tex_look.colour && tex_look.contrast <= SMOOTH)
         say(report_format(plat_message(T_SWAPPED), job.depth, job.background));
     std::string warnings = true_size ? true_warnings(sized) : "";
-    // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
-    const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
-    warnings += readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0,
-                            job.background);
+    warnings += told.valid() ? told.get() : texture_warnings();
     for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
         say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;
