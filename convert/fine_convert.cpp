@@ -319,13 +319,16 @@ ExitCode convert(const FineJob &job) {
             return EXIT_USAGE;
         }
     }
-    // A true-colour PNG is compressed a band at a time by the worker that
-    // drew the band, while its rows are still in that processor's cache.
+    // A true-colour PNG is compressed, or a BMP's rows turned, a band at a
+    // time by the worker that drew the band, while its rows are still in that
+    // processor's cache.
     int kind = fine_output_kind(out_name);
     FineLayout lay;
     const bool drawn = !sizes_only && !true_size && fine_layout(map, tex, job.opt, &lay) == FINE_OK;
     std::unique_ptr<PngBands> png;
+    std::unique_ptr<BmpBands> bmp;
     if (drawn && !job.palette && kind != 2) png = std::make_unique<PngBands>(lay.width, lay.height);
+    if (drawn && !job.palette && kind == 2) bmp = std::make_unique<BmpBands>(lay.width, lay.height);
     // The texture's warnings: worked out beside the drawing, where the
     // process has more than one processor, since they need the texture alone.
     // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
@@ -341,6 +344,7 @@ ExitCode convert(const FineJob &job) {
         }
     FineBandDone compress;
     if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
+    if (bmp) compress = [&bmp](int y0, int y1, const uint8_t *rgb) { bmp->band(y0, y1, rgb); };
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
     const int result = sizes_only  ? fine_layout(map, tex, job.opt, &lay)
@@ -409,6 +413,8 @@ ExitCode convert(const FineJob &job) {
                                                ncolours, dpi);
     } else if (png) {
         res = png->write(out_name, pic.rgb.data());
+    } else if (bmp) {
+        res = bmp->write(out_name);
     } else {
         res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data(), dpi)
                         : image_write_png(out_name, pic.width, pic.height, pic.rgb.data(), dpi);

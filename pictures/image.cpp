@@ -1134,7 +1134,37 @@ Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *in
     return png_write(cp866_name, w, h, index, pal, ncolours, dpi);
 }
 Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
-    return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0, dpi);
+    try {
+        BmpBands bmp(w, h, dpi);
+        bmp.band(0, h, rgb);
+        return bmp.write(cp866_name);
+    } catch (const std::bad_alloc &) {
+        return PICTURE_MEMORY;
+    }
+}
+
+BmpBands::BmpBands(int w, int h, double dpi) : w_(w), h_(h) {
+    const size_t stride = bmp_stride(w, 24);
+    file_.resize(BMP_HEADERS + stride * size_t(h)); // unset: each row is written whole
+    uint8_t resolution[8] = {};
+    for (int i = 0; i < 8; ++i) resolution[i] = uint8_t(per_metre(dpi) >> (8 * (i % 4)));
+    std::memset(file_.data(), 0, BMP_HEADERS);
+    bmp_put_headers(file_.data(),
+                    BmpOut{w, h, 24, nullptr, dpi > 0 ? resolution : nullptr, nullptr});
+}
+
+void BmpBands::band(int y0, int y1, const uint8_t *rgb) {
+    const size_t stride = bmp_stride(w_, 24), row = size_t(w_) * 3;
+    for (int y = y0; y < y1; ++y) { // bottom row first, blue, green, red
+        uint8_t *o = file_.data() + BMP_HEADERS + size_t(h_ - 1 - y) * stride;
+        const uint8_t *s = rgb + size_t(y) * row;
+        for (size_t x = 0; x < row; x += 3) o[x] = s[x + 2], o[x + 1] = s[x + 1], o[x + 2] = s[x];
+        std::memset(o + row, 0, stride - row);
+    }
+}
+
+Refusal BmpBands::write(const char *cp866_name) {
+    return image_replace(cp866_name, file_.data(), file_.size());
 }
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi) {

@@ -151,6 +151,21 @@ class PngBands {
     double dpi_;
     std::vector<Band> bands_;
 };
+// BmpBands: a 24-bit BMP file made band by band as each band's rows are
+// drawn, on whatever thread has them (never two on the same rows), to the
+// bytes image_write_bmp24 writes, which makes its files with it.
+class BmpBands {
+  public:
+    BmpBands(int w, int h, double dpi = 0); // throws std::bad_alloc without memory
+    // band: rows y0 .. y1 - 1 of the picture at rgb, w * 3 bytes a row, top row first.
+    void band(int y0, int y1, const uint8_t *rgb);
+    // write: once every row is in, the file, written as the writers above write.
+    Refusal write(const char *cp866_name);
+
+  private:
+    int w_, h_;
+    Samples file_;
+};
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
 Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 // image_replace: writes n bytes as the CP866-named file that way.
