@@ -268,6 +268,9 @@ ExitCode convert(const FineJob &job) {
         tex.width = bg.w, tex.height = bg.h;
     }
     SceneMap made;
+    // A picture's depth, in room that is not cleared first; a scene's, or a
+    // shaped one, in made.
+    std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
     ImageLook map_look;
     if (job.scene()) {
         // A texture refused for its sizes leaves the scene unmade: the
@@ -288,17 +291,26 @@ ExitCode convert(const FineJob &job) {
             return EXIT_DEPTH;
         }
         // The depth once, and the map's looks from it.
-        if (!sizes_only) made.z = image_depth(depth_pic), map_look = image_look(depth_pic, made.z);
+        if (!sizes_only) {
+            image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
+            image_depth(depth_pic, image_z.data());
+            map_look = image_look(depth_pic, image_z.data());
+        }
         made.width = depth_pic.w, made.height = depth_pic.h;
         depth_pic.px = Samples();
     }
     const SceneShaping plain;
     const SceneShaping &sh = job.shaping;
-    if (!made.z.empty() && (sh.invert || sh.low != plain.low || sh.high != plain.high ||
-                            sh.gamma != plain.gamma || sh.smooth != plain.smooth))
-        scene_shape(&made, sh);
-    const std::vector<uint16_t> &z = made.z;
-    FineDepth map{made.width, made.height, z.data()};
+    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
+                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
+    if (shaping && !image_z.empty()) {
+        made.z.assign(image_z.begin(), image_z.end());
+        image_z = {};
+    }
+    if (!made.z.empty() && shaping) scene_shape(&made, sh);
+    const uint16_t *z = image_z.empty() ? made.z.data() : image_z.data();
+    const size_t z_count = image_z.empty() ? made.z.size() : image_z.size();
+    FineDepth map{made.width, made.height, z};
     // What the messages call the map: its file, the model, or the words.
     const char *depth_name = job.depth ? job.depth : job.model ? job.model : "--text";
     if (job.dots) {
@@ -384,7 +396,7 @@ ExitCode convert(const FineJob &job) {
         int probe = plat_open(depth_file.c_str());
         depth_was_new = probe < 0;
         if (probe >= 0) plat_close(probe);
-        Refusal r = image_write_png16(depth_file.c_str(), map.width, map.height, z.data());
+        Refusal r = image_write_png16(depth_file.c_str(), map.width, map.height, z);
         if (r != PICTURE_OK) {
             if (r == PICTURE_PROTECTED || r == PICTURE_MEMORY)
                 say(report_write(job.save_depth, r));
@@ -425,8 +437,8 @@ ExitCode convert(const FineJob &job) {
         return EXIT_DEPTH;
     }
     bool flat = true;
-    for (uint16_t v : z)
-        if (v) {
+    for (const uint16_t *v = z; v != z + z_count; ++v)
+        if (*v) {
             flat = false;
             break;
         }

@@ -589,39 +589,67 @@ template <class F> void in_shares(size_t shares, F fn) {
 
 } // namespace
 
+namespace {
+
+// depth_of: pixels from .. to - 1 of samples s, C channels of type T, as
+// image_depth makes them; a loop for each layout, so that the compiler can
+// run the plain ones many pixels at a time.
+template <int C, class T> void depth_of(const T *s, size_t from, size_t to, uint16_t *d) {
+    constexpr uint32_t scale = sizeof(T) == 1 ? 257u : 1u;
+    for (size_t i = from; i < to; ++i) {
+        const T *p = s + i * C;
+        uint32_t v = C <= 2 ? p[0] * scale
+                            : (p[0] * scale * IMAGE_LUMA[0] + p[1] * scale * IMAGE_LUMA[1] +
+                               p[2] * scale * IMAGE_LUMA[2] + 32768u) >>
+                                  16;
+        // Over black: what is not there is far.
+        if (C == 2 || C == 4) v = uint32_t((uint64_t(v) * (p[C - 1] * scale) + 32767u) / 65535u);
+        d[i] = uint16_t(v);
+    }
+}
+
+template <class T> void depth_of(const T *s, int c, size_t from, size_t to, uint16_t *d) {
+    switch (c) {
+    case 1:
+        return depth_of<1>(s, from, to, d);
+    case 2:
+        return depth_of<2>(s, from, to, d);
+    case 3:
+        return depth_of<3>(s, from, to, d);
+    default:
+        return depth_of<4>(s, from, to, d);
+    }
+}
+
+} // namespace
+
 std::vector<uint16_t> image_depth(const Image &im) {
-    size_t n = size_t(im.w) * size_t(im.h);
-    std::vector<uint16_t> d(n);
-    int c = im.channels;
-    bool wide = im.bits == 16;
-    const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
-    const uint8_t *s8 = im.px.data();
-    auto at = [&](size_t i) -> uint32_t { return wide ? s16[i] : s8[i] * 257u; };
-    const bool alpha = c == 2 || c == 4;
-    in_shares(shares_for(n), [&](size_t k, size_t shares) {
-        for (size_t i = n * k / shares, to = n * (k + 1) / shares; i < to; ++i) {
-            size_t p = i * size_t(c);
-            uint32_t v = c <= 2 ? at(p)
-                                : (at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
-                                   at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
-                                      16;
-            // Over black: what is not there is far.
-            if (alpha) v = uint32_t((uint64_t(v) * at(p + size_t(c) - 1) + 32767u) / 65535u);
-            d[i] = uint16_t(v);
-        }
-    });
+    std::vector<uint16_t> d(size_t(im.w) * size_t(im.h));
+    image_depth(im, d.data());
     return d;
 }
 
-ImageLook image_look(const Image &im) {
-    return image_look(im, image_depth(im));
+void image_depth(const Image &im, uint16_t *d) {
+    const size_t n = size_t(im.w) * size_t(im.h);
+    const int c = im.channels;
+    in_shares(shares_for(n), [&](size_t k, size_t shares) {
+        const size_t from = n * k / shares, to = n * (k + 1) / shares;
+        if (im.bits == 16)
+            depth_of(reinterpret_cast<const uint16_t *>(im.px.data()), c, from, to, d);
+        else
+            depth_of(im.px.data(), c, from, to, d);
+    });
 }
 
-ImageLook image_look(const Image &im, const std::vector<uint16_t> &depth) {
+ImageLook image_look(const Image &im) {
+    return image_look(im, image_depth(im).data());
+}
+
+ImageLook image_look(const Image &im, const uint16_t *depth) {
     ImageLook look;
     const int c = im.channels;
     const size_t n = size_t(im.w) * size_t(im.h);
-    if (!n || depth.size() != n) return look;
+    if (!n) return look;
     const bool wide = im.bits == 16;
     const unsigned full = wide ? 65535 : 255;
     const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
@@ -641,25 +669,40 @@ ImageLook image_look(const Image &im, const std::vector<uint16_t> &depth) {
     in_shares(parts.size(), [&](size_t k, size_t shares) {
         Part part; // here, and into parts at the end: shares side by side would share lines
         const int y0 = int(size_t(im.h) * k / shares), y1 = int(size_t(im.h) * (k + 1) / shares);
+        // Locals, since the bytes stored below could otherwise be anything
+        // the loops read, which would then be read again at every pixel.
+        const int w = im.w;
+        std::vector<uint8_t> row8(static_cast<size_t>(w));
+        uint8_t *const d8 = row8.data();
         for (int y = y0; y < y1; ++y) {
-            const size_t row = size_t(y) * size_t(im.w);
-            int left = 0;
-            for (int x = 0; x < im.w; ++x) {
-                const size_t i = row + size_t(x);
-                const int d = int((depth[i] * 255u + 32767u) / 65535u);
-                part.lo = std::min(part.lo, d), part.hi = std::max(part.hi, d);
-                if (x) part.moves += unsigned(std::abs(d - left));
-                left = d;
-                const size_t p = i * size_t(c);
-                if (c >= 3) {
+            const size_t row = size_t(y) * size_t(w);
+            const uint16_t *const dr = depth + row;
+            // Each measure a loop of its own over the row, which the
+            // compiler runs many pixels at a time.
+            uint8_t lo = 255, hi = 0;
+            for (int x = 0; x < w; ++x) {
+                // v * 255 / 65535 rounded: the division as shifts, exact
+                // for every 16-bit v.
+                const uint32_t d = dr[x], t = (d << 8) - d + 32767u;
+                const uint8_t v = uint8_t((t + 1 + (t >> 16)) >> 16);
+                d8[x] = v, lo = std::min(lo, v), hi = std::max(hi, v);
+            }
+            part.lo = std::min(part.lo, int(lo)), part.hi = std::max(part.hi, int(hi));
+            uint32_t moves = 0; // at most 16384 * 255 a row
+            for (int x = 1; x < w; ++x) moves += uint32_t(std::abs(int(d8[x]) - int(d8[x - 1])));
+            part.moves += moves;
+            if (c >= 3)
+                for (int x = 0; x < im.w; ++x) {
+                    const size_t p = (row + size_t(x)) * size_t(c);
                     unsigned r = grey8(p), g = grey8(p + 1), b = grey8(p + 2);
                     // Beyond the noise of a grey picture saved as colour (JPEG).
                     if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++part.coloured;
                 }
-                if ((c == 2 || c == 4) &&
-                    (wide ? s16[p + size_t(c) - 1] : s8[p + size_t(c) - 1]) < full)
-                    part.shaped = true;
-            }
+            if (c == 2 || c == 4)
+                for (int x = 0; x < im.w; ++x) {
+                    const size_t p = (row + size_t(x)) * size_t(c) + size_t(c) - 1;
+                    if ((wide ? s16[p] : s8[p]) < full) part.shaped = true;
+                }
         }
         parts[k] = part;
     });

@@ -81,6 +81,9 @@ constexpr uint32_t IMAGE_LUMA[3] = {19595, 38470, 7471};
 // over black: a transparent pixel is far, a translucent one scaled by its
 // alpha; 8-bit values v become v * 257.
 std::vector<uint16_t> image_depth(const Image &im);
+// The same into d, w * h values, which need not be cleared first: the
+// threads that convert a large map are then the first to touch its pages.
+void image_depth(const Image &im, uint16_t *d);
 // image_depth8: image_depth rounded to 0 to 255 (v * 255 / 65535).
 std::vector<uint8_t> image_depth8(const Image &im);
 // ImageLook: what a picture suggests it is, for the batch tool's warnings.
@@ -94,7 +97,7 @@ struct ImageLook {
 // map grey and smooth.
 ImageLook image_look(const Image &im);
 // The same from im's image_depth, when the caller has it already.
-ImageLook image_look(const Image &im, const std::vector<uint16_t> &depth);
+ImageLook image_look(const Image &im, const uint16_t *depth);
 // image_rgb: the picture as 8-bit RGB, top row first; grey repeated in the
 // three channels, 16-bit samples rounded (v * 255 / 65535), alpha dropped.
 std::vector<uint8_t> image_rgb(const Image &im);
