@@ -339,7 +339,10 @@ ExitCode convert(const FineJob &job) {
     const bool drawn = !sizes_only && !true_size && fine_layout(map, tex, job.opt, &lay) == FINE_OK;
     std::unique_ptr<PngBands> png;
     std::unique_ptr<BmpBands> bmp;
-    if (drawn && !job.palette && kind != 2) png = std::make_unique<PngBands>(lay.width, lay.height);
+    if (drawn && !job.palette && kind != 2) {
+        png = std::make_unique<PngBands>(lay.width, lay.height);
+        png->stream(out_name);
+    }
     if (drawn && !job.palette && kind == 2) bmp = std::make_unique<BmpBands>(lay.width, lay.height);
     // The texture's warnings: worked out beside the drawing, where the
     // process has more than one processor, since they need the texture alone.

@@ -993,13 +993,34 @@ PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dp
         int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
     count = (h + rows - 1) / rows;
     bands_.resize(size_t(count));
+    // The chunks before the data.
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    head_.insert(head_.end(), SIGNATURE, SIGNATURE + 8);
+    std::vector<uint8_t> ihdr;
+    put32(ihdr, uint32_t(w_)), put32(ihdr, uint32_t(h_));
+    const uint8_t rest[5] = {8, uint8_t(indexed_ ? 3 : 2), 0, 0, 0};
+    ihdr.insert(ihdr.end(), rest, rest + 5);
+    chunk(head_, "IHDR", ihdr.data(), ihdr.size());
+    if (indexed_) {
+        std::vector<uint8_t> plte;
+        for (int i = 0; i < std::max(1, ncolours_); ++i)
+            plte.insert(plte.end(), pal_[i], pal_[i] + 3);
+        chunk(head_, "PLTE", plte.data(), plte.size());
+    }
+    if (dpi_ > 0) { // the resolution, so that the picture prints at its true size
+        std::vector<uint8_t> phys;
+        put32(phys, per_metre(dpi_)), put32(phys, per_metre(dpi_));
+        phys.push_back(1); // a metre
+        chunk(head_, "pHYs", phys.data(), phys.size());
+    }
 }
 
-PngBands::~PngBands() = default;
+PngBands::~PngBands() {
+    if (stream_ >= 0) plat_stream_drop(stream_); // a file never finished leaves no trace
+}
 
 bool PngBands::band(int i, const uint8_t *px) {
-    Band &b = bands_[size_t(i)];
-    b.ok = false;
+    Band &b = bands_[size_t(i)]; // not made yet: ok is false
     try {
         Deflater &d = deflater;
         const size_t stride = size_t(w_) * (indexed_ ? 1 : 3), bpp = indexed_ ? 1 : 3;
@@ -1055,14 +1076,36 @@ bool PngBands::band(int i, const uint8_t *px) {
         std::memcpy(c + 4, "IDAT", 4);
         if (head) c[8] = 0x78, c[9] = 0x01; // deflate, a 32 KiB window, the fastest level
         if (!tail) seal(b.idat);
-        b.ok = true;
+        if (stream_ < 0) {
+            b.ok = true;
+        } else {
+            std::lock_guard<std::mutex> hold(lock_);
+            b.ok = true;
+            send();
+        }
     } catch (const std::bad_alloc &) {
     }
     return b.ok;
 }
 
+void PngBands::send() {
+    // The last band waits for the checksum of all the others.
+    for (; streamed_ < count - 1 && bands_[size_t(streamed_)].ok && stream_ok_; ++streamed_) {
+        const Band &b = bands_[size_t(streamed_)];
+        stream_ok_ = plat_stream_write(stream_, b.idat.data(), long(b.idat.size())) == 0;
+    }
+}
+
+bool PngBands::stream(const char *cp866_name) {
+    if (stream_ >= 0) return false;
+    stream_ = plat_stream_begin(cp866_name);
+    stream_ok_ = stream_ >= 0 && plat_stream_write(stream_, head_.data(), long(head_.size())) == 0;
+    return stream_ >= 0;
+}
+
+static const uint8_t IEND[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+
 Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
-    std::vector<uint8_t> file;
     try {
         // A band whose thread found no memory is made here, which needs little.
         for (int i = 0; i < count; ++i)
@@ -1079,33 +1122,27 @@ Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
         Band &last = bands_.back();
         put32(last.idat.data() + last.idat.size() - 8, adler);
         seal(last.idat);
-        // The chunks before the data and after it; the bands' chunks are
-        // written from where they were made.
-        static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        file.insert(file.end(), SIGNATURE, SIGNATURE + 8);
-        std::vector<uint8_t> head;
-        put32(head, uint32_t(w_)), put32(head, uint32_t(h_));
-        const uint8_t rest[5] = {8, uint8_t(indexed_ ? 3 : 2), 0, 0, 0};
-        head.insert(head.end(), rest, rest + 5);
-        chunk(file, "IHDR", head.data(), head.size());
-        if (indexed_) {
-            std::vector<uint8_t> plte;
-            for (int i = 0; i < std::max(1, ncolours_); ++i)
-                plte.insert(plte.end(), pal_[i], pal_[i] + 3);
-            chunk(file, "PLTE", plte.data(), plte.size());
+        if (stream_ >= 0) {
+            // What is left, after the bands written while they were drawn.
+            std::lock_guard<std::mutex> hold(lock_);
+            send();
+            for (; streamed_ < count && stream_ok_; ++streamed_) {
+                const Band &b = bands_[size_t(streamed_)];
+                stream_ok_ = plat_stream_write(stream_, b.idat.data(), long(b.idat.size())) == 0;
+            }
+            stream_ok_ = stream_ok_ && plat_stream_write(stream_, IEND, long(sizeof IEND)) == 0;
+            const int h = stream_;
+            stream_ = -1;
+            if (stream_ok_ && plat_stream_end(h) == 0) return PICTURE_OK;
+            if (!stream_ok_) plat_stream_drop(h);
+            // A file that could not be streamed is written whole, the
+            // ordinary way, which says why it cannot be where it cannot.
         }
-        if (dpi_ > 0) { // the resolution, so that the picture prints at its true size
-            std::vector<uint8_t> phys;
-            put32(phys, per_metre(dpi_)), put32(phys, per_metre(dpi_));
-            phys.push_back(1); // a metre
-            chunk(file, "pHYs", phys.data(), phys.size());
-        }
-        std::vector<uint8_t> end;
-        chunk(end, "IEND", nullptr, 0);
+        // The bands' chunks are written from where they were made.
         std::vector<PlatPart> parts;
-        parts.push_back({file.data(), long(file.size())});
+        parts.push_back({head_.data(), long(head_.size())});
         for (const Band &b : bands_) parts.push_back({b.idat.data(), long(b.idat.size())});
-        parts.push_back({end.data(), long(end.size())});
+        parts.push_back({IEND, long(sizeof IEND)});
         return replaced(plat_replace_parts(cp866_name, parts.data(), int(parts.size())));
     } catch (const std::bad_alloc &) {
         return PICTURE_MEMORY;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The largest picture read or written, across and down.
@@ -141,12 +142,23 @@ class PngBands {
     // rows are w * 3 bytes (w indices) each, top row first; false without
     // memory. Two threads may each make a band, never the same one.
     bool band(int i, const uint8_t *px);
+    // stream: from now on each band goes into the file as soon as it and
+    // those before it are made, so that the file is written while the
+    // picture is drawn; false, and the file is written whole by write, when
+    // it cannot begin there. Called before any band is made.
+    bool stream(const char *cp866_name);
     // write: once no band is being made, the file, written as the writers
     // below write; the bands not made are made here, from px.
     Refusal write(const char *cp866_name, const uint8_t *px);
 
   private:
     struct Band;
+    void send(); // the bands ready to be streamed, in order; under lock_
+    std::vector<uint8_t> head_;
+    int stream_ = -1;       // the file being streamed
+    bool stream_ok_ = true; // and no write to it has failed
+    int streamed_ = 0;      // bands written to it
+    std::mutex lock_;
     int w_, h_;
     bool indexed_;
     uint8_t pal_[256][3] = {};
