@@ -31,6 +31,21 @@ constexpr double SEAM_MIN = 12;       // and at least this many greys
 constexpr double NEAR_SHARE = 0.1;    // of the eyes' 63 mm: nearer repeats are hard to fuse
 constexpr double EYES_MM = 63, SCREEN_DPI = 96;
 
+// row_unlike: for each p from 1 to w - 1, adds to unlike[p] the sum of the
+// differences of the row written twice at r and itself p along; in the wide
+// vectors of the processor where it has them, to the same sums.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void row_unlike(const int32_t *r, int w, int64_t *unlike) {
+    for (int p = 1; p < w; ++p) {
+        // At most 1024 * 255000 a row: within 32 bits.
+        int32_t row = 0;
+        for (int x = 0; x < w; ++x) row += std::abs(r[x] - r[x + p]);
+        unlike[p] += row;
+    }
+}
+
 } // namespace
 
 std::string readability(const FineTexture &tex, double near_px, double dpi, const char *texture) {
@@ -62,13 +77,7 @@ std::string readability(const FineTexture &tex, double near_px, double dpi, cons
                 for (int x = 0; x < w; ++x)
                     twice[size_t(x)] = twice[size_t(x + w)] =
                         299 * px[3 * x] + 587 * px[3 * x + 1] + 114 * px[3 * x + 2];
-                const int32_t *r = twice.data();
-                for (int p = 1; p < w; ++p) {
-                    // At most 1024 * 255000 a row: within 32 bits.
-                    int32_t row = 0;
-                    for (int x = 0; x < w; ++x) row += std::abs(r[x] - r[x + p]);
-                    unlike[size_t(p)] += row;
-                }
+                row_unlike(twice.data(), w, unlike.data());
             }
             std::vector<double> d(size_t(w), 0);
             double all = 0;

@@ -3,8 +3,8 @@
 # a 768 x 768 dome over a 128-wide plasma texture at the default x4, to PNG,
 # to BMP, and pamstereogram writing PPM; and an 8192 x 768 dome to PNG for
 # the threads' share. The commands run in turn, RUNS times each (default 15),
-# under taskset on each CPU list; the median wall time of each is printed,
-# with the output sizes.
+# under taskset on each CPU list (the wide job's lists in turn too); the
+# median wall time of each is printed, with the output sizes.
 #   bench/fine_speed/run.sh TAVRINO_CONVERT [RUNS] [CPU LISTS ...]
 # (default CPU lists: 2 2,3 2-5)
 set -eu
@@ -52,10 +52,20 @@ for list in "${cpus[@]}"; do
         "$(echo "$p / $b" | bc -l)" "$(echo "$p / $q" | bc -l)" "$(echo "$b / $q" | bc -l)"
 done
 echo "sizes: PNG $(stat -c %s out.png), BMP $(stat -c %s out.bmp), PPM $(stat -c %s out.ppm)"
+# The wide job on every CPU list in turn, round after round, so that a load
+# that comes and goes on the machine weighs on each list alike.
+declare -A wide
+for ((i = 0; i < runs; i++)); do
+    for list in "${cpus[@]}"; do
+        t0=$EPOCHREALTIME
+        taskset -c "$list" sh -c "${jobs[wide]}" >/dev/null 2>&1
+        t1=$EPOCHREALTIME
+        wide[$list]+="$(echo "($t1 - $t0) * 1000" | bc -l) "
+    done
+done
 first=""
 for list in "${cpus[@]}"; do
-    run_all "$list" wide
-    w=$(median "${times[wide]}")
+    w=$(median "${wide[$list]}")
     n=$(taskset -c "$list" nproc)
     [ -n "$first" ] || first=$w
     printf '8192 x 768 on %-8s %9s ms, thread efficiency %.0f%%\n' "$list" "$w" \
