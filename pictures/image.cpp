@@ -923,10 +923,9 @@ uint32_t per_metre(double dpi) {
 // whose rows resemble the rows above them; None for palette indices) rather
 // than every filter tried on every row, and compressed by ISA-L's igzip at
 // its fastest level: together a fraction of the time of libspng's choice, in
-// files of about the same size, since a stereogram's repeats lie within a
-// row. The rows are cut into bands of a size set by the width alone, each
-// filtered and compressed on its own (its first row with Sub, as the row
-// above may not be drawn yet) and ended by a sync flush on a whole byte, so
+// files about a tenth larger, since a stereogram's repeats lie within a row. The rows are cut into
+// bands of a size set by the width alone, each filtered and compressed on its own (its first row
+// with Sub, as the row above may not be drawn yet) and ended by a sync flush on a whole byte, so
 // that the bands join into the one stream PNG wants in the same bytes
 // whichever thread made each, and in whatever order.
 
@@ -991,7 +990,7 @@ PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dp
     const size_t stride = size_t(w) * (indexed_ ? 1 : 3);
     rows =
         int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
-    count = (h + rows - 1) / rows;
+    count = std::max(1, (h + rows - 1) / rows); // a picture with no rows has one band, empty
     bands_.resize(size_t(count));
     // The chunks before the data.
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
