@@ -5,12 +5,12 @@
 #include "convert/names.h"
 #include "convert/readability.h"
 #include "convert/report.h"
-#include "convert/words.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "scene/import.h"
+#include "convert/words.h"
 #include "stereo/synth.h"
 
 #include <cctype>

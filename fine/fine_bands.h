@@ -15,7 +15,9 @@
 // bytes are first written by the worker that draws their rows (its own page
 // faults, on its own processor) rather than cleared by one thread before.
 template <class T> struct FineUnset : std::allocator<T> {
-    template <class U> struct rebind { using other = FineUnset<U>; };
+    template <class U> struct rebind {
+        using other = FineUnset<U>;
+    };
     FineUnset() = default;
     template <class U> FineUnset(const FineUnset<U> &) {}
     template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
