@@ -396,7 +396,7 @@ TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
 // name are made and where they are refused alike.
 TEST_F(Convert, FineOutputWrittenWhileDrawnFailsWhole) {
     save("bg.bmp", random_pic(64, 400, 1));
-    save("d.bmp", random_pic(400, 400, 2)); // some hundred kilobytes, in several bands
+    save("d.bmp", random_pic(400, 400, 2)); // about 128 KiB a band, in five bands
     std::filesystem::create_directory("sub.png");
     const Bytes earlier = {'o', 'l', 'd'};
     struct {
@@ -404,9 +404,9 @@ TEST_F(Convert, FineOutputWrittenWhileDrawnFailsWhole) {
         rlim_t limit;
         const char *refused, *why;
     } cases[] = {
-        {"stereo.png", 100, "", ": File too large"},          // in the signature
-        {"stereo.png", 20000, "", ": File too large"},        // some bands in
-        {"stereo.png", 20000, "tmpfile", ": File too large"}, // a named file streamed
+        {"stereo.png", 100, "", ": File too large"},           // in the first band
+        {"stereo.png", 300000, "", ": File too large"},        // two bands in
+        {"stereo.png", 300000, "tmpfile", ": File too large"}, // a named file streamed
         {"none/x.png", 0, "", ": No such file or directory"},
         {"sub.png", 0, "", ": Is a directory"},
     };
