@@ -100,9 +100,9 @@ for out_name in ["p.png", "p.bmp"]:
     check(colours <= texture, f"--palette {out_name}: colours not in the texture")
 
 # PNG output of a picture large enough to be compressed in several bands, on
-# one processor and on four (the same file): Pillow reads the pixels of the BMP output, zlib
-# reads the whole stream to its checksum, and the file is at most 15% larger
-# than ImageMagick's PNG of the same pixels.
+# one processor and on four (the same file): Pillow and ImageMagick read the
+# pixels of the BMP output, zlib reads the whole stream to its checksum, and
+# the file is at most 15% larger than ImageMagick's PNG of the same pixels.
 magick("-seed", "7", "-size", "128x400", "plasma:fractal", "-depth", "8", "smooth.png")
 magick("-size", "900x400", "radial-gradient:white-black", "-depth", "8", "dome.png")
 
@@ -132,6 +132,11 @@ for cpus in ["0", "0-3"]:
         w, h = Image.open(f"{stem}.png").size
         check(z.eof and not z.unused_data and len(rows) == h * (1 + w * (1 if extra == ["--palette"] else 3)),
               f"{stem}.png: the zlib stream does not end where its rows do")
+        # ImageMagick, through libpng, which checks every chunk's CRC, reads the same pixels.
+        r = subprocess.run(["convert", f"{stem}.png", "-depth", "8", "rgb:-"], capture_output=True)
+        check(r.returncode == 0 and not r.stderr
+              and r.stdout == Image.open(f"{stem}.bmp").convert("RGB").tobytes(),
+              f"{stem}.png: ImageMagick reads other pixels {r.stderr!r}")
         magick(f"{stem}.bmp", f"{stem}-im.png")
         ours, theirs = os.path.getsize(f"{stem}.png"), os.path.getsize(f"{stem}-im.png")
         check(ours <= 1.15 * theirs, f"{stem}.png: {ours} bytes, ImageMagick's {theirs}")
