@@ -5,12 +5,12 @@
 #include "convert/names.h"
 #include "convert/readability.h"
 #include "convert/report.h"
+#include "convert/words.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "scene/import.h"
-#include "convert/words.h"
 #include "stereo/synth.h"
 
 #include <cctype>
@@ -18,6 +18,7 @@
 #include <future>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -352,10 +353,19 @@ ExitCode convert(const FineJob &job) {
         return readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0,
                            job.background);
     };
-    std::future<std::string> told;
+    // One that finds no memory there leaves them to be worked out at the end,
+    // as where it never started.
+    std::future<std::optional<std::string>> told;
     if (drawn && plat_cpus() > 1) try {
-            told = std::async(std::launch::async, texture_warnings);
+            told = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+                try {
+                    return texture_warnings();
+                } catch (const std::bad_alloc &) {
+                    return std::nullopt;
+                }
+            });
         } catch (const std::system_error &) {
+        } catch (const std::bad_alloc &) {
         }
     FineBandDone compress;
     if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
@@ -454,7 +464,8 @@ ExitCode convert(const FineJob &job) {
     if (!job.dots && map_look.contrast >= BUSY && !tex_look.colour && tex_look.contrast <= SMOOTH)
         say(report_format(plat_message(T_SWAPPED), job.depth, job.background));
     std::string warnings = true_size ? true_warnings(sized) : "";
-    warnings += told.valid() ? told.get() : texture_warnings();
+    const std::optional<std::string> early = told.valid() ? told.get() : std::nullopt;
+    warnings += early ? *early : texture_warnings();
     for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
         say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;
