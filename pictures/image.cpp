@@ -949,13 +949,6 @@ void chunk(std::vector<uint8_t> &o, const char *type, const uint8_t *data, size_
     put32(o, uint32_t(crc32(0, o.data() + at, uInt(n + 4))));
 }
 
-// Deflater: one thread's compressor, its level buffer and a band's filtered
-// rows, kept from band to band and from picture to picture.
-struct Deflater {
-    std::vector<uint8_t> level, rows;
-};
-thread_local Deflater deflater;
-
 // seal: the CRC that ends a whole chunk c.
 void seal(std::vector<uint8_t> &c) {
     const size_t len = c.size() - 12;
@@ -974,6 +967,14 @@ void upper_clear() {
 }
 
 } // namespace
+
+// Deflater: a compressor's level buffer and a band's filtered rows, kept
+// from band to band: one a thread at work, taken from the spares and given
+// back. (Not one a thread of its own: a thread's objects with destructors
+// need memory that glibc, when it finds none, ends the process for.)
+struct PngBands::Deflater {
+    std::vector<uint8_t> level, rows;
+};
 
 // A band's IDAT chunk, whole: its length, type, data and CRC, the first
 // band's data led by the zlib header and the last's followed by the checksum
@@ -1020,8 +1021,14 @@ PngBands::~PngBands() {
 
 bool PngBands::band(int i, const uint8_t *px) {
     Band &b = bands_[size_t(i)]; // not made yet: ok is false
+    std::unique_ptr<Deflater> taken;
     try {
-        Deflater &d = deflater;
+        {
+            std::lock_guard<std::mutex> hold(spare_lock_);
+            if (!spare_.empty()) taken = std::move(spare_.back()), spare_.pop_back();
+        }
+        if (!taken) taken = std::make_unique<Deflater>();
+        Deflater &d = *taken;
         const size_t stride = size_t(w_) * (indexed_ ? 1 : 3), bpp = indexed_ ? 1 : 3;
         const int first = i * rows, last = std::min(h_, first + rows);
         const size_t n = size_t(last - first) * (stride + 1);
@@ -1058,16 +1065,18 @@ bool PngBands::band(int i, const uint8_t *px) {
         z.next_in = d.rows.data();
         z.avail_in = uint32_t(n);
         const size_t start = 8 + (head ? 2 : 0);
+        int r;
         for (;;) {
             z.next_out = b.idat.data() + start + z.total_out;
             z.avail_out = uint32_t(b.idat.size() - 4 - start - z.total_out);
-            const int r = isal_deflate(&z);
+            r = isal_deflate(&z);
             upper_clear();
-            if (r != COMP_OK) return false;
-            if (z.avail_out && !z.avail_in && (!tail || z.internal_state.state == ZSTATE_END))
+            if (r != COMP_OK ||
+                (z.avail_out && !z.avail_in && (!tail || z.internal_state.state == ZSTATE_END)))
                 break;
             b.idat.resize(b.idat.size() * 2);
         }
+        if (r != COMP_OK) throw std::bad_alloc(); // never met with these settings: no file
         size_t len = (head ? 2 : 0) + z.total_out + (tail ? 4 : 0);
         b.idat.resize(8 + len + 4);
         uint8_t *c = b.idat.data();
@@ -1084,6 +1093,11 @@ bool PngBands::band(int i, const uint8_t *px) {
         }
     } catch (const std::bad_alloc &) {
     }
+    if (taken) try {
+            std::lock_guard<std::mutex> hold(spare_lock_);
+            spare_.push_back(std::move(taken));
+        } catch (const std::bad_alloc &) {
+        }
     return b.ok;
 }
 

@@ -89,10 +89,10 @@ void image_depth(const Image &im, uint16_t *d);
 std::vector<uint8_t> image_depth8(const Image &im);
 // ImageLook: what a picture suggests it is, for the batch tool's warnings.
 struct ImageLook {
-    bool colour = false;  // some pixels (one in a thousand) far from grey
-    bool shaped = false;  // some pixels less than opaque
-    double contrast = 0;  // mean difference of neighbours across, in 8-bit greys
-    int lo = 0, hi = 0;   // the least and the largest depth (image_depth8)
+    bool colour = false; // some pixels (one in a thousand) far from grey
+    bool shaped = false; // some pixels less than opaque
+    double contrast = 0; // mean difference of neighbours across, in 8-bit greys
+    int lo = 0, hi = 0;  // the least and the largest depth (image_depth8)
 };
 // image_look: how im looks: a texture is often colourful and busy, a depth
 // map grey and smooth.
@@ -153,7 +153,10 @@ class PngBands {
 
   private:
     struct Band;
+    struct Deflater;
     void send(); // the bands ready to be streamed, in order; under lock_
+    std::vector<std::unique_ptr<Deflater>> spare_; // compressors no thread is using
+    std::mutex spare_lock_;
     std::vector<uint8_t> head_;
     int stream_ = -1;       // the file being streamed
     bool stream_ok_ = true; // and no write to it has failed
