@@ -5,18 +5,20 @@
 #include "convert/names.h"
 #include "convert/readability.h"
 #include "convert/report.h"
+#include "convert/words.h"
 #include "fine/fine_bands.h"
 #include "pictures/image.h"
 #include "platform/messages.h"
 #include "platform/platform.h"
 #include "scene/import.h"
-#include "convert/words.h"
 #include "stereo/synth.h"
 
 #include <cctype>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -267,6 +269,9 @@ ExitCode convert(const FineJob &job) {
         tex.width = bg.w, tex.height = bg.h;
     }
     SceneMap made;
+    // A picture's depth, in room that is not cleared first; a scene's, or a
+    // shaped one, in made.
+    std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
     ImageLook map_look;
     if (job.scene()) {
         // A texture refused for its sizes leaves the scene unmade: the
@@ -286,18 +291,27 @@ ExitCode convert(const FineJob &job) {
             say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
             return EXIT_DEPTH;
         }
-        if (!sizes_only) map_look = image_look(depth_pic);
-        if (!sizes_only) made.z = image_depth(depth_pic);
+        // The depth once, and the map's looks from it.
+        if (!sizes_only) {
+            image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
+            image_depth(depth_pic, image_z.data());
+            map_look = image_look(depth_pic, image_z.data());
+        }
         made.width = depth_pic.w, made.height = depth_pic.h;
         depth_pic.px = Samples();
     }
     const SceneShaping plain;
     const SceneShaping &sh = job.shaping;
-    if (!made.z.empty() && (sh.invert || sh.low != plain.low || sh.high != plain.high ||
-                            sh.gamma != plain.gamma || sh.smooth != plain.smooth))
-        scene_shape(&made, sh);
-    const std::vector<uint16_t> &z = made.z;
-    FineDepth map{made.width, made.height, z.data()};
+    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
+                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
+    if (shaping && !image_z.empty()) {
+        made.z.assign(image_z.begin(), image_z.end());
+        image_z = {};
+    }
+    if (!made.z.empty() && shaping) scene_shape(&made, sh);
+    const uint16_t *z = image_z.empty() ? made.z.data() : image_z.data();
+    const size_t z_count = image_z.empty() ? made.z.size() : image_z.size();
+    FineDepth map{made.width, made.height, z};
     // What the messages call the map: its file, the model, or the words.
     const char *depth_name = job.depth ? job.depth : job.model ? job.model : "--text";
     if (job.dots) {
@@ -318,13 +332,51 @@ ExitCode convert(const FineJob &job) {
             return EXIT_USAGE;
         }
     }
+    // A true-colour PNG is compressed, or a BMP's rows turned, a band at a
+    // time by the worker that drew the band, while its rows are still in that
+    // processor's cache.
+    int kind = fine_output_kind(out_name);
+    FineLayout lay;
+    const bool drawn = !sizes_only && !true_size && fine_layout(map, tex, job.opt, &lay) == FINE_OK;
+    std::unique_ptr<PngBands> png;
+    std::unique_ptr<BmpBands> bmp;
+    if (drawn && !job.palette && kind != 2) {
+        png = std::make_unique<PngBands>(lay.width, lay.height);
+        png->stream(out_name);
+    }
+    if (drawn && !job.palette && kind == 2) bmp = std::make_unique<BmpBands>(lay.width, lay.height);
+    // The texture's warnings: worked out beside the drawing, where the
+    // process has more than one processor, since they need the texture alone.
+    // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
+    const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
+    auto texture_warnings = [&] {
+        return readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0,
+                           job.background);
+    };
+    // One that finds no memory there leaves them to be worked out at the end,
+    // as where it never started.
+    std::future<std::optional<std::string>> told;
+    if (drawn && plat_cpus() > 1) try {
+            told = std::async(std::launch::async, [&]() -> std::optional<std::string> {
+                try {
+                    return texture_warnings();
+                } catch (const std::bad_alloc &) {
+                    return std::nullopt;
+                }
+            });
+        } catch (const std::system_error &) {
+        } catch (const std::bad_alloc &) {
+        }
+    FineBandDone compress;
+    if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
+    if (bmp) compress = [&bmp](int y0, int y1, const uint8_t *rgb) { bmp->band(y0, y1, rgb); };
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
-    FineLayout refused;
-    const int result = sizes_only  ? fine_layout(map, tex, job.opt, &refused)
+    const int result = sizes_only  ? fine_layout(map, tex, job.opt, &lay)
                        : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt,
                                                  sized, job.seed, &pic, plat_cpus())
-                                   : fine_render(map, tex, job.opt, &pic, plat_cpus());
+                                   : fine_render(map, tex, job.opt, &pic, plat_cpus(),
+                                                 png ? png->rows : 0, compress);
     switch (result) {
     case FINE_OK:
         break;
@@ -357,7 +409,7 @@ ExitCode convert(const FineJob &job) {
         int probe = plat_open(depth_file.c_str());
         depth_was_new = probe < 0;
         if (probe >= 0) plat_close(probe);
-        Refusal r = image_write_png16(depth_file.c_str(), map.width, map.height, z.data());
+        Refusal r = image_write_png16(depth_file.c_str(), map.width, map.height, z);
         if (r != PICTURE_OK) {
             if (r == PICTURE_PROTECTED || r == PICTURE_MEMORY)
                 say(report_write(job.save_depth, r));
@@ -368,7 +420,6 @@ ExitCode convert(const FineJob &job) {
             return EXIT_DEPTH;
         }
     }
-    int kind = fine_output_kind(out_name);
     const double dpi = true_size ? sized.dpi : 0;
     Refusal res;
     if (job.palette) {
@@ -385,6 +436,10 @@ ExitCode convert(const FineJob &job) {
                                                ncolours, dpi)
                             : image_write_png8(out_name, pic.width, pic.height, index.data(), pal,
                                                ncolours, dpi);
+    } else if (png) {
+        res = png->write(out_name, pic.rgb.data());
+    } else if (bmp) {
+        res = bmp->write(out_name);
     } else {
         res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data(), dpi)
                         : image_write_png(out_name, pic.width, pic.height, pic.rgb.data(), dpi);
@@ -395,8 +450,8 @@ ExitCode convert(const FineJob &job) {
         return EXIT_DEPTH;
     }
     bool flat = true;
-    for (uint16_t v : z)
-        if (v) {
+    for (const uint16_t *v = z; v != z + z_count; ++v)
+        if (*v) {
             flat = false;
             break;
         }
@@ -409,10 +464,8 @@ ExitCode convert(const FineJob &job) {
     if (!job.dots && map_look.contrast >= BUSY && !tex_look.colour && tex_look.contrast <= SMOOTH)
         say(report_format(plat_message(T_SWAPPED), job.depth, job.background));
     std::string warnings = true_size ? true_warnings(sized) : "";
-    // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
-    const double near_px = true_size ? sized.near_px : fine_separation(1, tex.width, job.opt.depth);
-    warnings += readability(job.dots ? FineTexture{} : tex, near_px, true_size ? sized.dpi : 0,
-                            job.background);
+    const std::optional<std::string> early = told.valid() ? told.get() : std::nullopt;
+    warnings += early ? *early : texture_warnings();
     for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
         say(warnings.substr(0, warnings.find('\n')));
     return EXIT_WRITTEN;

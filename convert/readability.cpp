@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -29,6 +31,21 @@ constexpr double SEAM_MIN = 12;       // and at least this many greys
 constexpr double NEAR_SHARE = 0.1;    // of the eyes' 63 mm: nearer repeats are hard to fuse
 constexpr double EYES_MM = 63, SCREEN_DPI = 96;
 
+// row_unlike: for each p from 1 to w - 1, adds to unlike[p] the sum of the
+// differences of the row written twice at r and itself p along; in the wide
+// vectors of the processor where it has them, to the same sums.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void row_unlike(const int32_t *r, int w, int64_t *unlike) {
+    for (int p = 1; p < w; ++p) {
+        // At most 1024 * 255000 a row: within 32 bits.
+        int32_t row = 0;
+        for (int x = 0; x < w; ++x) row += std::abs(r[x] - r[x + p]);
+        unlike[p] += row;
+    }
+}
+
 } // namespace
 
 std::string readability(const FineTexture &tex, double near_px, double dpi, const char *texture) {
@@ -47,18 +64,25 @@ std::string readability(const FineTexture &tex, double near_px, double dpi, cons
         if (spread < UNIFORM_SPREAD) {
             say(report_format(plat_message(T_UNIFORM), texture, spread));
         } else {
-            // How unlike each column is the one p along, across the seam too.
-            auto unlike = [&](int p) {
-                double d = 0;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        d += std::fabs(l[size_t(y) * size_t(w) + size_t(x)] -
-                                       l[size_t(y) * size_t(w) + size_t((x + p) % w)]);
-                return d / double(w) / double(h);
-            };
+            // How unlike each column is the one p along, across the seam too:
+            // for every p, the sum over the texture of the luma differences,
+            // in thousandths of a grey. Summed exactly in integers, a row at
+            // a time over the row written twice, so that the inner loop has
+            // no wrap and runs many lanes at once: a wide texture's w * w * h
+            // differences were most of a small job's time.
+            std::vector<int64_t> unlike(size_t(w), 0);
+            std::vector<int32_t> twice(size_t(w) * 2);
+            for (int y = 0; y < h; ++y) {
+                const uint8_t *px = tex.rgb + size_t(y) * size_t(w) * 3;
+                for (int x = 0; x < w; ++x)
+                    twice[size_t(x)] = twice[size_t(x + w)] =
+                        299 * px[3 * x] + 587 * px[3 * x + 1] + 114 * px[3 * x + 2];
+                row_unlike(twice.data(), w, unlike.data());
+            }
             std::vector<double> d(size_t(w), 0);
             double all = 0;
-            for (int p = 1; p < w; ++p) all += d[size_t(p)] = unlike(p);
+            for (int p = 1; p < w; ++p)
+                all += d[size_t(p)] = double(unlike[size_t(p)]) / 1000 / double(w) / double(h);
             all /= double(w - 1);
             // A copy of itself within the texture: a dip, not the slope a
             // smooth texture has near itself.

@@ -8,14 +8,14 @@
 #include <thread>
 
 int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
-                FinePicture *pic, int threads) {
+                FinePicture *pic, int threads, int band_rows, const FineBandDone &done) {
     *pic = FinePicture();
     FineLayout lay;
     if (int res = fine_layout(map, tex, opt, &lay)) return res;
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // Small bands handed out in turn keep every thread busy to the end even
     // where some rows cost more than others.
-    const int band = std::max(8, lay.height / (threads * 4));
+    const int band = band_rows > 0 ? band_rows : std::max(8, lay.height / (threads * 4));
     const int bands = (lay.height + band - 1) / band;
     threads = std::min(threads, bands);
     std::atomic<int> next{0};
@@ -33,8 +33,9 @@ int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions 
     pic->width = lay.width;
     pic->height = lay.height;
     auto rows = [&](int b, FineScratch *scratch) {
-        fine_rows(map, tex, opt, lay, b * band, std::min(lay.height, (b + 1) * band),
-                  pic->rgb.data(), scratch);
+        const int y0 = b * band, y1 = std::min(lay.height, (b + 1) * band);
+        fine_rows(map, tex, opt, lay, y0, y1, pic->rgb.data(), scratch);
+        if (done) done(y0, y1, pic->rgb.data());
     };
     auto work = [&] {
         FineScratch scratch;

@@ -5,6 +5,8 @@
 #include "fine/fine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -37,9 +39,16 @@ struct FinePicture {
     FinePixels rgb;
 };
 
+// FineBandDone: told on the thread that drew them, as soon as it has, that
+// rows y0 .. y1 - 1 of the picture at rgb are drawn: a writer can take them
+// there while they are still in that processor's cache.
+using FineBandDone = std::function<void(int y0, int y1, const uint8_t *rgb)>;
+
 // fine_render: the whole stereogram into pic; threads 0 means one a core,
-// fewer where the system starts no more. FINE_OK, or, with pic left empty,
-// fine_layout's refusal or FINE_NO_MEMORY when even one thread found too
-// little memory.
+// fewer where the system starts no more. Rows are drawn in bands of
+// band_rows (0: as many as spread the work well), each told to done when
+// given. FINE_OK, or, with pic left empty, fine_layout's refusal or
+// FINE_NO_MEMORY when even one thread found too little memory.
 int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
-                FinePicture *pic, int threads = 0);
+                FinePicture *pic, int threads = 0, int band_rows = 0,
+                const FineBandDone &done = {});

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <libimagequant.h>
 #include <new>
 #include <spng.h>
@@ -563,69 +563,159 @@ Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits) {
 
 // ---- depth and colours ---------------------------------------------------------------
 
-std::vector<uint16_t> image_depth(const Image &im) {
-    size_t n = size_t(im.w) * size_t(im.h);
-    std::vector<uint16_t> d(n);
-    int c = im.channels;
-    bool wide = im.bits == 16;
-    const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
-    const uint8_t *s8 = im.px.data();
-    auto at = [&](size_t i) -> uint32_t { return wide ? s16[i] : s8[i] * 257u; };
-    const bool alpha = c == 2 || c == 4;
-    auto convert = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            size_t p = i * size_t(c);
-            uint32_t v = c <= 2 ? at(p)
-                                : (at(p) * IMAGE_LUMA[0] + at(p + 1) * IMAGE_LUMA[1] +
-                                   at(p + 2) * IMAGE_LUMA[2] + 32768u) >>
-                                      16;
-            // Over black: what is not there is far.
-            if (alpha) v = uint32_t((uint64_t(v) * at(p + size_t(c) - 1) + 32767u) / 65535u);
-            d[i] = uint16_t(v);
-        }
-    };
-    // A large map on every processor the process may use: its conversion is
-    // otherwise the one thread's while the others wait for it.
-    constexpr size_t SHARE_MIN = size_t(1) << 19; // pixels worth a thread
-    size_t shares = std::max<size_t>(1, std::min<size_t>(size_t(plat_cpus()), n / SHARE_MIN));
+namespace {
+
+// A large picture is converted on every processor the process may use: its
+// conversion is otherwise the one thread's while the others wait for it.
+constexpr size_t SHARE_MIN = size_t(1) << 19; // pixels worth a thread
+
+// shares_for: how many shares n pixels are worth, at most one a processor.
+size_t shares_for(size_t n) {
+    return std::max<size_t>(1, std::min<size_t>(size_t(plat_cpus()), n / SHARE_MIN));
+}
+
+// in_shares: fn(k, shares) for each share k, on threads of their own but the
+// first; a share no thread could be started for runs here.
+template <class F> void in_shares(size_t shares, F fn) {
     std::vector<std::thread> pool;
     try {
-        for (size_t k = 1; k < shares; ++k)
-            pool.emplace_back(convert, n * k / shares, n * (k + 1) / shares);
+        for (size_t k = 1; k < shares; ++k) pool.emplace_back(fn, k, shares);
     } catch (...) {
     }
-    convert(0, n / shares);
+    fn(size_t(0), shares);
     for (auto &t : pool) t.join();
-    convert(n * (pool.size() + 1) / shares, n); // the shares no thread took
+    for (size_t k = pool.size() + 1; k < shares; ++k) fn(k, shares);
+}
+
+} // namespace
+
+namespace {
+
+// depth_of: pixels from .. to - 1 of samples s, C channels of type T, as
+// image_depth makes them; a loop for each layout, so that the compiler can
+// run the plain ones many pixels at a time.
+template <int C, class T> void depth_of(const T *s, size_t from, size_t to, uint16_t *d) {
+    constexpr uint32_t scale = sizeof(T) == 1 ? 257u : 1u;
+    for (size_t i = from; i < to; ++i) {
+        const T *p = s + i * C;
+        uint32_t v = C <= 2 ? p[0] * scale
+                            : (p[0] * scale * IMAGE_LUMA[0] + p[1] * scale * IMAGE_LUMA[1] +
+                               p[2] * scale * IMAGE_LUMA[2] + 32768u) >>
+                                  16;
+        // Over black: what is not there is far.
+        if (C == 2 || C == 4) v = uint32_t((uint64_t(v) * (p[C - 1] * scale) + 32767u) / 65535u);
+        d[i] = uint16_t(v);
+    }
+}
+
+template <class T> void depth_of(const T *s, int c, size_t from, size_t to, uint16_t *d) {
+    switch (c) {
+    case 1:
+        return depth_of<1>(s, from, to, d);
+    case 2:
+        return depth_of<2>(s, from, to, d);
+    case 3:
+        return depth_of<3>(s, from, to, d);
+    default:
+        return depth_of<4>(s, from, to, d);
+    }
+}
+
+} // namespace
+
+std::vector<uint16_t> image_depth(const Image &im) {
+    std::vector<uint16_t> d(size_t(im.w) * size_t(im.h));
+    image_depth(im, d.data());
     return d;
 }
 
+void image_depth(const Image &im, uint16_t *d) {
+    const size_t n = size_t(im.w) * size_t(im.h);
+    const int c = im.channels;
+    in_shares(shares_for(n), [&](size_t k, size_t shares) {
+        const size_t from = n * k / shares, to = n * (k + 1) / shares;
+        if (im.bits == 16)
+            depth_of(reinterpret_cast<const uint16_t *>(im.px.data()), c, from, to, d);
+        else
+            depth_of(im.px.data(), c, from, to, d);
+    });
+}
+
 ImageLook image_look(const Image &im) {
+    return image_look(im, image_depth(im).data());
+}
+
+ImageLook image_look(const Image &im, const uint16_t *depth) {
     ImageLook look;
     const int c = im.channels;
     const size_t n = size_t(im.w) * size_t(im.h);
     if (!n) return look;
-    const unsigned full = im.bits == 16 ? 65535 : 255;
-    auto grey8 = [&](unsigned v) { return im.bits == 16 ? (v * 255u + 32767u) / 65535u : v; };
-    size_t coloured = 0;
-    double moves = 0;
-    std::vector<uint8_t> d = image_depth8(im);
-    look.lo = 255, look.hi = 0;
-    for (int y = 0; y < im.h; ++y)
-        for (int x = 0; x < im.w; ++x) {
-            size_t i = size_t(y) * size_t(im.w) + size_t(x);
-            look.lo = std::min(look.lo, int(d[i])), look.hi = std::max(look.hi, int(d[i]));
-            if (x) moves += std::abs(int(d[i]) - int(d[i - 1]));
-            if (c >= 3) {
-                unsigned r = grey8(im.sample(x, y, 0)), g = grey8(im.sample(x, y, 1)),
-                         b = grey8(im.sample(x, y, 2));
-                // Beyond the noise of a grey picture saved as colour (JPEG).
-                if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++coloured;
+    const bool wide = im.bits == 16;
+    const unsigned full = wide ? 65535 : 255;
+    const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
+    const uint8_t *s8 = im.px.data();
+    auto grey8 = [&](size_t i) -> unsigned {
+        return wide ? (s16[i] * 255u + 32767u) / 65535u : s8[i];
+    };
+    // Each share's rows, summed in integers so that the whole is the same
+    // however the rows were shared.
+    struct Part {
+        int lo = 255, hi = 0;
+        uint64_t moves = 0;
+        size_t coloured = 0;
+        bool shaped = false;
+    };
+    std::vector<Part> parts(shares_for(n));
+    in_shares(parts.size(), [&](size_t k, size_t shares) {
+        Part part; // here, and into parts at the end: shares side by side would share lines
+        const int y0 = int(size_t(im.h) * k / shares), y1 = int(size_t(im.h) * (k + 1) / shares);
+        // Locals, since the bytes stored below could otherwise be anything
+        // the loops read, which would then be read again at every pixel.
+        const int w = im.w;
+        std::vector<uint8_t> row8(static_cast<size_t>(w));
+        uint8_t *const d8 = row8.data();
+        for (int y = y0; y < y1; ++y) {
+            const size_t row = size_t(y) * size_t(w);
+            const uint16_t *const dr = depth + row;
+            // Each measure a loop of its own over the row, which the
+            // compiler runs many pixels at a time.
+            uint8_t lo = 255, hi = 0;
+            for (int x = 0; x < w; ++x) {
+                // v * 255 / 65535 rounded: the division as shifts, exact
+                // for every 16-bit v.
+                const uint32_t d = dr[x], t = (d << 8) - d + 32767u;
+                const uint8_t v = uint8_t((t + 1 + (t >> 16)) >> 16);
+                d8[x] = v, lo = std::min(lo, v), hi = std::max(hi, v);
             }
-            if ((c == 2 || c == 4) && im.sample(x, y, c - 1) < full) look.shaped = true;
+            part.lo = std::min(part.lo, int(lo)), part.hi = std::max(part.hi, int(hi));
+            uint32_t moves = 0; // at most 16384 * 255 a row
+            for (int x = 1; x < w; ++x) moves += uint32_t(std::abs(int(d8[x]) - int(d8[x - 1])));
+            part.moves += moves;
+            if (c >= 3)
+                for (int x = 0; x < im.w; ++x) {
+                    const size_t p = (row + size_t(x)) * size_t(c);
+                    unsigned r = grey8(p), g = grey8(p + 1), b = grey8(p + 2);
+                    // Beyond the noise of a grey picture saved as colour (JPEG).
+                    if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++part.coloured;
+                }
+            if (c == 2 || c == 4)
+                for (int x = 0; x < im.w; ++x) {
+                    const size_t p = (row + size_t(x)) * size_t(c) + size_t(c) - 1;
+                    if ((wide ? s16[p] : s8[p]) < full) part.shaped = true;
+                }
         }
+        parts[k] = part;
+    });
+    uint64_t moves = 0;
+    size_t coloured = 0;
+    look.lo = 255, look.hi = 0;
+    for (const Part &part : parts) {
+        look.lo = std::min(look.lo, part.lo), look.hi = std::max(look.hi, part.hi);
+        moves += part.moves, coloured += part.coloured;
+        look.shaped = look.shaped || part.shaped;
+    }
     look.colour = coloured * 1000 >= n;
-    if (im.w > 1) look.contrast = moves / (double(im.w - 1) * im.h);
+    if (im.w > 1) look.contrast = double(moves) / (double(im.w - 1) * im.h);
     return look;
 }
 
@@ -806,12 +896,20 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 
 // ---- writing ---------------------------------------------------------------------------
 
-Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
-    int r = plat_replace(cp866_name, data, long(n));
+namespace {
+
+// replaced: a refusal for what plat_replace answered.
+Refusal replaced(int r) {
     return r == 0   ? PICTURE_OK
            : r == 2 ? PICTURE_PROTECTED
            : r == 3 ? PICTURE_SPECIAL
                     : PICTURE_WRITE;
+}
+
+} // namespace
+
+Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
+    return replaced(plat_replace(cp866_name, data, long(n)));
 }
 
 namespace {
@@ -823,17 +921,22 @@ uint32_t per_metre(double dpi) {
 
 // The PNG writer. Rows are filtered with one fixed filter (Up for colour,
 // whose rows resemble the rows above them; None for palette indices) rather
-// than every filter tried on every row, and compressed by libdeflate at its
-// fastest level: together a fraction of the time of libspng's choice, in
-// files of about the same size, since a stereogram's repeats lie within a
-// row. The rows are cut into bands compressed on as many processors as the
-// process may use, and joined into the one stream PNG wants.
+// than every filter tried on every row, and compressed by ISA-L's igzip at
+// its fastest level: together a fraction of the time of libspng's choice, in
+// files about a tenth larger, since a stereogram's repeats lie within a row. The rows are cut into
+// bands of a size set by the width alone, each filtered and compressed on its own (its first row
+// with Sub, as the row above may not be drawn yet) and ended by a sync flush on a whole byte, so
+// that the bands join into the one stream PNG wants in the same bytes
+// whichever thread made each, and in whatever order.
 
-constexpr size_t PNG_BAND = size_t(1) << 18; // bytes of rows compressed as one
-constexpr size_t IDAT_MAX = size_t(1) << 20; // the data of one IDAT chunk at most
+constexpr size_t PNG_BAND = size_t(1) << 17; // bytes of rows compressed as one, about
 
+void put32(uint8_t *o, uint32_t v) {
+    o[0] = uint8_t(v >> 24), o[1] = uint8_t(v >> 16), o[2] = uint8_t(v >> 8), o[3] = uint8_t(v);
+}
 void put32(std::vector<uint8_t> &o, uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    uint8_t b[4];
+    put32(b, v);
     o.insert(o.end(), b, b + 4);
 }
 
@@ -843,179 +946,243 @@ void chunk(std::vector<uint8_t> &o, const char *type, const uint8_t *data, size_
     size_t at = o.size();
     o.insert(o.end(), type, type + 4);
     if (n) o.insert(o.end(), data, data + n);
-    put32(o, uint32_t(libdeflate_crc32(0, o.data() + at, n + 4)));
+    put32(o, uint32_t(crc32(0, o.data() + at, uInt(n + 4))));
 }
 
-// Band: rows first..last of the picture, filtered and then deflated.
-struct Band {
-    int first, last;
-    std::vector<uint8_t> deflated; // a raw deflate stream; joined, it goes on
-    uint32_t adler = 1;            // of the filtered rows
+// seal: the CRC that ends a whole chunk c.
+void seal(std::vector<uint8_t> &c) {
+    const size_t len = c.size() - 12;
+    put32(c.data() + 8 + len, uint32_t(crc32(0, c.data() + 4, uInt(len + 4))));
+}
+
+// upper_clear: igzip's wide-vector code may leave the upper halves of the
+// vector registers set, and then every plain SSE instruction after it, as in
+// the renderer's rows drawn next on the same thread, waits on them: the
+// fused job drew its rows at less than half speed until this was added.
+void upper_clear() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) asm volatile("vzeroupper");
+#endif
+}
+
+} // namespace
+
+// Deflater: a compressor's level buffer and a band's filtered rows, kept
+// from band to band: one a thread at work, taken from the spares and given
+// back. (Not one a thread of its own: a thread's objects with destructors
+// need memory that glibc, when it finds none, ends the process for.)
+struct PngBands::Deflater {
+    std::vector<uint8_t> level, rows;
+};
+
+// A band's IDAT chunk, whole: its length, type, data and CRC, the first
+// band's data led by the zlib header and the last's followed by the checksum
+// of all the filtered rows.
+struct PngBands::Band {
+    std::vector<uint8_t> idat;
+    uint32_t adler = 1; // of its filtered rows
     bool ok = false;
 };
 
-// final_block: where the last block of a raw deflate stream begins and the
-// whole ends, in bits; false for a stream that is not one. libdeflate ends
-// each stream with a final block at a bit position it does not say: inflate
-// stops at every block so that the position can be read.
-bool final_block(const std::vector<uint8_t> &s, size_t *header, size_t *end) {
-    z_stream z{};
-    if (inflateInit2(&z, -15) != Z_OK) return false;
-    std::vector<uint8_t> sink(size_t(1) << 16);
-    z.next_in = const_cast<uint8_t *>(s.data());
-    z.avail_in = uInt(s.size());
-    bool found = false;
-    *header = 0;
-    for (;;) {
-        z.next_out = sink.data();
-        z.avail_out = uInt(sink.size());
-        int r = inflate(&z, Z_BLOCK);
-        if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR) break;
-        size_t bit = size_t(z.next_in - s.data()) * 8 - size_t(z.data_type & 63);
-        if (z.data_type & 128) {    // at the end of a block
-            if (z.data_type & 64) { // the final one
-                *end = bit, found = true;
-                break;
-            }
-            *header = bit; // where the next block begins
-        }
-        if (r == Z_STREAM_END || (r == Z_BUF_ERROR && z.avail_out)) break;
+PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dpi)
+    : w_(w), h_(h), indexed_(pal != nullptr), ncolours_(ncolours), dpi_(dpi) {
+    if (pal) std::memcpy(pal_, pal, size_t(std::clamp(ncolours, 1, 256)) * 3);
+    const size_t stride = size_t(w) * (indexed_ ? 1 : 3);
+    rows =
+        int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
+    count = std::max(1, (h + rows - 1) / rows); // a picture with no rows has one band, empty
+    bands_.resize(size_t(count));
+    // The chunks before the data.
+    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    head_.insert(head_.end(), SIGNATURE, SIGNATURE + 8);
+    std::vector<uint8_t> ihdr;
+    put32(ihdr, uint32_t(w_)), put32(ihdr, uint32_t(h_));
+    const uint8_t rest[5] = {8, uint8_t(indexed_ ? 3 : 2), 0, 0, 0};
+    ihdr.insert(ihdr.end(), rest, rest + 5);
+    chunk(head_, "IHDR", ihdr.data(), ihdr.size());
+    if (indexed_) {
+        std::vector<uint8_t> plte;
+        for (int i = 0; i < std::max(1, ncolours_); ++i)
+            plte.insert(plte.end(), pal_[i], pal_[i] + 3);
+        chunk(head_, "PLTE", plte.data(), plte.size());
     }
-    inflateEnd(&z);
-    return found;
+    if (dpi_ > 0) { // the resolution, so that the picture prints at its true size
+        std::vector<uint8_t> phys;
+        put32(phys, per_metre(dpi_)), put32(phys, per_metre(dpi_));
+        phys.push_back(1); // a metre
+        chunk(head_, "pHYs", phys.data(), phys.size());
+    }
 }
 
-// Deflater: one thread's compressor and filtered rows, kept from band to band.
-struct Deflater {
-    libdeflate_compressor *c = libdeflate_alloc_compressor(1);
-    std::vector<uint8_t> rows;
-    ~Deflater() { libdeflate_free_compressor(c); }
-};
+PngBands::~PngBands() {
+    if (stream_ >= 0) plat_stream_drop(stream_); // a file never finished leaves no trace
+}
 
-// deflate_band: filters and compresses one band; a band that is not the last
-// is made to go on: its final block marked not final and followed by an
-// empty stored block, which ends it on a whole byte.
-void deflate_band(Deflater &d, Band &b, const uint8_t *px, size_t stride, uint8_t filter,
-                  bool last) {
+bool PngBands::band(int i, const uint8_t *px) {
+    Band &b = bands_[size_t(i)]; // not made yet: ok is false
+    std::unique_ptr<Deflater> taken;
     try {
-        libdeflate_compressor *c = d.c;
-        if (!c) return;
-        size_t n = size_t(b.last - b.first) * (stride + 1);
-        std::vector<uint8_t> &rows = d.rows;
-        rows.resize(n);
-        for (int y = b.first; y < b.last; ++y) {
-            uint8_t *o = rows.data() + size_t(y - b.first) * (stride + 1);
+        {
+            std::lock_guard<std::mutex> hold(spare_lock_);
+            if (!spare_.empty()) taken = std::move(spare_.back()), spare_.pop_back();
+        }
+        if (!taken) taken = std::make_unique<Deflater>();
+        Deflater &d = *taken;
+        const size_t stride = size_t(w_) * (indexed_ ? 1 : 3), bpp = indexed_ ? 1 : 3;
+        const int first = i * rows, last = std::min(h_, first + rows);
+        const size_t n = size_t(last - first) * (stride + 1);
+        d.rows.resize(n);
+        for (int y = first; y < last; ++y) {
+            uint8_t *o = d.rows.data() + size_t(y - first) * (stride + 1);
             const uint8_t *r = px + size_t(y) * stride;
-            o[0] = y ? filter : 0; // Up over the first row is None
-            if (o[0])
-                for (size_t i = 0; i < stride; ++i) o[1 + i] = uint8_t(r[i] - r[i - stride]);
-            else
+            if (indexed_) {
+                o[0] = 0;
                 std::memcpy(o + 1, r, stride);
+            } else if (y == first) { // Sub: what is left of each byte
+                o[0] = 1;
+                std::memcpy(o + 1, r, bpp);
+                for (size_t k = bpp; k < stride; ++k) o[1 + k] = uint8_t(r[k] - r[k - bpp]);
+            } else { // Up
+                o[0] = 2;
+                for (size_t k = 0; k < stride; ++k) o[1 + k] = uint8_t(r[k] - r[k - stride]);
+            }
         }
-        b.adler = libdeflate_adler32(1, rows.data(), n);
-        b.deflated.resize(libdeflate_deflate_compress_bound(c, n) + 8);
-        size_t got =
-            libdeflate_deflate_compress(c, rows.data(), n, b.deflated.data(), b.deflated.size());
-        if (!got) return;
-        b.deflated.resize(got);
-        if (!last) {
-            size_t header, end;
-            if (!final_block(b.deflated, &header, &end)) return;
-            b.deflated[header / 8] &= uint8_t(~(1u << (header % 8)));
-            // Three zero bits (a stored block, not final) after the end, the
-            // rest of that byte, then its length 0 and the length's complement.
-            b.deflated.resize((end + 3 + 7) / 8, 0);
-            if (end % 8) b.deflated[end / 8] &= uint8_t((1u << (end % 8)) - 1);
-            const uint8_t empty[4] = {0, 0, 0xff, 0xff};
-            b.deflated.insert(b.deflated.end(), empty, empty + 4);
+        b.adler = uint32_t(adler32(1, d.rows.data(), uInt(n)));
+        const bool head = i == 0, tail = i == count - 1;
+        // Room for rows that do not compress: stored blocks, a few bytes each
+        // 64 KiB, and the flush's empty block.
+        size_t room = 8 + 2 + n + n / 1024 + 64 + 4 + 4;
+        b.idat.resize(room);
+        if (d.level.empty()) d.level.resize(ISAL_DEF_LVL1_DEFAULT);
+        isal_zstream z;
+        isal_deflate_init(&z);
+        z.level = 1;
+        z.level_buf = d.level.data();
+        z.level_buf_size = uint32_t(d.level.size());
+        z.end_of_stream = tail;
+        z.flush = tail ? NO_FLUSH : SYNC_FLUSH;
+        z.next_in = d.rows.data();
+        z.avail_in = uint32_t(n);
+        const size_t start = 8 + (head ? 2 : 0);
+        int r;
+        for (;;) {
+            z.next_out = b.idat.data() + start + z.total_out;
+            z.avail_out = uint32_t(b.idat.size() - 4 - start - z.total_out);
+            r = isal_deflate(&z);
+            upper_clear();
+            if (r != COMP_OK ||
+                (z.avail_out && !z.avail_in && (!tail || z.internal_state.state == ZSTATE_END)))
+                break;
+            b.idat.resize(b.idat.size() * 2);
         }
-        b.ok = true;
+        if (r != COMP_OK) throw std::bad_alloc(); // never met with these settings: no file
+        size_t len = (head ? 2 : 0) + z.total_out + (tail ? 4 : 0);
+        b.idat.resize(8 + len + 4);
+        uint8_t *c = b.idat.data();
+        put32(c, uint32_t(len));
+        std::memcpy(c + 4, "IDAT", 4);
+        if (head) c[8] = 0x78, c[9] = 0x01; // deflate, a 32 KiB window, the fastest level
+        if (!tail) seal(b.idat);
+        if (stream_ < 0) {
+            b.ok = true;
+        } else {
+            std::lock_guard<std::mutex> hold(lock_);
+            b.ok = true;
+            send();
+        }
     } catch (const std::bad_alloc &) {
     }
+    if (taken) try {
+            std::lock_guard<std::mutex> hold(spare_lock_);
+            spare_.push_back(std::move(taken));
+        } catch (const std::bad_alloc &) {
+        }
+    return b.ok;
 }
 
-Refusal png_write(const char *name, int w, int h, const uint8_t *px, int type,
-                  const uint8_t pal[][3], int ncolours, double dpi = 0) {
-    const bool indexed = type == 3;
-    const size_t stride = size_t(w) * (indexed ? 1 : 3);
-    const uint8_t filter = indexed ? 0 : 2;
-    std::vector<uint8_t> file;
+void PngBands::send() {
+    // The last band waits for the checksum of all the others.
+    for (; streamed_ < count - 1 && bands_[size_t(streamed_)].ok && stream_ok_; ++streamed_) {
+        const Band &b = bands_[size_t(streamed_)];
+        stream_ok_ = plat_stream_write(stream_, b.idat.data(), long(b.idat.size())) == 0;
+    }
+}
+
+bool PngBands::stream(const char *cp866_name) {
+    if (stream_ >= 0) return false;
+    stream_ = plat_stream_begin(cp866_name);
+    stream_ok_ = stream_ >= 0 && plat_stream_write(stream_, head_.data(), long(head_.size())) == 0;
+    return stream_ >= 0;
+}
+
+static const uint8_t IEND[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
+
+Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
     try {
-        // Bands of whole rows of about PNG_BAND bytes, the same on every
-        // machine so that the file is too, taken in turn by the workers.
-        const int band_rows = int(std::max<size_t>(1, PNG_BAND / stride));
-        const int nbands = (h + band_rows - 1) / band_rows;
-        std::vector<Band> bands(static_cast<size_t>(nbands));
-        for (int i = 0; i < nbands; ++i)
-            bands[size_t(i)].first = i * band_rows,
-            bands[size_t(i)].last = std::min(h, (i + 1) * band_rows);
+        // A band whose thread found no memory is made here, which needs little.
+        for (int i = 0; i < count; ++i)
+            if (!bands_[size_t(i)].ok && !band(i, px)) return PICTURE_MEMORY;
+        const size_t stride = size_t(w_) * (indexed_ ? 1 : 3);
+        uint32_t adler = 1; // of all the filtered rows
+        for (int i = 0; i < count; ++i) {
+            const Band &b = bands_[size_t(i)];
+            const int n = std::min(rows, h_ - i * rows);
+            adler = i ? uint32_t(adler32_combine(adler, b.adler, z_off_t(size_t(n) * (stride + 1))))
+                      : b.adler;
+        }
+        // The checksum closes the last band's chunk, whose CRC then covers it.
+        Band &last = bands_.back();
+        put32(last.idat.data() + last.idat.size() - 8, adler);
+        seal(last.idat);
+        if (stream_ >= 0) {
+            // What is left, after the bands written while they were drawn.
+            std::lock_guard<std::mutex> hold(lock_);
+            send();
+            for (; streamed_ < count && stream_ok_; ++streamed_) {
+                const Band &b = bands_[size_t(streamed_)];
+                stream_ok_ = plat_stream_write(stream_, b.idat.data(), long(b.idat.size())) == 0;
+            }
+            stream_ok_ = stream_ok_ && plat_stream_write(stream_, IEND, long(sizeof IEND)) == 0;
+            const int h = stream_;
+            stream_ = -1;
+            if (stream_ok_ && plat_stream_end(h) == 0) return PICTURE_OK;
+            if (!stream_ok_) plat_stream_drop(h);
+            // A file that could not be streamed is written whole, the
+            // ordinary way, which says why it cannot be where it cannot.
+        }
+        // The bands' chunks are written from where they were made.
+        std::vector<PlatPart> parts;
+        parts.push_back({head_.data(), long(head_.size())});
+        for (const Band &b : bands_) parts.push_back({b.idat.data(), long(b.idat.size())});
+        parts.push_back({IEND, long(sizeof IEND)});
+        return replaced(plat_replace_parts(cp866_name, parts.data(), int(parts.size())));
+    } catch (const std::bad_alloc &) {
+        return PICTURE_MEMORY;
+    }
+}
+
+namespace {
+
+Refusal png_write(const char *name, int w, int h, const uint8_t *px, const uint8_t pal[][3],
+                  int ncolours, double dpi = 0) {
+    try {
+        PngBands png(w, h, pal, ncolours, dpi);
         std::atomic<int> next{0};
         auto work = [&] {
-            try {
-                Deflater d;
-                for (int i; (i = next.fetch_add(1)) < nbands;)
-                    deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
-            } catch (const std::bad_alloc &) {
-            }
+            for (int i; (i = next.fetch_add(1)) < png.count;) png.band(i, px);
         };
         std::vector<std::thread> pool;
         try { // where no thread starts, this one does the bands left
-            for (int i = 1; i < std::min(plat_cpus(), nbands); ++i) pool.emplace_back(work);
+            for (int i = 1; i < std::min(plat_cpus(), png.count); ++i) pool.emplace_back(work);
         } catch (...) {
         }
         work();
         for (auto &t : pool) t.join();
-        // A worker that found no memory (each thread may get a heap of its
-        // own) leaves its band to this thread, which needs little.
-        Deflater d;
-        for (int i = 0; i < nbands; ++i)
-            if (!bands[size_t(i)].ok)
-                deflate_band(d, bands[size_t(i)], px, stride, filter, i == nbands - 1);
-
-        size_t total = 2 + 4;
-        uint32_t adler = 1; // of all the filtered rows
-        for (const Band &b : bands) {
-            if (!b.ok) return PICTURE_MEMORY;
-            total += b.deflated.size();
-            size_t n = size_t(b.last - b.first) * (stride + 1);
-            adler =
-                &b == &bands[0] ? b.adler : uint32_t(adler32_combine(adler, b.adler, z_off_t(n)));
-        }
-        file.reserve(total + total / IDAT_MAX * 12 + 1024);
-        static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-        file.insert(file.end(), SIGNATURE, SIGNATURE + 8);
-        std::vector<uint8_t> head;
-        put32(head, uint32_t(w)), put32(head, uint32_t(h));
-        const uint8_t rest[5] = {8, uint8_t(type), 0, 0, 0};
-        head.insert(head.end(), rest, rest + 5);
-        chunk(file, "IHDR", head.data(), head.size());
-        if (indexed) {
-            std::vector<uint8_t> plte;
-            for (int i = 0; i < std::max(1, ncolours); ++i)
-                plte.insert(plte.end(), pal[i], pal[i] + 3);
-            chunk(file, "PLTE", plte.data(), plte.size());
-        }
-        if (dpi > 0) { // the resolution, so that the picture prints at its true size
-            std::vector<uint8_t> phys;
-            put32(phys, per_metre(dpi)), put32(phys, per_metre(dpi));
-            phys.push_back(1); // a metre
-            chunk(file, "pHYs", phys.data(), phys.size());
-        }
-        // The zlib stream: its header (the fastest level), the bands, the checksum.
-        std::vector<uint8_t> stream = {0x78, 0x01};
-        stream.reserve(total);
-        for (Band &b : bands) {
-            stream.insert(stream.end(), b.deflated.begin(), b.deflated.end());
-            std::vector<uint8_t>().swap(b.deflated);
-        }
-        put32(stream, adler);
-        for (size_t at = 0; at < stream.size(); at += IDAT_MAX)
-            chunk(file, "IDAT", stream.data() + at, std::min(IDAT_MAX, stream.size() - at));
-        chunk(file, "IEND", nullptr, 0);
+        return png.write(name, px);
     } catch (const std::bad_alloc &) {
         return PICTURE_MEMORY;
     }
-    return image_replace(name, file.data(), file.size());
 }
 
 // bmp_file: a BMP file of bits 8 (a 256-entry table from pal) or 24.
@@ -1053,14 +1220,44 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 } // namespace
 
 Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
-    return png_write(cp866_name, w, h, rgb, SPNG_COLOR_TYPE_TRUECOLOR, nullptr, 0, dpi);
+    return png_write(cp866_name, w, h, rgb, nullptr, 0, dpi);
 }
 Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi) {
-    return png_write(cp866_name, w, h, index, SPNG_COLOR_TYPE_INDEXED, pal, ncolours, dpi);
+    return png_write(cp866_name, w, h, index, pal, ncolours, dpi);
 }
 Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
-    return bmp_file(cp866_name, w, h, rgb, 24, nullptr, 0, dpi);
+    try {
+        BmpBands bmp(w, h, dpi);
+        bmp.band(0, h, rgb);
+        return bmp.write(cp866_name);
+    } catch (const std::bad_alloc &) {
+        return PICTURE_MEMORY;
+    }
+}
+
+BmpBands::BmpBands(int w, int h, double dpi) : w_(w), h_(h) {
+    const size_t stride = bmp_stride(w, 24);
+    file_.resize(BMP_HEADERS + stride * size_t(h)); // unset: each row is written whole
+    uint8_t resolution[8] = {};
+    for (int i = 0; i < 8; ++i) resolution[i] = uint8_t(per_metre(dpi) >> (8 * (i % 4)));
+    std::memset(file_.data(), 0, BMP_HEADERS);
+    bmp_put_headers(file_.data(),
+                    BmpOut{w, h, 24, nullptr, dpi > 0 ? resolution : nullptr, nullptr});
+}
+
+void BmpBands::band(int y0, int y1, const uint8_t *rgb) {
+    const size_t stride = bmp_stride(w_, 24), row = size_t(w_) * 3;
+    for (int y = y0; y < y1; ++y) { // bottom row first, blue, green, red
+        uint8_t *o = file_.data() + BMP_HEADERS + size_t(h_ - 1 - y) * stride;
+        const uint8_t *s = rgb + size_t(y) * row;
+        for (size_t x = 0; x < row; x += 3) o[x] = s[x + 2], o[x + 1] = s[x + 1], o[x + 2] = s[x];
+        std::memset(o + row, 0, stride - row);
+    }
+}
+
+Refusal BmpBands::write(const char *cp866_name) {
+    return image_replace(cp866_name, file_.data(), file_.size());
 }
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi) {

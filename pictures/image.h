@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The largest picture read or written, across and down.
@@ -81,18 +82,23 @@ constexpr uint32_t IMAGE_LUMA[3] = {19595, 38470, 7471};
 // over black: a transparent pixel is far, a translucent one scaled by its
 // alpha; 8-bit values v become v * 257.
 std::vector<uint16_t> image_depth(const Image &im);
+// The same into d, w * h values, which need not be cleared first: the
+// threads that convert a large map are then the first to touch its pages.
+void image_depth(const Image &im, uint16_t *d);
 // image_depth8: image_depth rounded to 0 to 255 (v * 255 / 65535).
 std::vector<uint8_t> image_depth8(const Image &im);
 // ImageLook: what a picture suggests it is, for the batch tool's warnings.
 struct ImageLook {
-    bool colour = false;  // some pixels (one in a thousand) far from grey
-    bool shaped = false;  // some pixels less than opaque
-    double contrast = 0;  // mean difference of neighbours across, in 8-bit greys
-    int lo = 0, hi = 0;   // the least and the largest depth (image_depth8)
+    bool colour = false; // some pixels (one in a thousand) far from grey
+    bool shaped = false; // some pixels less than opaque
+    double contrast = 0; // mean difference of neighbours across, in 8-bit greys
+    int lo = 0, hi = 0;  // the least and the largest depth (image_depth8)
 };
 // image_look: how im looks: a texture is often colourful and busy, a depth
 // map grey and smooth.
 ImageLook image_look(const Image &im);
+// The same from im's image_depth, when the caller has it already.
+ImageLook image_look(const Image &im, const uint16_t *depth);
 // image_rgb: the picture as 8-bit RGB, top row first; grey repeated in the
 // three channels, 16-bit samples rounded (v * 255 / 65535), alpha dropped.
 std::vector<uint8_t> image_rgb(const Image &im);
@@ -121,6 +127,63 @@ Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *in
                          const uint8_t pal[][3], int ncolours, double dpi = 0);
 Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi = 0);
+// PngBands: a true-colour PNG (pal null) or a palette one, made band by band
+// as each band's rows are drawn, on whatever thread has them: each band is
+// compressed on its own, so the file's bytes are the same whichever thread
+// made each band and in whatever order. image_write_png and image_write_png8
+// make their files with it too, to the same bytes.
+class PngBands {
+  public:
+    PngBands(int w, int h, const uint8_t pal[][3] = nullptr, int ncolours = 0, double dpi = 0);
+    ~PngBands();
+    int rows = 1;  // rows a band, the last fewer; set by the width alone
+    int count = 0; // bands
+    // band: compresses band i (rows i * rows on) of the picture at px, whose
+    // rows are w * 3 bytes (w indices) each, top row first; false without
+    // memory. Two threads may each make a band, never the same one.
+    bool band(int i, const uint8_t *px);
+    // stream: from now on each band goes into the file as soon as it and
+    // those before it are made, so that the file is written while the
+    // picture is drawn; false, and the file is written whole by write, when
+    // it cannot begin there. Called before any band is made.
+    bool stream(const char *cp866_name);
+    // write: once no band is being made, the file, written as the writers
+    // below write; the bands not made are made here, from px.
+    Refusal write(const char *cp866_name, const uint8_t *px);
+
+  private:
+    struct Band;
+    struct Deflater;
+    void send(); // the bands ready to be streamed, in order; under lock_
+    std::vector<std::unique_ptr<Deflater>> spare_; // compressors no thread is using
+    std::mutex spare_lock_;
+    std::vector<uint8_t> head_;
+    int stream_ = -1;       // the file being streamed
+    bool stream_ok_ = true; // and no write to it has failed
+    int streamed_ = 0;      // bands written to it
+    std::mutex lock_;
+    int w_, h_;
+    bool indexed_;
+    uint8_t pal_[256][3] = {};
+    int ncolours_;
+    double dpi_;
+    std::vector<Band> bands_;
+};
+// BmpBands: a 24-bit BMP file made band by band as each band's rows are
+// drawn, on whatever thread has them (never two on the same rows), to the
+// bytes image_write_bmp24 writes, which makes its files with it.
+class BmpBands {
+  public:
+    BmpBands(int w, int h, double dpi = 0); // throws std::bad_alloc without memory
+    // band: rows y0 .. y1 - 1 of the picture at rgb, w * 3 bytes a row, top row first.
+    void band(int y0, int y1, const uint8_t *rgb);
+    // write: once every row is in, the file, written as the writers above write.
+    Refusal write(const char *cp866_name);
+
+  private:
+    int w_, h_;
+    Samples file_;
+};
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
 Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
 // image_replace: writes n bytes as the CP866-named file that way.

@@ -11,7 +11,7 @@
 set -euo pipefail
 run=(build-essential cmake pkg-config gettext zlib1g-dev
   libsdl2-dev libx11-dev libfreetype-dev fonts-dejavu-core
-  libspng-dev libturbojpeg0-dev libimagequant-dev libdeflate-dev
+  libspng-dev libturbojpeg0-dev libimagequant-dev libisal-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libgif-dev libwebp-dev
   libtinyobjloader-dev libassimp-dev)
 test=(libgtest-dev googletest libbenchmark-dev python3

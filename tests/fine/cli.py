@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """tavrino-convert --fine on pictures that ImageMagick writes, its outputs
-read back with Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER."""
+read back with Pillow: cli.py TAVRINO_CONVERT WORK_FOLDER IMAGE_DUMP."""
 import os
 import struct
 import subprocess
@@ -16,6 +16,7 @@ clitest.need_tools("convert", call="ImageMagick")
 from PIL import Image  # noqa: E402
 
 convert_tool, work = clitest.start()
+image_dump = os.path.abspath(sys.argv[3])
 
 
 def pixels(name):
@@ -99,9 +100,9 @@ for out_name in ["p.png", "p.bmp"]:
     check(colours <= texture, f"--palette {out_name}: colours not in the texture")
 
 # PNG output of a picture large enough to be compressed in several bands, on
-# one processor and on four (the same file): Pillow reads the pixels of the BMP output, zlib
-# reads the whole stream to its checksum, and the file is at most 15% larger
-# than ImageMagick's PNG of the same pixels.
+# one processor and on four (the same file): Pillow and ImageMagick read the
+# pixels of the BMP output, zlib reads the whole stream to its checksum, and
+# the file is at most 15% larger than ImageMagick's PNG of the same pixels.
 magick("-seed", "7", "-size", "128x400", "plasma:fractal", "-depth", "8", "smooth.png")
 magick("-size", "900x400", "radial-gradient:white-black", "-depth", "8", "dome.png")
 
@@ -131,11 +132,23 @@ for cpus in ["0", "0-3"]:
         w, h = Image.open(f"{stem}.png").size
         check(z.eof and not z.unused_data and len(rows) == h * (1 + w * (1 if extra == ["--palette"] else 3)),
               f"{stem}.png: the zlib stream does not end where its rows do")
+        # ImageMagick, through libpng, which checks every chunk's CRC, reads the same pixels.
+        r = subprocess.run(["convert", f"{stem}.png", "-depth", "8", "rgb:-"], capture_output=True)
+        check(r.returncode == 0 and not r.stderr
+              and r.stdout == Image.open(f"{stem}.bmp").convert("RGB").tobytes(),
+              f"{stem}.png: ImageMagick reads other pixels {r.stderr!r}")
         magick(f"{stem}.bmp", f"{stem}-im.png")
         ours, theirs = os.path.getsize(f"{stem}.png"), os.path.getsize(f"{stem}-im.png")
         check(ours <= 1.15 * theirs, f"{stem}.png: {ours} bytes, ImageMagick's {theirs}")
         if cpus != "0":
             check(same(f"{stem}.png", f"big0{''.join(extra)}.png"), f"{stem}.png: not the one-CPU file")
+        # A colour picture is compressed band by band as it is drawn: the
+        # same bytes as the writer makes of the whole picture.
+        if extra != ["--palette"]:
+            r = subprocess.run([image_dump, "--write", f"{stem}-again.png", f"{stem}.bmp"],
+                               capture_output=True)
+            check(r.returncode == 0 and same(f"{stem}.png", f"{stem}-again.png"),
+                  f"{stem}.png: not the bytes the writer makes of its pixels")
 
 # Command lines that cannot be run: status 2, the reason, the usage.
 usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"

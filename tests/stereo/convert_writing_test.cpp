@@ -390,4 +390,37 @@ TEST_F(Convert, FailedWriteKeepsTheEarlierFile) {
     EXPECT_EQ(load("stereo.bmp"), reference(load("bg.bmp"), load("d.bmp")).file);
 }
 
+// The fine mode writes a PNG while it draws the picture: one it cannot
+// write, or not whole, fails as any output does, with the same reason, the
+// earlier file as it was and no temporary file left, where files with no
+// name are made and where they are refused alike.
+TEST_F(Convert, FineOutputWrittenWhileDrawnFailsWhole) {
+    save("bg.bmp", random_pic(64, 400, 1));
+    save("d.bmp", random_pic(400, 400, 2)); // about 128 KiB a band, in five bands
+    std::filesystem::create_directory("sub.png");
+    const Bytes earlier = {'o', 'l', 'd'};
+    struct {
+        std::string out;
+        rlim_t limit;
+        const char *refused, *why;
+    } cases[] = {
+        {"stereo.png", 100, "", ": File too large"},           // in the first band
+        {"stereo.png", 300000, "", ": File too large"},        // two bands in
+        {"stereo.png", 300000, "tmpfile", ": File too large"}, // a named file streamed
+        {"none/x.png", 0, "", ": No such file or directory"},
+        {"sub.png", 0, "", ": Is a directory"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.out + " " + std::to_string(c.limit) + " " + c.refused);
+        save("stereo.png", earlier);
+        Ran r = run({"--fine", "-o", c.out, "bg.bmp", "d.bmp"}, c.limit, 0, 0, refusing(c.refused));
+        EXPECT_EQ(r.status, 6);
+        EXPECT_EQ(r.err, "tavrino-convert: cannot write the stereogram to " + c.out + c.why + "\n");
+        EXPECT_EQ(load("stereo.png"), earlier);
+        EXPECT_EQ(listing("."),
+                  (std::vector<std::string>{"bg.bmp", "d.bmp", "stereo.png", "sub.png/"}));
+        EXPECT_TRUE(listing("sub.png").empty());
+    }
+}
+
 } // namespace
