@@ -118,9 +118,8 @@ void gif_drop(GifWriter *g) {
     delete g;
 }
 
-Refusal image_write_gif(const char *cp866_name, int w, int h,
-                        const std::vector<const uint8_t *> &frames, const uint8_t pal[][3],
-                        int ncolours, int delay_cs) {
+Refusal image_write_gif(const char *name, int w, int h, const std::vector<const uint8_t *> &frames,
+                        const uint8_t pal[][3], int ncolours, int delay_cs) {
     Held held;
     GifWriter *g;
     Refusal r = gif_begin(to_memory, &held, w, h, pal, ncolours, &g);
@@ -129,5 +128,5 @@ Refusal image_write_gif(const char *cp866_name, int w, int h,
     if (r == PICTURE_OK) r = gif_end(g);
     // Nothing but memory can fail while the file is only in memory.
     if (r != PICTURE_OK) return held.short_of_memory ? PICTURE_MEMORY : r;
-    return image_replace(cp866_name, held.bytes.data(), held.bytes.size());
+    return image_replace(name, held.bytes.data(), held.bytes.size());
 }

@@ -520,9 +520,9 @@ bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
     return announced(ByteReader{data, n}, w, h);
 }
 
-Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits) {
+Refusal image_read(const char *name, Image *out, const SizeRule &fits) {
     *out = Image();
-    int f = plat_open(cp866_name);
+    int f = plat_open(name);
     if (f < 0) return PICTURE_NOFILE;
     struct Closer {
         int f;
@@ -908,8 +908,8 @@ Refusal replaced(int r) {
 
 } // namespace
 
-Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n) {
-    return replaced(plat_replace(cp866_name, data, long(n)));
+Refusal image_replace(const char *name, const uint8_t *data, size_t n) {
+    return replaced(plat_replace(name, data, long(n)));
 }
 
 namespace {
@@ -1109,16 +1109,16 @@ void PngBands::send() {
     }
 }
 
-bool PngBands::stream(const char *cp866_name) {
+bool PngBands::stream(const char *name) {
     if (stream_ >= 0) return false;
-    stream_ = plat_stream_begin(cp866_name);
+    stream_ = plat_stream_begin(name);
     stream_ok_ = stream_ >= 0 && plat_stream_write(stream_, head_.data(), long(head_.size())) == 0;
     return stream_ >= 0;
 }
 
 static const uint8_t IEND[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x60, 0x82};
 
-Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
+Refusal PngBands::write(const char *name, const uint8_t *px) {
     try {
         // A band whose thread found no memory is made here, which needs little.
         for (int i = 0; i < count; ++i)
@@ -1156,7 +1156,7 @@ Refusal PngBands::write(const char *cp866_name, const uint8_t *px) {
         parts.push_back({head_.data(), long(head_.size())});
         for (const Band &b : bands_) parts.push_back({b.idat.data(), long(b.idat.size())});
         parts.push_back({IEND, long(sizeof IEND)});
-        return replaced(plat_replace_parts(cp866_name, parts.data(), int(parts.size())));
+        return replaced(plat_replace_parts(name, parts.data(), int(parts.size())));
     } catch (const std::bad_alloc &) {
         return PICTURE_MEMORY;
     }
@@ -1219,18 +1219,18 @@ Refusal bmp_file(const char *name, int w, int h, const uint8_t *px, int bits,
 
 } // namespace
 
-Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
-    return png_write(cp866_name, w, h, rgb, nullptr, 0, dpi);
+Refusal image_write_png(const char *name, int w, int h, const uint8_t *rgb, double dpi) {
+    return png_write(name, w, h, rgb, nullptr, 0, dpi);
 }
-Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
+Refusal image_write_png8(const char *name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi) {
-    return png_write(cp866_name, w, h, index, pal, ncolours, dpi);
+    return png_write(name, w, h, index, pal, ncolours, dpi);
 }
-Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi) {
+Refusal image_write_bmp24(const char *name, int w, int h, const uint8_t *rgb, double dpi) {
     try {
         BmpBands bmp(w, h, dpi);
         bmp.band(0, h, rgb);
-        return bmp.write(cp866_name);
+        return bmp.write(name);
     } catch (const std::bad_alloc &) {
         return PICTURE_MEMORY;
     }
@@ -1256,17 +1256,17 @@ void BmpBands::band(int y0, int y1, const uint8_t *rgb) {
     }
 }
 
-Refusal BmpBands::write(const char *cp866_name) {
-    return image_replace(cp866_name, file_.data(), file_.size());
+Refusal BmpBands::write(const char *name) {
+    return image_replace(name, file_.data(), file_.size());
 }
-Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
+Refusal image_write_bmp8(const char *name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi) {
-    return bmp_file(cp866_name, w, h, index, 8, pal, ncolours, dpi);
+    return bmp_file(name, w, h, index, 8, pal, ncolours, dpi);
 }
 
 // ---- depth maps ------------------------------------------------------------------------
 
-Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey) {
+Refusal image_write_png16(const char *name, int w, int h, const uint16_t *grey) {
     Spng s(SPNG_CTX_ENCODER);
     if (!s.c) return PICTURE_MEMORY;
     spng_set_option(s.c, SPNG_ENCODE_TO_BUFFER, 1);
@@ -1280,7 +1280,7 @@ Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *
     int err;
     void *out = spng_get_png_buffer(s.c, &n, &err);
     if (!out) return PICTURE_MEMORY;
-    Refusal r = image_replace(cp866_name, static_cast<const uint8_t *>(out), n);
+    Refusal r = image_replace(name, static_cast<const uint8_t *>(out), n);
     std::free(out);
     return r;
 }

@@ -2,7 +2,9 @@
 // through the platform's file services and decoded from memory with Debian's
 // codec libraries; true-colour and palette output files; the reduction of a
 // picture to 256 colours. Only the batch tool links this (tavrino_codecs): the
-// window program reads palette BMP files alone, with bmp_read.
+// window program reads palette BMP files alone, with bmp_read. A file's name
+// is as the file services take it: the system's own bytes once the batch tool
+// has called plat_names_as_given.
 #pragma once
 
 #include "pictures/refusal.h"
@@ -60,11 +62,11 @@ struct Image {
 // sizes, with PICTURE_RULE, and the caller says which of its rules failed.
 using SizeRule = std::function<bool(int w, int h)>;
 
-// image_read: reads the CP866-named file into out; PICTURE_OK, or why not
+// image_read: reads the named file into out; PICTURE_OK, or why not
 // (a refused picture allocates nothing for its pixels). Sizes over
 // IMAGE_SIZE_MAX are PICTURE_TOO_BIG, then those that fits (when given)
 // refuses PICTURE_RULE, both before any pixel is decoded.
-Refusal image_read(const char *cp866_name, Image *out, const SizeRule &fits = {});
+Refusal image_read(const char *name, Image *out, const SizeRule &fits = {});
 // image_decode: the same from bytes in memory.
 Refusal image_decode(const uint8_t *data, size_t n, Image *out, const SizeRule &fits = {});
 // image_announced: the width and height the header at data gives, read from
@@ -121,11 +123,11 @@ Refusal image_remap(const uint8_t *rgb, int w, int h, const uint8_t pal[][3], in
 // file is then left as it was). Rows are top row first, w * 3 bytes (RGB) or w bytes (indices)
 // each. A dpi above 0 is written as the picture's resolution (a PNG's pHYs, a BMP's pixels a
 // metre), so that it prints at its true size.
-Refusal image_write_png(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi = 0);
-Refusal image_write_bmp24(const char *cp866_name, int w, int h, const uint8_t *rgb, double dpi = 0);
-Refusal image_write_png8(const char *cp866_name, int w, int h, const uint8_t *index,
+Refusal image_write_png(const char *name, int w, int h, const uint8_t *rgb, double dpi = 0);
+Refusal image_write_bmp24(const char *name, int w, int h, const uint8_t *rgb, double dpi = 0);
+Refusal image_write_png8(const char *name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi = 0);
-Refusal image_write_bmp8(const char *cp866_name, int w, int h, const uint8_t *index,
+Refusal image_write_bmp8(const char *name, int w, int h, const uint8_t *index,
                          const uint8_t pal[][3], int ncolours, double dpi = 0);
 // PngBands: a true-colour PNG (pal null) or a palette one, made band by band
 // as each band's rows are drawn, on whatever thread has them: each band is
@@ -146,10 +148,10 @@ class PngBands {
     // those before it are made, so that the file is written while the
     // picture is drawn; false, and the file is written whole by write, when
     // it cannot begin there. Called before any band is made.
-    bool stream(const char *cp866_name);
+    bool stream(const char *name);
     // write: once no band is being made, the file, written as the writers
     // below write; the bands not made are made here, from px.
-    Refusal write(const char *cp866_name, const uint8_t *px);
+    Refusal write(const char *name, const uint8_t *px);
 
   private:
     struct Band;
@@ -178,13 +180,13 @@ class BmpBands {
     // band: rows y0 .. y1 - 1 of the picture at rgb, w * 3 bytes a row, top row first.
     void band(int y0, int y1, const uint8_t *rgb);
     // write: once every row is in, the file, written as the writers above write.
-    Refusal write(const char *cp866_name);
+    Refusal write(const char *name);
 
   private:
     int w_, h_;
     Samples file_;
 };
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
-Refusal image_write_png16(const char *cp866_name, int w, int h, const uint16_t *grey);
-// image_replace: writes n bytes as the CP866-named file that way.
-Refusal image_replace(const char *cp866_name, const uint8_t *data, size_t n);
+Refusal image_write_png16(const char *name, int w, int h, const uint16_t *grey);
+// image_replace: writes n bytes as the named file that way.
+Refusal image_replace(const char *name, const uint8_t *data, size_t n);

@@ -42,7 +42,7 @@ bool motion_encoder_present(MotionKind kind) {
 struct MotionWriter {
     MotionKind kind = MOTION_NONE;
     FilmFormat shape;
-    std::string name; // CP866: the film's, or the pattern
+    std::string name; // the film's, or the pattern, as the file services take names
     int frames = 0;   // added so far
     int h = -1;       // the stream, for a single-file film
     long pos = 0, size = 0;
@@ -301,17 +301,17 @@ Refusal av_close(MotionWriter *m) {
 
 } // namespace
 
-Refusal motion_open(const char *cp866_name, MotionKind kind, const FilmFormat &shape,
+Refusal motion_open(const char *name, MotionKind kind, const FilmFormat &shape,
                     MotionWriter **out) {
     *out = nullptr;
     av_log_set_level(AV_LOG_QUIET); // the tool says in its own words what failed
     auto m = std::make_unique<MotionWriter>();
     m->kind = kind;
     m->shape = shape;
-    m->name = cp866_name;
+    m->name = name;
     if (kind == MOTION_NONE) return PICTURE_WRITE;
     if (kind != MOTION_PNGS) {
-        m->h = plat_stream_begin(cp866_name);
+        m->h = plat_stream_begin(name);
         if (m->h < 0) return PICTURE_WRITE;
     }
     Refusal r = PICTURE_OK;

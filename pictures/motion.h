@@ -59,11 +59,10 @@ struct FilmFormat {
 
 struct MotionWriter;
 
-// motion_open: a writer of the CP866-named film (for MOTION_PNGS, a
+// motion_open: a writer of the named film (for MOTION_PNGS, a
 // pattern). PICTURE_OK, or PICTURE_MEMORY, PICTURE_WRITE or
 // PICTURE_PROTECTED; *out is then null.
-Refusal motion_open(const char *cp866_name, MotionKind kind, const FilmFormat &shape,
-                    MotionWriter **out);
+Refusal motion_open(const char *name, MotionKind kind, const FilmFormat &shape, MotionWriter **out);
 // motion_add: the next frame, shape.w * shape.h RGB pixels, top row first.
 // On a failure the writer is still to be dropped.
 Refusal motion_add(MotionWriter *m, const uint8_t *rgb);

@@ -142,10 +142,10 @@ VideoStatus to_rgb(VideoReader *v, Image *im) {
 
 } // namespace
 
-VideoStatus video_open(const char *cp866_name, VideoReader **out) {
+VideoStatus video_open(const char *name, VideoReader **out) {
     *out = nullptr;
     auto v = std::make_unique<VideoReader>();
-    v->h = plat_open(cp866_name);
+    v->h = plat_open(name);
     if (v->h < 0) return VIDEO_NOT;
     v->length = plat_length(v->h);
     if (v->length < 0) return VIDEO_NOT;

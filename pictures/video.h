@@ -20,10 +20,10 @@ enum VideoStatus {
 
 struct VideoReader;
 
-// video_open: the CP866-named file as a film, into *out (null on a failure);
+// video_open: the named file as a film, into *out (null on a failure);
 // VIDEO_FRAME when it opened, else why not (VIDEO_NOT also for a file that
 // cannot be opened).
-VideoStatus video_open(const char *cp866_name, VideoReader **out);
+VideoStatus video_open(const char *name, VideoReader **out);
 // video_open_memory: the same over n bytes in memory, which must outlive it.
 VideoStatus video_open_memory(const uint8_t *data, size_t n, VideoReader **out);
 // video_fps: the film's frame rate, or 0 when it gives none.
