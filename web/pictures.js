@@ -409,3 +409,26 @@ export function fit(name, how, folder, w, h) {
   return notice(name, made, how === 'crop' ? words.cropped : words.scaled, ow, oh,
                 isGreyRamp(src.pal));
 }
+
+// fillOptions: a picker's options anew: first none (an empty value), then each
+// group [title, items] that has items, an item [from, name, text] whose value
+// is where it comes from and its name, "from:name".
+export function fillOptions(sel, none, groups) {
+  sel.textContent = '';
+  const first = document.createElement('option');
+  first.value = '';
+  first.textContent = none;
+  sel.appendChild(first);
+  for (const [title, items] of groups) {
+    if (items.length === 0) continue;
+    const group = document.createElement('optgroup');
+    group.label = title;
+    for (const [from, name, text] of items) {
+      const o = document.createElement('option');
+      o.value = `${from}:${name}`;
+      o.textContent = text;
+      group.appendChild(o);
+    }
+    sel.appendChild(group);
+  }
+}

@@ -4,7 +4,7 @@
 // map, and gives it as depth.png. How to look has a practice picture drawn
 // by the Studio's renderer, with its two guide dots a far repeat apart.
 import { words } from './guide.js';
-import { decode } from './pictures.js';
+import { decode, fillOptions } from './pictures.js';
 
 const $ = (id) => document.getElementById(id);
 // The most pixels revealed: the decoder holds some twenty floats a pixel.
@@ -221,25 +221,9 @@ function practice() {
 // fillPick: the pictures to pick, the files added and the folder's (such as
 // the program's stereo.bmp); an option's value is where it comes from and its name.
 function fillPick(source) {
-  const sel = $('reveal-pick');
-  sel.textContent = '';
-  const first = document.createElement('option');
-  first.value = '';
-  first.textContent = words.studioPickNone;
-  sel.appendChild(first);
-  for (const [title, from, names] of [[words.studioAdded, 'added', source.added().map(([n]) => n)],
-                                      [words.studioFolder, 'folder', source.list()]]) {
-    if (names.length === 0) continue;
-    const group = document.createElement('optgroup');
-    group.label = title;
-    for (const n of names) {
-      const o = document.createElement('option');
-      o.value = `${from}:${n}`;
-      o.textContent = n;
-      group.appendChild(o);
-    }
-    sel.appendChild(group);
-  }
+  fillOptions($('reveal-pick'), words.studioPickNone,
+              [[words.studioAdded, source.added().map(([n]) => ['added', n, n])],
+               [words.studioFolder, source.list().map((n) => ['folder', n, n])]]);
 }
 
 // startReveal: the view's texts and controls; what page.js and scripts use.

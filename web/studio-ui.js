@@ -10,7 +10,7 @@
 // stereogram full screen at 1:1.
 import { words } from './guide.js';
 import { studioLoad, studioSave } from './keep.js';
-import { decode, resized } from './pictures.js';
+import { decode, fillOptions, resized } from './pictures.js';
 
 const $ = (id) => document.getElementById(id);
 const WORKERS_MAX = 8;
@@ -813,12 +813,6 @@ function label(id, text) {
 let source = { get: () => null, list: () => [], added: () => [] };
 
 function fillPick(id, withGallery) {
-  const sel = $(id);
-  sel.textContent = '';
-  const first = document.createElement('option');
-  first.value = '';
-  first.textContent = words.studioPickNone;
-  sel.appendChild(first);
   const groups = [[words.studioAdded, source.added().map(([n]) => ['added', n, n])],
                   [words.studioFolder, source.list().map((n) => ['folder', n, n])]];
   if (withGallery)
@@ -826,18 +820,7 @@ function fillPick(id, withGallery) {
                                        ['word', 'word', words.gallery.word],
                                        ...GALLERY_MODELS.map((g) => ['model', g,
                                                                      words.gallery[g]])]]);
-  for (const [title, items] of groups) {
-    if (items.length === 0) continue;
-    const group = document.createElement('optgroup');
-    group.label = title;
-    for (const [from, name, text] of items) {
-      const o = document.createElement('option');
-      o.value = `${from}:${name}`;
-      o.textContent = text;
-      group.appendChild(o);
-    }
-    sel.appendChild(group);
-  }
+  fillOptions($(id), words.studioPickNone, groups);
 }
 
 // picked: the name and bytes of a pick's value, or null.
