@@ -79,8 +79,9 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 //   partner shows: that is the link;
 // - coord: the texture coordinate shown at X, in texels, settled from the
 //   middle outwards along the links, one texture width from its partner's;
-// - tap, weight: the first of the four texels that coord reads in the
-//   softened texture row, and their Catmull-Rom weights.
+// - tap, phase: the first of the four texels that coord reads in the
+//   softened texture row, and how far past it coord lies, which picks
+//   their Catmull-Rom weights.
 // All of them follow from the map row alone: a map row equal to the one
 // before keeps them, and only its colours are drawn again.
 
@@ -374,15 +375,19 @@ void texture_coordinates(const RowJob &job, const float *rate, const FineSightin
     }
 }
 
-// texture_taps: where each sub-sample's four texels start in the softened
-// row (four floats a texel), and their weights, each a row of its own.
+// Catmull-Rom weights are read from a table by the fraction of a texel,
+// to PHASES-ths of a texel: a shift of a two-thousandth of a texel moves no
+// colour by more than a fifth of a level, and the table saves working four
+// polynomials for every sub-sample.
+constexpr int PHASES = 1024;
+
+// texture_taps: the first of each sub-sample's four texels in the softened
+// row, and how far past it the coordinate lies, in PHASES-ths of a texel.
 // Coordinates stay positive (see mid_coord): wrapped by truncation, and put
 // right where rounding left them a period out. Without branches, so that
 // the loop vectorizes.
 void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
-                  float *__restrict weight) {
-    float *__restrict k0 = weight, *__restrict k1 = k0 + wide, *__restrict k2 = k1 + wide,
-                      *__restrict k3 = k2 + wide;
+                  int32_t *__restrict phase) {
     const double period = t, inv_t = 1.0 / t;
     for (int X = 0; X < wide; ++X) {
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
@@ -391,27 +396,46 @@ void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__re
         // Within the period, a float holds p to a ten-thousandth of a texel.
         const float q = float(p);
         const int i = std::min(int(q), t - 1);
-        const float f = q - float(i);
-        tap[X] = i * 4;
-        // Catmull-Rom: smooth across, and exact at whole texels.
-        k0[X] = f * (-0.5f + f * (1 - 0.5f * f));
-        k1[X] = 1 + f * f * (-2.5f + 1.5f * f);
-        k2[X] = f * (0.5f + f * (2 - 1.5f * f));
-        k3[X] = f * f * (-0.5f + 0.5f * f);
+        tap[X] = i;
+        phase[X] = int((q - float(i)) * float(PHASES) + 0.5f);
     }
 }
 
-// soften_row: a texture row as floats, red, green, blue and a fourth unused
-// channel a texel, one texel before and two after it wrapped, so that every
-// tap lies in it.
+// Texel: four floats as one value, which GCC and Clang keep in one vector
+// register and work on a lane at a time, each lane exactly as a float alone.
+typedef float Texel __attribute__((vector_size(16)));
+
+// CatmullRom: the four weights of each phase, smooth across and exact at
+// whole texels.
+struct CatmullRom {
+    alignas(16) float k[PHASES + 1][4];
+    constexpr CatmullRom() : k() {
+        for (int j = 0; j <= PHASES; ++j) {
+            const float f = float(j) / float(PHASES);
+            k[j][0] = f * (-0.5f + f * (1 - 0.5f * f));
+            k[j][1] = 1 + f * f * (-2.5f + 1.5f * f);
+            k[j][2] = f * (0.5f + f * (2 - 1.5f * f));
+            k[j][3] = f * f * (-0.5f + 0.5f * f);
+        }
+    }
+};
+constexpr CatmullRom CATMULL_ROM;
+
+// soften_row: a texture row as floats, a row of red, one of green and one of
+// blue (SOFT_STRIDE floats apart), each with one texel before and two after
+// it wrapped, so that every sub-sample's four texels lie together in it.
+inline int soft_stride(int t) {
+    return (t + 3 + 3) & ~3;
+}
+
 void soften_row(const uint8_t *src, int t, bool soften, float *soft) {
+    const int stride = soft_stride(t);
     for (int i = -1; i < t + 2; ++i) {
         const int j = (i + t) % t;
         const uint8_t *b = src + size_t(j) * 3;
-        float *d = soft + size_t(i + 1) * 4;
-        d[3] = 0;
+        float *d = soft + (i + 1);
         if (!soften) {
-            for (int k = 0; k < 3; ++k) d[k] = b[k];
+            for (int k = 0; k < 3; ++k) d[k * stride] = b[k];
             continue;
         }
         // Shifted by fractions of a pixel, texture detail finer than a
@@ -419,41 +443,42 @@ void soften_row(const uint8_t *src, int t, bool soften, float *soft) {
         // softening across keeps the shifts faithful.
         const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
                       *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
-        for (int k = 0; k < 3; ++k) d[k] = float(a[k] + 2 * b[k] + c[k]) * 0.25f;
+        for (int k = 0; k < 3; ++k) d[k * stride] = float(a[k] + 2 * b[k] + c[k]) * 0.25f;
     }
 }
 
-// Texel: a texel's four floats as one value, which GCC and Clang keep in
-// one vector register and work on a lane at a time, each lane exactly as a
-// float alone.
-typedef float Texel __attribute__((vector_size(16)));
-
-inline Texel load_texel(const float *p) {
+inline Texel load4(const float *p) {
     Texel v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 // colour_row: the texture at each sub-sample's coordinate, averaged down to
-// the output pixel; N sub-samples a pixel.
+// the output pixel; N sub-samples a pixel. Each channel's four texels times
+// their four weights, summed lane by lane over the pixel's sub-samples and
+// across the lanes once at the end.
 template <int N>
-void colour_row(const float *soft, const int32_t *tap, const float *weight, int wide, int width,
+void colour_row(const float *soft, int stride, const int32_t *tap, const int32_t *phase, int width,
                 uint8_t *row) {
-    const float *k0 = weight, *k1 = k0 + wide, *k2 = k1 + wide, *k3 = k2 + wide;
     const float inv_n = 1.0f / float(N);
+    const float *red = soft, *green = soft + stride, *blue = soft + 2 * stride;
     for (int m = 0; m < width; ++m) {
-        Texel sum = {0, 0, 0, 0};
+        Texel r = {0, 0, 0, 0}, g = r, b = r;
         for (int q = m * N; q < m * N + N; ++q) {
-            const float *p = soft + tap[q];
-            sum += k0[q] * load_texel(p) + k1[q] * load_texel(p + 4) + k2[q] * load_texel(p + 8) +
-                   k3[q] * load_texel(p + 12);
+            const Texel k = load4(CATMULL_ROM.k[phase[q]]);
+            const int i = tap[q];
+            r += k * load4(red + i);
+            g += k * load4(green + i);
+            b += k * load4(blue + i);
         }
+        const float sum[3] = {((r[0] + r[1]) + r[2]) + r[3], ((g[0] + g[1]) + g[2]) + g[3],
+                              ((b[0] + b[1]) + b[2]) + b[3]};
         for (int k = 0; k < 3; ++k)
             row[m * 3 + k] = uint8_t(std::clamp(sum[k] * inv_n + 0.5f, 0.0f, 255.0f));
     }
 }
 
-using ColourRow = void (*)(const float *, const int32_t *, const float *, int, int, uint8_t *);
+using ColourRow = void (*)(const float *, int, const int32_t *, const int32_t *, int, uint8_t *);
 // colour_row for each oversample factor, so that each pixel's sub-samples
 // are a loop of known length.
 constexpr ColourRow COLOUR_ROWS[FINE_OVERSAMPLE_MAX] = {colour_row<1>, colour_row<2>, colour_row<3>,
@@ -478,10 +503,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
-    buf.seen_left.resize(size_t(wide));
-    buf.seen_right.resize(size_t(wide));
-    buf.weight.resize(size_t(wide) * 4);
-    buf.soft.resize(size_t(t + 3) * 4);
+    buf.seen.resize(size_t(wide));
+    buf.phase.resize(size_t(wide));
+    buf.soft.resize(size_t(soft_stride(t)) * 3);
     place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
     // The middle of the picture, where the texture shows undistorted; the far
     // plane shows texture column (m + w / 2) mod t at output column m.
@@ -508,22 +532,24 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
             visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
-            // right eye sees, left of it from the left eye.
+            // right eye sees, left of it from the left eye: one row holds
+            // both, each eye's on its own side.
             const int reach = n * t / 2 + 1;
             const SightSpans spans = {buf.inv_span.data(), buf.span_from.data(),
                                       buf.span_to.data()};
-            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid - 1, wide,
-                  reach, spans, buf.seen_right.data());
-            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid + 1,
-                  reach, spans, buf.seen_left.data());
-            (n == 1 ? texture_coordinates<true>
-                    : texture_coordinates<false>)(job, buf.rate.data(), buf.seen_right.data(),
-                                                  buf.seen_left.data(), buf.coord.data());
-            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.weight.data());
+            FineSighting *seen = buf.seen.data();
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid, wide,
+                  reach, spans, seen);
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid, reach,
+                  spans, seen);
+            (n == 1 ? texture_coordinates<true> : texture_coordinates<false>)(job, buf.rate.data(),
+                                                                              seen, seen,
+                                                                              buf.coord.data());
+            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.phase.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,
                    buf.soft.data());
-        colour(buf.soft.data(), buf.tap.data(), buf.weight.data(), wide, w, row);
+        colour(buf.soft.data(), soft_stride(t), buf.tap.data(), buf.phase.data(), w, row);
     }
 }
 
