@@ -92,6 +92,16 @@ constexpr float INV_NEAR = 1.0f / FINE_NEAR;
 // How far a step must rise over a ray to hide the point behind it.
 constexpr float GRAZE = float(STEP_MAX) * INV_NEAR;
 
+// WIDER: a loop that vectorizes also built for AVX2 where GCC builds for
+// x86-64, and picked at start-up on CPUs that have it. Twice the lanes, the
+// same operations on each (AVX2 brings no fused multiply-add), so every CPU
+// draws the same picture, as does the page's WebAssembly build.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define WIDER __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDER
+#endif
+
 // RowJob: what every row of a job shares.
 struct RowJob {
     int n = 0;               // sub-samples a pixel
@@ -155,8 +165,8 @@ float depth_row(const RowJob &job, const uint16_t *map_row, int map_width, const
 
 // half_separations: half the separation at each sub-sample, in
 // sub-samples, and the texels a sub-sample spans there.
-void half_separations(const RowJob &job, const float *__restrict depth, float *__restrict half,
-                      float *__restrict rate) {
+WIDER void half_separations(const RowJob &job, const float *__restrict depth,
+                            float *__restrict half, float *__restrict rate) {
     // Floats: half is at most n t / 2 sub-samples, which they hold to a
     // thousandth of a sub-sample even at the widest texture and finest step.
     const float scale = float(job.n * job.t), mu = float(job.mu), t = float(job.t);
@@ -386,8 +396,8 @@ constexpr int PHASES = 1024;
 // Coordinates stay positive (see mid_coord): wrapped by truncation, and put
 // right where rounding left them a period out. Without branches, so that
 // the loop vectorizes.
-void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
-                  int32_t *__restrict phase) {
+WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
+                        int32_t *__restrict phase) {
     const double period = t, inv_t = 1.0 / t;
     for (int X = 0; X < wide; ++X) {
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
