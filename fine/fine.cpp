@@ -231,11 +231,48 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     }
 }
 
-// SightSpans: sight's buffers for the spans between neighbouring points.
+// SightSpans: sight's buffers for the spans between neighbouring points:
+// where each span starts and ends, and what it shows at its first
+// sub-sample, the one most spans cover alone (kind: SPAN_NONE where it shows
+// nothing, else whether that sub-sample is nearer Y or Y + 1, whose
+// visibility it takes).
 struct SightSpans {
-    float *inv_span;
-    int32_t *from, *to;
+    float *inv_span, *first_z, *first_link;
+    int32_t *from, *to, *kind;
 };
+
+enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
+
+// measure_spans: sight's spans from sub-sample Y to Y + 1, Y = first ..
+// last - 1, for the eye on the side sign (+1 right, -1 left), wanted from
+// from_x to to_x - 1. Apart from sight, so that the compiler knows that
+// these rows do not overlap, and vectorizes the loop.
+void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
+                   int first, int last, int from_x, int to_x, float *__restrict inv_span,
+                   float *__restrict first_z, float *__restrict first_link,
+                   int32_t *__restrict span_from, int32_t *__restrict span_to,
+                   int32_t *__restrict kind) {
+    for (int Y = first; Y < last; ++Y) {
+        const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
+        const float inv = 1 / (b - a);
+        inv_span[Y] = inv;
+        // From ceil(Y + a) to floor(Y + b): the last point before a step
+        // shows too. Both by truncation, put right below zero.
+        const int whole_a = int(a), whole_b = int(b);
+        const int from = std::max(from_x, Y + whole_a + (a > float(whole_a) ? 1 : 0));
+        const int to = std::min(to_x - 1, b > a ? Y + whole_b - (b < float(whole_b) ? 1 : 0) : -2);
+        span_from[Y] = from;
+        span_to[Y] = to;
+        const float z0 = depth[Y], dz = depth[Y + 1] - z0, da = sign * half[Y + 1] - a;
+        const float f = (float(from - Y) - a) * inv;
+        first_z[Y] = z0 + f * dz;
+        first_link[Y] = 2 * (a + f * da);
+        // A step, not a slope, shows nothing. As arithmetic: no branch in
+        // the loop.
+        const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
+        kind[Y] = shows * (f < 0.5f ? SPAN_NEAR_Y : SPAN_NEAR_NEXT);
+    }
+}
 
 // sight: for one eye, the surface point each sub-sample sees that the other
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
@@ -251,31 +288,33 @@ void sight(const float *__restrict depth, const float *__restrict half,
     for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, 0, -1};
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
-    // For each span from a point to the next, the wanted sub-samples it
-    // covers (none where it turns back) and one over its length. This loop
-    // vectorizes, and leaves the branches below little to do.
-    float *__restrict inv_span = spans.inv_span;
-    int32_t *__restrict span_from = spans.from, *__restrict span_to = spans.to;
+    // What each span covers, and shows at its first sub-sample, worked out
+    // apart, leaves the branches below little to do.
     const float sign = float(side);
+    measure_spans(depth, half, sign, first, last, from_x, to_x, spans.inv_span, spans.first_z,
+                  spans.first_link, spans.from, spans.to, spans.kind);
+    const float *inv_span = spans.inv_span, *first_z = spans.first_z,
+                *first_link = spans.first_link;
+    const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
     for (int Y = first; Y < last; ++Y) {
-        const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
-        inv_span[Y] = 1 / (b - a);
-        // From ceil(Y + a) to floor(Y + b): the last point before a step
-        // shows too. Both by truncation, put right below zero.
-        const int whole_a = int(a), whole_b = int(b);
-        const int from = Y + whole_a + (a > float(whole_a) ? 1 : 0);
-        const int to = b > a ? Y + whole_b - (b < float(whole_b) ? 1 : 0) : -2;
-        span_from[Y] = std::max(from_x, from);
-        span_to[Y] = std::min(to_x - 1, to);
-    }
-    for (int Y = first; Y < last; ++Y) {
+        const int k = kind[Y];
+        if (k == SPAN_NONE) continue;
         const int from = span_from[Y], to = span_to[Y];
-        if (from > to) continue;
+        {
+            FineSighting &o = out[from];
+            const float zs = first_z[Y];
+            if (both[Y + k - SPAN_NEAR_Y]) {
+                if (zs > o.z) o.link = first_link[Y], o.z = zs;
+            } else if (zs > o.hidden_z) {
+                o.hidden_link = first_link[Y], o.hidden_z = zs;
+            }
+        }
+        if (to == from) [[likely]]
+            continue;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0;
-        if (std::fabs(dz) > GRAZE) continue; // a step, not a slope
         const float a = sign * half[Y], inv = inv_span[Y], da = sign * half[Y + 1] - a;
         const bool seen0 = both[Y], seen1 = both[Y + 1];
-        for (int X = from; X <= to; ++X) {
+        for (int X = from + 1; X <= to; ++X) {
             const float f = (float(X - Y) - a) * inv;
             FineSighting &o = out[X];
             const float zs = z0 + f * dz;
@@ -510,6 +549,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     FineScratch &buf = *scratch;
     for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
     for (auto *v : {&buf.half, &buf.rate, &buf.inv_span}) v->resize(size_t(wide));
+    for (auto *v : {&buf.first_z, &buf.first_link}) v->resize(size_t(wide));
+    buf.span_kind.resize(size_t(wide));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
@@ -545,8 +586,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             // right eye sees, left of it from the left eye: one row holds
             // both, each eye's on its own side.
             const int reach = n * t / 2 + 1;
-            const SightSpans spans = {buf.inv_span.data(), buf.span_from.data(),
-                                      buf.span_to.data()};
+            const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
+                                      buf.first_link.data(), buf.span_from.data(),
+                                      buf.span_to.data(),    buf.span_kind.data()};
             FineSighting *seen = buf.seen.data();
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid, wide,
                   reach, spans, seen);
