@@ -79,8 +79,9 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 //   partner shows: that is the link;
 // - coord: the texture coordinate shown at X, in texels, settled from the
 //   middle outwards along the links, one texture width from its partner's;
-// - tap, weight: the first of the four texels that coord reads in the
-//   softened texture row, and their Catmull-Rom weights.
+// - tap, phase: the first of the four texels that coord reads in the
+//   softened texture row, and how far past it coord lies, which picks
+//   their Catmull-Rom weights.
 // All of them follow from the map row alone: a map row equal to the one
 // before keeps them, and only its colours are drawn again.
 
@@ -90,6 +91,16 @@ constexpr int STEP_MAX = FINE_NEAR / 8;
 constexpr float INV_NEAR = 1.0f / FINE_NEAR;
 // How far a step must rise over a ray to hide the point behind it.
 constexpr float GRAZE = float(STEP_MAX) * INV_NEAR;
+
+// WIDER: a loop that vectorizes also built for AVX2 where GCC builds for
+// x86-64, and picked at start-up on CPUs that have it. Twice the lanes, the
+// same operations on each (AVX2 brings no fused multiply-add), so every CPU
+// draws the same picture, as does the page's WebAssembly build.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define WIDER __attribute__((target_clones("avx2", "default")))
+#else
+#define WIDER
+#endif
 
 // RowJob: what every row of a job shares.
 struct RowJob {
@@ -154,8 +165,8 @@ float depth_row(const RowJob &job, const uint16_t *map_row, int map_width, const
 
 // half_separations: half the separation at each sub-sample, in
 // sub-samples, and the texels a sub-sample spans there.
-void half_separations(const RowJob &job, const float *__restrict depth, float *__restrict half,
-                      float *__restrict rate) {
+WIDER void half_separations(const RowJob &job, const float *__restrict depth,
+                            float *__restrict half, float *__restrict rate) {
     // Floats: half is at most n t / 2 sub-samples, which they hold to a
     // thousandth of a sub-sample even at the widest texture and finest step.
     const float scale = float(job.n * job.t), mu = float(job.mu), t = float(job.t);
@@ -220,11 +231,48 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     }
 }
 
-// SightSpans: sight's buffers for the spans between neighbouring points.
+// SightSpans: sight's buffers for the spans between neighbouring points:
+// where each span starts and ends, and what it shows at its first
+// sub-sample, the one most spans cover alone (kind: SPAN_NONE where it shows
+// nothing, else whether that sub-sample is nearer Y or Y + 1, whose
+// visibility it takes).
 struct SightSpans {
-    float *inv_span;
-    int32_t *from, *to;
+    float *inv_span, *first_z, *first_link;
+    int32_t *from, *to, *kind;
 };
+
+enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
+
+// measure_spans: sight's spans from sub-sample Y to Y + 1, Y = first ..
+// last - 1, for the eye on the side sign (+1 right, -1 left), wanted from
+// from_x to to_x - 1. Apart from sight, so that the compiler knows that
+// these rows do not overlap, and vectorizes the loop.
+void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
+                   int first, int last, int from_x, int to_x, float *__restrict inv_span,
+                   float *__restrict first_z, float *__restrict first_link,
+                   int32_t *__restrict span_from, int32_t *__restrict span_to,
+                   int32_t *__restrict kind) {
+    for (int Y = first; Y < last; ++Y) {
+        const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
+        const float inv = 1 / (b - a);
+        inv_span[Y] = inv;
+        // From ceil(Y + a) to floor(Y + b): the last point before a step
+        // shows too. Both by truncation, put right below zero.
+        const int whole_a = int(a), whole_b = int(b);
+        const int from = std::max(from_x, Y + whole_a + (a > float(whole_a) ? 1 : 0));
+        const int to = std::min(to_x - 1, b > a ? Y + whole_b - (b < float(whole_b) ? 1 : 0) : -2);
+        span_from[Y] = from;
+        span_to[Y] = to;
+        const float z0 = depth[Y], dz = depth[Y + 1] - z0, da = sign * half[Y + 1] - a;
+        const float f = (float(from - Y) - a) * inv;
+        first_z[Y] = z0 + f * dz;
+        first_link[Y] = 2 * (a + f * da);
+        // A step, not a slope, shows nothing. As arithmetic: no branch in
+        // the loop.
+        const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
+        kind[Y] = shows * (f < 0.5f ? SPAN_NEAR_Y : SPAN_NEAR_NEXT);
+    }
+}
 
 // sight: for one eye, the surface point each sub-sample sees that the other
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
@@ -240,31 +288,33 @@ void sight(const float *__restrict depth, const float *__restrict half,
     for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, 0, -1};
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
-    // For each span from a point to the next, the wanted sub-samples it
-    // covers (none where it turns back) and one over its length. This loop
-    // vectorizes, and leaves the branches below little to do.
-    float *__restrict inv_span = spans.inv_span;
-    int32_t *__restrict span_from = spans.from, *__restrict span_to = spans.to;
+    // What each span covers, and shows at its first sub-sample, worked out
+    // apart, leaves the branches below little to do.
     const float sign = float(side);
+    measure_spans(depth, half, sign, first, last, from_x, to_x, spans.inv_span, spans.first_z,
+                  spans.first_link, spans.from, spans.to, spans.kind);
+    const float *inv_span = spans.inv_span, *first_z = spans.first_z,
+                *first_link = spans.first_link;
+    const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
     for (int Y = first; Y < last; ++Y) {
-        const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
-        inv_span[Y] = 1 / (b - a);
-        // From ceil(Y + a) to floor(Y + b): the last point before a step
-        // shows too. Both by truncation, put right below zero.
-        const int whole_a = int(a), whole_b = int(b);
-        const int from = Y + whole_a + (a > float(whole_a) ? 1 : 0);
-        const int to = b > a ? Y + whole_b - (b < float(whole_b) ? 1 : 0) : -2;
-        span_from[Y] = std::max(from_x, from);
-        span_to[Y] = std::min(to_x - 1, to);
-    }
-    for (int Y = first; Y < last; ++Y) {
+        const int k = kind[Y];
+        if (k == SPAN_NONE) continue;
         const int from = span_from[Y], to = span_to[Y];
-        if (from > to) continue;
+        {
+            FineSighting &o = out[from];
+            const float zs = first_z[Y];
+            if (both[Y + k - SPAN_NEAR_Y]) {
+                if (zs > o.z) o.link = first_link[Y], o.z = zs;
+            } else if (zs > o.hidden_z) {
+                o.hidden_link = first_link[Y], o.hidden_z = zs;
+            }
+        }
+        if (to == from) [[likely]]
+            continue;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0;
-        if (std::fabs(dz) > GRAZE) continue; // a step, not a slope
         const float a = sign * half[Y], inv = inv_span[Y], da = sign * half[Y + 1] - a;
         const bool seen0 = both[Y], seen1 = both[Y + 1];
-        for (int X = from; X <= to; ++X) {
+        for (int X = from + 1; X <= to; ++X) {
             const float f = (float(X - Y) - a) * inv;
             FineSighting &o = out[X];
             const float zs = z0 + f * dz;
@@ -374,15 +424,19 @@ void texture_coordinates(const RowJob &job, const float *rate, const FineSightin
     }
 }
 
-// texture_taps: where each sub-sample's four texels start in the softened
-// row (four floats a texel), and their weights, each a row of its own.
+// Catmull-Rom weights are read from a table by the fraction of a texel,
+// to PHASES-ths of a texel: a shift of a two-thousandth of a texel moves no
+// colour by more than a fifth of a level, and the table saves working four
+// polynomials for every sub-sample.
+constexpr int PHASES = 1024;
+
+// texture_taps: the first of each sub-sample's four texels in the softened
+// row, and how far past it the coordinate lies, in PHASES-ths of a texel.
 // Coordinates stay positive (see mid_coord): wrapped by truncation, and put
 // right where rounding left them a period out. Without branches, so that
 // the loop vectorizes.
-void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
-                  float *__restrict weight) {
-    float *__restrict k0 = weight, *__restrict k1 = k0 + wide, *__restrict k2 = k1 + wide,
-                      *__restrict k3 = k2 + wide;
+WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
+                        int32_t *__restrict phase) {
     const double period = t, inv_t = 1.0 / t;
     for (int X = 0; X < wide; ++X) {
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
@@ -391,27 +445,46 @@ void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__re
         // Within the period, a float holds p to a ten-thousandth of a texel.
         const float q = float(p);
         const int i = std::min(int(q), t - 1);
-        const float f = q - float(i);
-        tap[X] = i * 4;
-        // Catmull-Rom: smooth across, and exact at whole texels.
-        k0[X] = f * (-0.5f + f * (1 - 0.5f * f));
-        k1[X] = 1 + f * f * (-2.5f + 1.5f * f);
-        k2[X] = f * (0.5f + f * (2 - 1.5f * f));
-        k3[X] = f * f * (-0.5f + 0.5f * f);
+        tap[X] = i;
+        phase[X] = int((q - float(i)) * float(PHASES) + 0.5f);
     }
 }
 
-// soften_row: a texture row as floats, red, green, blue and a fourth unused
-// channel a texel, one texel before and two after it wrapped, so that every
-// tap lies in it.
+// Texel: four floats as one value, which GCC and Clang keep in one vector
+// register and work on a lane at a time, each lane exactly as a float alone.
+typedef float Texel __attribute__((vector_size(16)));
+
+// CatmullRom: the four weights of each phase, smooth across and exact at
+// whole texels.
+struct CatmullRom {
+    alignas(16) float k[PHASES + 1][4];
+    constexpr CatmullRom() : k() {
+        for (int j = 0; j <= PHASES; ++j) {
+            const float f = float(j) / float(PHASES);
+            k[j][0] = f * (-0.5f + f * (1 - 0.5f * f));
+            k[j][1] = 1 + f * f * (-2.5f + 1.5f * f);
+            k[j][2] = f * (0.5f + f * (2 - 1.5f * f));
+            k[j][3] = f * f * (-0.5f + 0.5f * f);
+        }
+    }
+};
+constexpr CatmullRom CATMULL_ROM;
+
+// soften_row: a texture row as floats, a row of red, one of green and one of
+// blue (SOFT_STRIDE floats apart), each with one texel before and two after
+// it wrapped, so that every sub-sample's four texels lie together in it.
+inline int soft_stride(int t) {
+    return (t + 3 + 3) & ~3;
+}
+
 void soften_row(const uint8_t *src, int t, bool soften, float *soft) {
+    const int stride = soft_stride(t);
     for (int i = -1; i < t + 2; ++i) {
         const int j = (i + t) % t;
         const uint8_t *b = src + size_t(j) * 3;
-        float *d = soft + size_t(i + 1) * 4;
-        d[3] = 0;
+        float *d = soft + (i + 1);
         if (!soften) {
-            for (int k = 0; k < 3; ++k) d[k] = b[k];
+            for (int k = 0; k < 3; ++k) d[k * stride] = b[k];
             continue;
         }
         // Shifted by fractions of a pixel, texture detail finer than a
@@ -419,41 +492,42 @@ void soften_row(const uint8_t *src, int t, bool soften, float *soft) {
         // softening across keeps the shifts faithful.
         const uint8_t *a = src + size_t(j ? j - 1 : t - 1) * 3,
                       *c = src + size_t(j + 1 < t ? j + 1 : 0) * 3;
-        for (int k = 0; k < 3; ++k) d[k] = float(a[k] + 2 * b[k] + c[k]) * 0.25f;
+        for (int k = 0; k < 3; ++k) d[k * stride] = float(a[k] + 2 * b[k] + c[k]) * 0.25f;
     }
 }
 
-// Texel: a texel's four floats as one value, which GCC and Clang keep in
-// one vector register and work on a lane at a time, each lane exactly as a
-// float alone.
-typedef float Texel __attribute__((vector_size(16)));
-
-inline Texel load_texel(const float *p) {
+inline Texel load4(const float *p) {
     Texel v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 // colour_row: the texture at each sub-sample's coordinate, averaged down to
-// the output pixel; N sub-samples a pixel.
+// the output pixel; N sub-samples a pixel. Each channel's four texels times
+// their four weights, summed lane by lane over the pixel's sub-samples and
+// across the lanes once at the end.
 template <int N>
-void colour_row(const float *soft, const int32_t *tap, const float *weight, int wide, int width,
+void colour_row(const float *soft, int stride, const int32_t *tap, const int32_t *phase, int width,
                 uint8_t *row) {
-    const float *k0 = weight, *k1 = k0 + wide, *k2 = k1 + wide, *k3 = k2 + wide;
     const float inv_n = 1.0f / float(N);
+    const float *red = soft, *green = soft + stride, *blue = soft + 2 * stride;
     for (int m = 0; m < width; ++m) {
-        Texel sum = {0, 0, 0, 0};
+        Texel r = {0, 0, 0, 0}, g = r, b = r;
         for (int q = m * N; q < m * N + N; ++q) {
-            const float *p = soft + tap[q];
-            sum += k0[q] * load_texel(p) + k1[q] * load_texel(p + 4) + k2[q] * load_texel(p + 8) +
-                   k3[q] * load_texel(p + 12);
+            const Texel k = load4(CATMULL_ROM.k[phase[q]]);
+            const int i = tap[q];
+            r += k * load4(red + i);
+            g += k * load4(green + i);
+            b += k * load4(blue + i);
         }
+        const float sum[3] = {((r[0] + r[1]) + r[2]) + r[3], ((g[0] + g[1]) + g[2]) + g[3],
+                              ((b[0] + b[1]) + b[2]) + b[3]};
         for (int k = 0; k < 3; ++k)
             row[m * 3 + k] = uint8_t(std::clamp(sum[k] * inv_n + 0.5f, 0.0f, 255.0f));
     }
 }
 
-using ColourRow = void (*)(const float *, const int32_t *, const float *, int, int, uint8_t *);
+using ColourRow = void (*)(const float *, int, const int32_t *, const int32_t *, int, uint8_t *);
 // colour_row for each oversample factor, so that each pixel's sub-samples
 // are a loop of known length.
 constexpr ColourRow COLOUR_ROWS[FINE_OVERSAMPLE_MAX] = {colour_row<1>, colour_row<2>, colour_row<3>,
@@ -475,13 +549,14 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     FineScratch &buf = *scratch;
     for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
     for (auto *v : {&buf.half, &buf.rate, &buf.inv_span}) v->resize(size_t(wide));
+    for (auto *v : {&buf.first_z, &buf.first_link}) v->resize(size_t(wide));
+    buf.span_kind.resize(size_t(wide));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
-    buf.seen_left.resize(size_t(wide));
-    buf.seen_right.resize(size_t(wide));
-    buf.weight.resize(size_t(wide) * 4);
-    buf.soft.resize(size_t(t + 3) * 4);
+    buf.seen.resize(size_t(wide));
+    buf.phase.resize(size_t(wide));
+    buf.soft.resize(size_t(soft_stride(t)) * 3);
     place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
     // The middle of the picture, where the texture shows undistorted; the far
     // plane shows texture column (m + w / 2) mod t at output column m.
@@ -508,22 +583,25 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
             visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
-            // right eye sees, left of it from the left eye.
+            // right eye sees, left of it from the left eye: one row holds
+            // both, each eye's on its own side.
             const int reach = n * t / 2 + 1;
-            const SightSpans spans = {buf.inv_span.data(), buf.span_from.data(),
-                                      buf.span_to.data()};
-            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid - 1, wide,
-                  reach, spans, buf.seen_right.data());
-            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid + 1,
-                  reach, spans, buf.seen_left.data());
-            (n == 1 ? texture_coordinates<true>
-                    : texture_coordinates<false>)(job, buf.rate.data(), buf.seen_right.data(),
-                                                  buf.seen_left.data(), buf.coord.data());
-            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.weight.data());
+            const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
+                                      buf.first_link.data(), buf.span_from.data(),
+                                      buf.span_to.data(),    buf.span_kind.data()};
+            FineSighting *seen = buf.seen.data();
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid, wide,
+                  reach, spans, seen);
+            sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid, reach,
+                  spans, seen);
+            (n == 1 ? texture_coordinates<true> : texture_coordinates<false>)(job, buf.rate.data(),
+                                                                              seen, seen,
+                                                                              buf.coord.data());
+            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.phase.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,
                    buf.soft.data());
-        colour(buf.soft.data(), buf.tap.data(), buf.weight.data(), wide, w, row);
+        colour(buf.soft.data(), soft_stride(t), buf.tap.data(), buf.phase.data(), w, row);
     }
 }
 

@@ -95,10 +95,12 @@ struct FineScratch {
     std::vector<double> coord;               // texture coordinate of each sub-sample, in texels
     std::vector<float> inv_span;             // one over the span from a point to the next
     std::vector<int32_t> span_from, span_to; // and the sub-samples that span covers
-    std::vector<FineSighting> seen_left, seen_right; // what each eye sees at each sub-sample
-    std::vector<int32_t> tap;  // the first of the four texels each sub-sample reads
-    std::vector<float> weight; // and their four weights, each a row of its own
-    std::vector<float> soft;   // the texture row, softened for sub-pixel shifts
+    std::vector<float> first_z, first_link;  // and the point it shows at the first of them
+    std::vector<int32_t> span_kind;          // and whether it shows one there (fine.cpp)
+    std::vector<FineSighting> seen;          // what the eye on its side of the middle sees
+    std::vector<int32_t> tap;                // the first of the four texels each sub-sample reads
+    std::vector<int32_t> phase; // and how far past it it reads, which picks their weights
+    std::vector<float> soft;    // the texture row, softened for sub-pixel shifts
 };
 
 // fine_rows: output rows y0 .. y1 - 1 (strip rows included) into out, which

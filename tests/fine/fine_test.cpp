@@ -580,21 +580,21 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
         uint64_t hash;
     };
     const Job jobs[] = {
-        {0, false, 1, false, false, FINE_DEPTH_DEFAULT, 5970427423982821751ull},
-        {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 11956184278082958511ull},
-        {0, true, 8, true, true, FINE_DEPTH_MAX, 4259105567780229958ull},
-        {1, false, 2, false, false, FINE_DEPTH_DEFAULT, 16931185196900801666ull},
-        {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 9829636748694668555ull},
-        {1, false, 4, false, true, FINE_DEPTH_MIN, 18152754178347021629ull},
-        {2, false, 1, true, false, FINE_DEPTH_MAX, 2917205257822258063ull},
-        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 12633384469669767254ull},
-        {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 13455292327727697969ull},
-        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 12835641729584162093ull},
-        {3, false, 4, true, false, FINE_DEPTH_DEFAULT, 4783495760199805175ull},
-        {3, true, 6, false, true, 0.6, 18081383011884660921ull},
-        {4, false, 4, false, false, FINE_DEPTH_DEFAULT, 4181088504234676841ull},
-        {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 680579421865259398ull},
-        {4, true, 2, false, false, FINE_DEPTH_MAX, 3865590585964708357ull},
+        {0, false, 1, false, false, FINE_DEPTH_DEFAULT, 17280143170971463764ull},
+        {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 3109227146876001939ull},
+        {0, true, 8, true, true, FINE_DEPTH_MAX, 2612698310030933025ull},
+        {1, false, 2, false, false, FINE_DEPTH_DEFAULT, 15535945223491108793ull},
+        {1, true, 3, true, false, FINE_DEPTH_DEFAULT, 4087993680642438758ull},
+        {1, false, 4, false, true, FINE_DEPTH_MIN, 4445911621213946430ull},
+        {2, false, 1, true, false, FINE_DEPTH_MAX, 17449738657214598577ull},
+        {2, true, 5, false, false, FINE_DEPTH_DEFAULT, 4961791482040521680ull},
+        {2, false, 8, false, false, FINE_DEPTH_DEFAULT, 7673323275760524565ull},
+        {3, true, 1, false, false, FINE_DEPTH_DEFAULT, 15289577691651817554ull},
+        {3, false, 4, true, false, FINE_DEPTH_DEFAULT, 13093098019732337811ull},
+        {3, true, 6, false, true, 0.6, 1222794512612358438ull},
+        {4, false, 4, false, false, FINE_DEPTH_DEFAULT, 2082191105739736114ull},
+        {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 16547305486262532712ull},
+        {4, true, 2, false, false, FINE_DEPTH_MAX, 2288186612506363087ull},
     };
     for (const Job &job : jobs) {
         FineOptions opt;
