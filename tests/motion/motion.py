@@ -8,7 +8,6 @@ import select
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import clitest  # noqa: E402
@@ -55,32 +54,6 @@ def probe(name):
     return int(frames), rate
 
 
-def gif_local_tables(name):
-    """How many frames of a GIF file carry a colour table of their own."""
-    g = open(name, "rb").read()
-    at = 13 + (3 << ((g[10] & 7) + 1) if g[10] & 0x80 else 0)
-    local = 0
-
-    def blocks(at):
-        while g[at]:
-            at += g[at] + 1
-        return at + 1
-
-    while g[at] != 0x3B:
-        if g[at] == 0x21:
-            at = blocks(at + 2)
-        elif g[at] == 0x2C:
-            flags = g[at + 9]
-            at += 10
-            if flags & 0x80:
-                local += 1
-                at += 3 << ((flags & 7) + 1)
-            at = blocks(at + 1)
-        else:
-            raise ValueError("not a GIF block")
-    return local
-
-
 def left():
     return sorted(n for n in os.listdir(work))
 
@@ -104,7 +77,7 @@ for out in ["out.gif", "out.webp", "out.webm", "out.mp4"]:
     if out.endswith(".gif"):
         # One palette for the whole film: a global table, and no frame with
         # a table of its own.
-        check(gif_local_tables(out) == 0, f"{out}: frames with palettes of their own")
+        check(clitest.gif_local_tables(out) == 0, f"{out}: frames with palettes of their own")
 
 # The PNG frames, numbered from 1; the first is the still of the first map.
 r = run("--fine", "--frames", "map%04d.png", "-o", "f%03d.png", "tex.png")

@@ -76,3 +76,29 @@ def finish(passed="all passed"):
         sys.exit(1)
     print(passed)
     sys.exit(0)
+
+
+def gif_local_tables(name):
+    """How many frames of a GIF file carry a colour table of their own."""
+    g = open(name, "rb").read()
+    at = 13 + (3 << ((g[10] & 7) + 1) if g[10] & 0x80 else 0)
+    local = 0
+
+    def blocks(at):
+        while g[at]:
+            at += g[at] + 1
+        return at + 1
+
+    while g[at] != 0x3B:
+        if g[at] == 0x21:
+            at = blocks(at + 2)
+        elif g[at] == 0x2C:
+            flags = g[at + 9]
+            at += 10
+            if flags & 0x80:
+                local += 1
+                at += 3 << ((flags & 7) + 1)
+            at = blocks(at + 1)
+        else:
+            raise ValueError("not a GIF block")
+    return local

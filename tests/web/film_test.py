@@ -13,6 +13,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test as pt  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from clitest import gif_local_tables  # noqa: E402
+
 
 def make_pictures(work):
     """A still depth map, a numbered sequence of a disc that moves, one
@@ -81,32 +84,6 @@ def probe(name):
                              "-of", "json", name], capture_output=True, text=True).stdout
     s = json.loads(out)["streams"][0]
     return s["codec_name"], int(s["nb_read_frames"]), s["r_frame_rate"]
-
-
-def gif_local_tables(name):
-    """How many frames of a GIF file carry a colour table of their own."""
-    g = open(name, "rb").read()
-    at = 13 + (3 << ((g[10] & 7) + 1) if g[10] & 0x80 else 0)
-    local = 0
-
-    def blocks(at):
-        while g[at]:
-            at += g[at] + 1
-        return at + 1
-
-    while g[at] != 0x3B:
-        if g[at] == 0x21:
-            at = blocks(at + 2)
-        elif g[at] == 0x2C:
-            flags = g[at + 9]
-            at += 10
-            if flags & 0x80:
-                local += 1
-                at += 3 << ((flags & 7) + 1)
-            at = blocks(at + 1)
-        else:
-            raise ValueError("not a GIF block")
-    return local
 
 
 def run(page, cdp, work, convert):
