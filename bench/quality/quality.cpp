@@ -73,28 +73,34 @@ struct Grey {
     std::exit(1);
 }
 
-// read_pnm: an 8-bit binary PGM or PPM as netpbm writes it.
-Grey read_pnm(const std::string &name) {
+// read_rgb: an 8-bit binary PGM or PPM as RGB.
+std::vector<uint8_t> read_rgb(const std::string &name, int *w, int *h) {
     FILE *f = std::fopen(name.c_str(), "rb");
     if (!f) fail("cannot open " + name);
     char magic[3] = {};
-    int w, h, maxval;
-    if (std::fscanf(f, "%2s %d %d %d", magic, &w, &h, &maxval) != 4 || maxval != 255 ||
+    int maxval;
+    if (std::fscanf(f, "%2s %d %d %d", magic, w, h, &maxval) != 4 || maxval != 255 ||
         (std::strcmp(magic, "P5") && std::strcmp(magic, "P6")))
         fail(name + ": not an 8-bit binary PGM or PPM");
     std::fgetc(f);
     int ch = magic[1] == '5' ? 1 : 3;
-    std::vector<uint8_t> raw(size_t(w) * size_t(h) * size_t(ch));
+    std::vector<uint8_t> raw(size_t(*w) * size_t(*h) * size_t(ch));
     if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) fail(name + ": cut short");
     std::fclose(f);
+    if (ch == 3) return raw;
+    std::vector<uint8_t> rgb(raw.size() * 3);
+    for (size_t i = 0; i < raw.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = raw[i];
+    return rgb;
+}
+
+// read_pnm: an 8-bit binary PGM or PPM as netpbm writes it, as the sum of
+// its three channels (a grey sample three times).
+Grey read_pnm(const std::string &name) {
     Grey g;
-    g.w = w, g.h = h;
-    g.v.resize(size_t(w) * size_t(h));
-    for (size_t i = 0; i < g.v.size(); ++i) {
-        float s = 0;
-        for (int c = 0; c < ch; ++c) s += raw[i * size_t(ch) + size_t(c)];
-        g.v[i] = s * (3.0f / float(ch));
-    }
+    std::vector<uint8_t> rgb = read_rgb(name, &g.w, &g.h);
+    g.v.resize(size_t(g.w) * size_t(g.h));
+    for (size_t i = 0; i < g.v.size(); ++i)
+        g.v[i] = float(rgb[3 * i]) + float(rgb[3 * i + 1]) + float(rgb[3 * i + 2]);
     return g;
 }
 
@@ -459,26 +465,6 @@ Score score(const std::string &map_name, const Grey &pic, const Calibration &cal
     return sc;
 }
 
-// read_rgb: an 8-bit binary PGM or PPM as RGB.
-std::vector<uint8_t> read_rgb(const std::string &name, int *w, int *h) {
-    FILE *f = std::fopen(name.c_str(), "rb");
-    if (!f) fail("cannot open " + name);
-    char magic[3] = {};
-    int maxval;
-    if (std::fscanf(f, "%2s %d %d %d", magic, w, h, &maxval) != 4 || maxval != 255 ||
-        (std::strcmp(magic, "P5") && std::strcmp(magic, "P6")))
-        fail(name + ": not an 8-bit binary PGM or PPM");
-    std::fgetc(f);
-    int ch = magic[1] == '5' ? 1 : 3;
-    std::vector<uint8_t> raw(size_t(*w) * size_t(*h) * size_t(ch));
-    if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) fail(name + ": cut short");
-    std::fclose(f);
-    if (ch == 3) return raw;
-    std::vector<uint8_t> rgb(raw.size() * 3);
-    for (size_t i = 0; i < raw.size(); ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = raw[i];
-    return rgb;
-}
-
 // plane_period: the whole shift at which a flat plane's picture repeats best
 // along its middle rows: its separation, found without the decoder.
 int plane_period(const std::string &name) {
@@ -582,24 +568,11 @@ struct Rgb {
 };
 
 Rgb read_planes(const std::string &name) {
-    FILE *f = std::fopen(name.c_str(), "rb");
-    if (!f) fail("cannot open " + name);
-    char magic[3] = {};
-    int w, h, maxval;
-    if (std::fscanf(f, "%2s %d %d %d", magic, &w, &h, &maxval) != 4 || maxval != 255 ||
-        (std::strcmp(magic, "P5") && std::strcmp(magic, "P6")))
-        fail(name + ": not an 8-bit binary PGM or PPM");
-    std::fgetc(f);
-    int ch = magic[1] == '5' ? 1 : 3;
-    std::vector<uint8_t> raw(size_t(w) * size_t(h) * size_t(ch));
-    if (std::fread(raw.data(), 1, raw.size(), f) != raw.size()) fail(name + ": cut short");
-    std::fclose(f);
     Rgb p;
-    p.w = w, p.h = h;
+    std::vector<uint8_t> rgb = read_rgb(name, &p.w, &p.h);
     for (int k = 0; k < 3; ++k) {
-        p.c[k].resize(size_t(w) * size_t(h));
-        for (size_t i = 0; i < p.c[k].size(); ++i)
-            p.c[k][i] = raw[i * size_t(ch) + size_t(ch == 3 ? k : 0)];
+        p.c[k].resize(size_t(p.w) * size_t(p.h));
+        for (size_t i = 0; i < p.c[k].size(); ++i) p.c[k][i] = rgb[3 * i + size_t(k)];
     }
     return p;
 }
