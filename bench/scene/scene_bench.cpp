@@ -3,6 +3,7 @@
 // random dots, each on one thread. The ratio is printed at the end.
 #include "fine/fine_bands.h"
 #include "scene/render.h"
+#include "tests/support/sphere.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,25 +13,6 @@
 namespace {
 
 constexpr int W = 1920, H = 1080;
-
-// sphere: rings x segments quads of two triangles, 2 * 224 * 224 = 100,352.
-Mesh sphere(int rings, int segments) {
-    Mesh m;
-    for (int i = 0; i <= rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            double th = M_PI * i / rings, ph = 2 * M_PI * j / segments;
-            m.xyz.insert(m.xyz.end(), {float(std::sin(th) * std::cos(ph)), float(std::cos(th)),
-                                       float(std::sin(th) * std::sin(ph))});
-        }
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            uint32_t a = uint32_t(i * segments + j),
-                     b = uint32_t(i * segments + (j + 1) % segments);
-            uint32_t c = a + uint32_t(segments), d = b + uint32_t(segments);
-            m.tri.insert(m.tri.end(), {a, c, b, b, c, d});
-        }
-    return m;
-}
 
 const Mesh &model() {
     static const Mesh m = sphere(224, 224);

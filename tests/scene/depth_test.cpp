@@ -3,6 +3,7 @@
 // the axes one after the other (Rodrigues' formula), not from the
 // renderer's matrix.
 #include "scene/render.h"
+#include "tests/support/sphere.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,6 @@ namespace {
 struct V3 {
     double x, y, z;
 };
-
-Mesh sphere(int rings, int segments) {
-    Mesh m;
-    for (int i = 0; i <= rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            double th = M_PI * i / rings, ph = 2 * M_PI * j / segments;
-            m.xyz.insert(m.xyz.end(), {float(std::sin(th) * std::cos(ph)), float(std::cos(th)),
-                                       float(std::sin(th) * std::sin(ph))});
-        }
-    for (int i = 0; i < rings; ++i)
-        for (int j = 0; j < segments; ++j) {
-            uint32_t a = uint32_t(i * segments + j),
-                     b = uint32_t(i * segments + (j + 1) % segments);
-            uint32_t c = a + uint32_t(segments), d = b + uint32_t(segments);
-            m.tri.insert(m.tri.end(), {a, c, b, b, c, d});
-        }
-    return m;
-}
 
 Mesh cube(double sx, double sy, double sz) {
     Mesh m;
