@@ -42,16 +42,10 @@ def refusals(cdp, work):
         ("tall.bmp", 4, -32768, False),  # top-down
         ("edge.bmp", 32767, 4, True),
     ]:
-        path = os.path.join(work, name)
-        open(path, "wb").write(header_only(w, h))
-        add_files(cdp, [path])
-        find = f"{NOTICES}.find(t => t.startsWith({json.dumps(name)}))"
-        try:
-            wait_js(cdp, f"!!{find}", timeout=10)
-        except RuntimeError:
-            fail(f"{name}: no notice")
+        said = notice(cdp, work, name, header_only(w, h))
+        if said is None:
             continue
-        said, names = cdp.js(find), cdp.js("tavrino.list()")
+        names = cdp.js("tavrino.list()")
         refused = (f"{name}: {w} x {abs(h)} has a side longer than the program reads"
                    " (32767 pixels); nothing was stored.")
         if kept and name in names and "kept as it is" in said:
@@ -60,6 +54,21 @@ def refusals(cdp, work):
             ok(f"{name} is refused from its header: {said}")
         else:
             fail(f"{name} ({w} x {abs(h)}): notice {said!r}, folder {names}")
+
+
+def notice(cdp, work, name, data):
+    """Adds the file name of data to the page; the notice it gives of it, or
+    None (a failure) when none comes."""
+    path = os.path.join(work, name)
+    open(path, "wb").write(data)
+    add_files(cdp, [path])
+    find = f"{NOTICES}.find(t => t.startsWith({json.dumps(name)}))"
+    try:
+        wait_js(cdp, f"!!{find}", timeout=10)
+    except RuntimeError:
+        fail(f"{name}: no notice")
+        return None
+    return cdp.js(find)
 
 
 def announcing(kind, w, h):
@@ -82,16 +91,9 @@ def declared(cdp, work):
         ("wide.png", announcing("png", 16384, 16384), 16384, 16384),
         ("scans.jpg", announcing("jpeg", 16384, 8192), 16384, 8192),
     ]:
-        path = os.path.join(work, name)
-        open(path, "wb").write(data)
-        add_files(cdp, [path])
-        find = f"{NOTICES}.find(t => t.startsWith({json.dumps(name)}))"
-        try:
-            wait_js(cdp, f"!!{find}", timeout=10)
-        except RuntimeError:
-            fail(f"{name}: no notice")
+        said = notice(cdp, work, name, data)
+        if said is None:
             continue
-        said = cdp.js(find)
         refused = (f"{name}: {w} x {h} is more than the page takes (50 megapixels);"
                    " nothing was stored.")
         if said == refused:
