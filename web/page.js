@@ -4,7 +4,7 @@
 // gives scripts window.tavrino.
 import { fillGuide, words } from './guide.js';
 import * as keep from './keep.js';
-import { fit as fitPicture, take } from './pictures.js';
+import { fit as fitPicture, saveBlob, take } from './pictures.js';
 import { startReveal } from './reveal-ui.js';
 import { startFilm } from './studio-film.js';
 import { startTrueSize } from './studio-true.js';
@@ -142,13 +142,7 @@ function download(name) {
   const bytes = get(name);
   if (!bytes) return;
   downloaded.set(name, bytes);
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-  a.download = name;
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  saveBlob(new Blob([bytes], { type: 'application/octet-stream' }), name);
 }
 
 function refresh() {

@@ -432,3 +432,14 @@ export function fillOptions(sel, none, groups) {
     sel.appendChild(group);
   }
 }
+
+// saveBlob: hands blob to the browser as a download called name.
+export function saveBlob(blob, name) {
+  const a = document.createElement('a');
+  a.href = URL.createObjectURL(blob);
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}

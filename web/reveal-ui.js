@@ -4,7 +4,7 @@
 // map, and gives it as depth.png. How to look has a practice picture drawn
 // by the Studio's renderer, with its two guide dots a far repeat apart.
 import { words } from './guide.js';
-import { decode, fillOptions } from './pictures.js';
+import { decode, fillOptions, saveBlob } from './pictures.js';
 
 const $ = (id) => document.getElementById(id);
 // The most pixels revealed: the decoder holds some twenty floats a pixel.
@@ -157,13 +157,7 @@ async function download() {
   if (!found || found.status !== 0) return;
   const shaded = $('reveal-shaded').checked;
   const blob = await greyPng(found.width, found.height, shaded ? found.shaded : found.z);
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(blob);
-  a.download = 'depth.png';
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  saveBlob(blob, 'depth.png');
 }
 
 // ---- How to look ----------------------------------------------------------

@@ -11,7 +11,7 @@
 // rows, from the same job the preview has, so that every frame's pixels are
 // those of the batch tool's PNG frame with the same options.
 import { words } from './guide.js';
-import { decode } from './pictures.js';
+import { decode, saveBlob } from './pictures.js';
 import { frameView } from './studio-ui.js';
 import { GIFEncoder, applyPalette, quantize } from './vendor/gifenc.js';
 import { ArrayBufferTarget, Muxer } from './vendor/webm-muxer.js';
@@ -306,16 +306,6 @@ async function gif(studio) {
   return new Blob([out.bytes()], { type: 'image/gif' });
 }
 
-function save(blob, name) {
-  const a = document.createElement('a');
-  a.href = URL.createObjectURL(blob);
-  a.download = name;
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-}
-
 // startFilm: the film's controls under the Studio's (studio: what
 // startStudio returns). For scripts and tests, frame(i) draws frame i alone.
 export function startFilm(studio) {
@@ -348,7 +338,7 @@ export function startFilm(studio) {
     try {
       const blob = await make(studio);
       if (blob) {
-        save(blob, name);
+        saveBlob(blob, name);
         say(words.filmMade(count(), name));
       }
     } finally {

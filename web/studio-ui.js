@@ -10,7 +10,7 @@
 // stereogram full screen at 1:1.
 import { words } from './guide.js';
 import { studioLoad, studioSave } from './keep.js';
-import { decode, fillOptions, resized } from './pictures.js';
+import { decode, fillOptions, resized, saveBlob } from './pictures.js';
 
 const $ = (id) => document.getElementById(id);
 const WORKERS_MAX = 8;
@@ -759,15 +759,7 @@ function fitPreview() {
 }
 
 function download() {
-  $('studio-canvas').toBlob((blob) => {
-    const a = document.createElement('a');
-    a.href = URL.createObjectURL(blob);
-    a.download = 'stereo.png';
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-  }, 'image/png');
+  $('studio-canvas').toBlob((blob) => saveBlob(blob, 'stereo.png'), 'image/png');
 }
 
 // dropBox: the box with id takes the files picked with its input, or dropped
