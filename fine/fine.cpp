@@ -502,6 +502,14 @@ inline Texel load4(const float *p) {
     return v;
 }
 
+// put_pixel: a pixel from each channel's four lanes, summed across in a
+// fixed order.
+inline void put_pixel(Texel r, Texel g, Texel b, float inv_n, uint8_t *px) {
+    const float sum[3] = {((r[0] + r[1]) + r[2]) + r[3], ((g[0] + g[1]) + g[2]) + g[3],
+                          ((b[0] + b[1]) + b[2]) + b[3]};
+    for (int k = 0; k < 3; ++k) px[k] = uint8_t(std::clamp(sum[k] * inv_n + 0.5f, 0.0f, 255.0f));
+}
+
 // colour_row: the texture at each sub-sample's coordinate, averaged down to
 // the output pixel; N sub-samples a pixel. Each channel's four texels times
 // their four weights, summed lane by lane over the pixel's sub-samples and
@@ -520,10 +528,7 @@ void colour_row(const float *soft, int stride, const int32_t *tap, const int32_t
             g += k * load4(green + i);
             b += k * load4(blue + i);
         }
-        const float sum[3] = {((r[0] + r[1]) + r[2]) + r[3], ((g[0] + g[1]) + g[2]) + g[3],
-                              ((b[0] + b[1]) + b[2]) + b[3]};
-        for (int k = 0; k < 3; ++k)
-            row[m * 3 + k] = uint8_t(std::clamp(sum[k] * inv_n + 0.5f, 0.0f, 255.0f));
+        put_pixel(r, g, b, inv_n, row + m * 3);
     }
 }
 
@@ -533,6 +538,86 @@ using ColourRow = void (*)(const float *, int, const int32_t *, const int32_t *,
 constexpr ColourRow COLOUR_ROWS[FINE_OVERSAMPLE_MAX] = {colour_row<1>, colour_row<2>, colour_row<3>,
                                                         colour_row<4>, colour_row<5>, colour_row<6>,
                                                         colour_row<7>, colour_row<8>};
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define COLOUR_PAIRS_BUILT
+// With AVX2, colour_row two pixels at a time, one in each half of a ymm
+// register. Every lane adds the same products in the same order as
+// colour_row's, so the picture is the same to the bit; built apart and
+// picked at start-up, as the same code built without AVX2 would be far
+// slower than colour_row.
+#define AVX2 __attribute__((target("avx2"), always_inline))
+
+// Texels: two Texels in one value, lanes 0-3 and 4-7.
+typedef float Texels __attribute__((vector_size(32)));
+
+// add_products: *sum += the four floats at k0 and k1 times the four at t0
+// and t1 (lanes 0-3 and 4-7).
+AVX2 inline void add_products(Texels *sum, const float *k0, const float *k1, const float *t0,
+                              const float *t1) {
+    const Texels k = __builtin_shufflevector(load4(k0), load4(k1), 0, 1, 2, 3, 4, 5, 6, 7);
+    const Texels t = __builtin_shufflevector(load4(t0), load4(t1), 0, 1, 2, 3, 4, 5, 6, 7);
+    *sum += k * t;
+}
+
+// put_pixels: two pixels, each as put_pixel puts it: the four lanes of each
+// channel turned into four vectors of one lane each (red, green, blue and a
+// spare, a pixel in each half), and those summed in put_pixel's order.
+AVX2 inline void put_pixels(const Texels &r, const Texels &g, const Texels &b, float inv_n,
+                            uint8_t *px) {
+    const Texels z = {0, 0, 0, 0, 0, 0, 0, 0};
+    const Texels rg_lo = __builtin_shufflevector(r, g, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Texels rg_hi = __builtin_shufflevector(r, g, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Texels b_lo = __builtin_shufflevector(b, z, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Texels b_hi = __builtin_shufflevector(b, z, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Texels l0 = __builtin_shufflevector(rg_lo, b_lo, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Texels l1 = __builtin_shufflevector(rg_lo, b_lo, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Texels l2 = __builtin_shufflevector(rg_hi, b_hi, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Texels l3 = __builtin_shufflevector(rg_hi, b_hi, 2, 3, 10, 11, 6, 7, 14, 15);
+    Texels v = ((l0 + l1) + l2) + l3;
+    v = v * inv_n + 0.5f;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 255.0f ? v : 255.0f;
+    typedef int32_t Ints __attribute__((vector_size(32)));
+    const Ints c = __builtin_convertvector(v, Ints);
+    for (int k = 0; k < 3; ++k) px[k] = uint8_t(c[k]), px[3 + k] = uint8_t(c[4 + k]);
+}
+
+template <int N>
+__attribute__((target("avx2"))) void colour_pairs(const float *soft, int stride, const int32_t *tap,
+                                                  const int32_t *phase, int width, uint8_t *row) {
+    const float inv_n = 1.0f / float(N);
+    const float *red = soft, *green = soft + stride, *blue = soft + 2 * stride;
+    int m = 0;
+    for (; m + 1 < width; m += 2) {
+        Texels r = {0, 0, 0, 0, 0, 0, 0, 0}, g = r, b = r;
+        for (int q = m * N; q < m * N + N; ++q) {
+            const int i = tap[q], j = tap[q + N];
+            const float *k0 = CATMULL_ROM.k[phase[q]], *k1 = CATMULL_ROM.k[phase[q + N]];
+            add_products(&r, k0, k1, red + i, red + j);
+            add_products(&g, k0, k1, green + i, green + j);
+            add_products(&b, k0, k1, blue + i, blue + j);
+        }
+        put_pixels(r, g, b, inv_n, row + m * 3);
+    }
+    if (m < width) colour_row<N>(soft, stride, tap + m * N, phase + m * N, 1, row + m * 3);
+}
+
+constexpr ColourRow COLOUR_PAIRS[FINE_OVERSAMPLE_MAX] = {
+    colour_pairs<1>, colour_pairs<2>, colour_pairs<3>, colour_pairs<4>,
+    colour_pairs<5>, colour_pairs<6>, colour_pairs<7>, colour_pairs<8>};
+#undef AVX2
+#endif
+
+// colour_rows: the colour_row for n sub-samples a pixel that this CPU runs
+// fastest.
+ColourRow colour_rows(int n) {
+#ifdef COLOUR_PAIRS_BUILT
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return COLOUR_PAIRS[n - 1];
+#endif
+    return COLOUR_ROWS[n - 1];
+}
 
 } // namespace
 
@@ -565,7 +650,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     // change no colour, and coordinates fall from the middle by at most
     // 2.5 texels a pixel (a separation of at least 0.4 t).
     job.mid_coord = (job.mid + 0.5) / n - 0.5 + w / 2 + double(t) * (2 + 2 * w / t);
-    const ColourRow colour = COLOUR_ROWS[n - 1];
+    const ColourRow colour = colour_rows(n);
 
     const uint16_t *last = nullptr; // the map row whose links the scratch holds
     for (int y = y0; y < y1; ++y) {
