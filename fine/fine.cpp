@@ -556,23 +556,27 @@ constexpr ColourRow COLOUR_ROWS[FINE_OVERSAMPLE_MAX] = {colour_row<1>, colour_ro
                                                         colour_row<4>, colour_row<5>, colour_row<6>,
                                                         colour_row<7>, colour_row<8>};
 
-// dotted: whether neighbouring texels are no more alike than texels half a
-// texture apart, as in random dots, judged on up to 64 rows spread over it.
+// dotted: whether neighbouring texels are no more alike than texels further
+// apart, as in random dots, judged on up to 64 rows spread over the texture.
+// Further apart is several odd shifts, which no repeating pattern of a smooth
+// texture matches all at once.
 bool dotted(const FineTexture &tex) {
     const int t = tex.width, rows = std::min(tex.height, 64);
+    const int shifts[] = {3, 5, 7, 11, 13, 17, 19, 23}; // FINE_TEXTURE_MIN is wider
     uint64_t next = 0, apart = 0;
     for (int k = 0; k < rows; ++k) {
         const uint8_t *row = tex.rgb + size_t(int64_t(k) * tex.height / rows) * size_t(t) * 3;
         for (int i = 0; i < t; ++i) {
-            const uint8_t *a = row + i * 3, *b = row + (i + 1) % t * 3,
-                          *c = row + (i + t / 2) % t * 3;
-            for (int ch = 0; ch < 3; ++ch) {
-                next += unsigned(std::abs(a[ch] - b[ch]));
-                apart += unsigned(std::abs(a[ch] - c[ch]));
+            const uint8_t *a = row + i * 3, *b = row + (i + 1) % t * 3;
+            for (int ch = 0; ch < 3; ++ch) next += unsigned(std::abs(a[ch] - b[ch]));
+            for (int shift : shifts) {
+                const uint8_t *c = row + (i + shift) % t * 3;
+                for (int ch = 0; ch < 3; ++ch) apart += unsigned(std::abs(a[ch] - c[ch]));
             }
         }
     }
-    return next * 4 >= apart * 3;
+    // Over dots next is about an eighth of apart, as there are eight shifts.
+    return next * 8 * 4 >= apart * 3;
 }
 
 // near_steps: which sub-samples lie within reach of a step of the row.

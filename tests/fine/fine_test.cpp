@@ -449,6 +449,41 @@ TEST(FineRenderer, WholePixelLinksStillShowARampsLevels) {
     EXPECT_LT(total / levels, 0.14);
 }
 
+// Only over dots are whole links dithered: over a smooth texture, even one
+// that repeats within itself, a map's equal rows give equal picture rows.
+TEST(FineRenderer, WholeLinksAreDitheredOverDotsAlone) {
+    const int T = 128;
+    Map m(256, 4, [](int x, int) { return x / 255.0; });
+    struct Case {
+        const char *name;
+        std::function<uint8_t(int x, int channel)> texel;
+        bool dithered;
+    };
+    std::mt19937 g(3);
+    std::vector<uint8_t> dots(T * 3);
+    for (auto &v : dots) v = uint8_t(g());
+    const Case cases[] = {
+        {"dots", [&](int x, int k) { return dots[size_t(x * 3 + k)]; }, true},
+        {"sine of period 16",
+         [](int x, int) { return uint8_t(128 + 100 * std::sin(x * 2 * M_PI / 16)); }, false},
+        {"colour ramps", [](int x, int k) { return uint8_t((x * (k + 1)) % 256); }, false},
+    };
+    for (const Case &c : cases) {
+        Texture t(T, 4, 0);
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < T; ++x)
+                for (int k = 0; k < 3; ++k)
+                    t.rgb[(size_t(y) * T + size_t(x)) * 3 + size_t(k)] = c.texel(x, k);
+        FineOptions opt;
+        opt.oversample = 1;
+        FinePicture p = render(m, t, opt);
+        const size_t row = size_t(p.width) * 3;
+        const bool equal =
+            std::equal(p.rgb.begin(), p.rgb.begin() + long(row), p.rgb.begin() + long(row));
+        EXPECT_EQ(equal, !c.dithered) << c.name;
+    }
+}
+
 // The guides: a white strip above the picture with two black dots centred on
 // it, one far separation apart about the middle (the texture's width, or
 // cross-eyed the separation of the far plane); the picture under it is the
