@@ -112,6 +112,8 @@ struct RowJob {
     int inside_from = 0, inside_to = 0; // the sub-samples over the map
     int mid = 0;                        // the middle sub-sample
     double mid_coord = 0;               // and its texture coordinate
+    int y = 0;                          // the map row being drawn
+    const uint8_t *by_step = nullptr;   // sub-samples near a step (DOTS only)
 };
 
 // place_sub_samples: where each sub-sample falls on the map, the same in
@@ -361,7 +363,8 @@ inline bool coordinate_at(const double *coord, Settled done, int wide, double p,
 // links and jumps only where the surface breaks:
 // - a sub-sample whose partner (where the other eye sees its surface point)
 //   lies nearer the middle takes the partner's coordinate, one texture width
-//   further out (with Whole, the partner rounded to a whole sub-sample);
+//   further out (with one sub-sample a pixel, the partner rounded to a
+//   whole pixel: see Links);
 // - any other sub-sample that sees a surface point is a root, and goes on
 //   from its inner neighbour by the texels a sub-sample spans there;
 // - a sub-sample that sees only a point the other eye cannot see (beside a
@@ -378,11 +381,30 @@ inline bool coordinate_at(const double *coord, Settled done, int wide, double p,
 // plane and not an echo of the nearer surface.
 constexpr double HIDDEN_AHEAD = 0.1;
 
+// Links: how a partner's coordinate is read. With one sub-sample a pixel a
+// link copies a whole pixel (WHOLE): over random dots no colour read between
+// two dots matches either, and a squeezed copy of a smooth texture shows
+// best so too. Rounded alike everywhere, a sloping surface's separations
+// fall into whole-pixel terraces, which a smooth texture hides but dots
+// show: over dots (DOTS) the partner is rounded with a dither that differs
+// from pixel to pixel and row to row, so that over a few pixels the
+// separations average to the true one. Not within a texture width of a step,
+// where a decoder (and an eye) matches the far side more surely at the
+// terraces' one separation. (Dithered over a smooth texture, the copies turn
+// jagged.)
+enum Links { FRACTIONAL, WHOLE, DOTS };
+
+inline double dither(int X, int y) {
+    // An even spread over both directions: the plastic number's sequence.
+    const double v = X * 0.7548776662466927 + y * 0.5698402909980532;
+    return v - std::floor(v) - 0.5;
+}
+
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
 // left) of the middle, whose inner neighbour X - Side has coordinate inner
 // (the middle has none). Gives the coordinate, which the next one takes as
 // its inner one.
-template <int Side, bool Whole>
+template <int Side, Links Kind>
 inline double settle(const RowJob &job, const float *rate, const FineSighting &s, int X,
                      const double *inner, Settled done, double *coord) {
     const int wide = job.wide;
@@ -392,34 +414,34 @@ inline double settle(const RowJob &job, const float *rate, const FineSighting &s
     double at;
     const double sighted = X - double(seen ? s.link : s.hidden_link);
     const bool nearer = std::fabs(sighted + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
-    // Whole pixels: a link between two pixels copies one exactly, as no
-    // colour read between two random dots matches either.
-    const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
+    const double rounding = Kind == DOTS && !job.by_step[X] ? 0.5 + dither(X, job.y) : 0.5;
+    const double partner =
+        Kind != FRACTIONAL && sighted >= 0 ? double(int(sighted + rounding)) : sighted;
     const double ahead = seen ? job.t : job.t + HIDDEN_AHEAD;
     return coord[X] = nearer && coordinate_at(coord, done, wide, partner, &at) ? at + Side * ahead
                                                                                : from_inner;
 }
 
-template <bool Whole>
+template <Links Kind>
 void texture_coordinates(const RowJob &job, const float *rate, const FineSighting *by_right,
                          const FineSighting *by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
     Settled done = {mid, mid - 1};
     // The last coordinate settled on each side, kept at hand for the next.
-    double right = settle<+1, Whole>(job, rate, by_right[mid], mid, nullptr, done, coord);
+    double right = settle<+1, Kind>(job, rate, by_right[mid], mid, nullptr, done, coord);
     done.hi = mid;
     double left = right;
     const int both_sides = std::min(wide - mid, mid);
     int d = 0;
     for (;;) {
-        left = settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord);
+        left = settle<-1, Kind>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord);
         done.lo = mid - 1 - d;
         if (++d == both_sides) break;
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
+        right = settle<+1, Kind>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
         done.hi = mid + d;
     }
     for (; mid + d < wide; ++d) {
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
+        right = settle<+1, Kind>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
         done.hi = mid + d;
     }
 }
@@ -619,6 +641,38 @@ ColourRow colour_rows(int n) {
     return COLOUR_ROWS[n - 1];
 }
 
+// dotted: whether neighbouring texels are no more alike than texels further
+// apart, as in random dots, judged on up to 64 rows spread over the texture.
+// Further apart is several odd shifts, which no repeating pattern of a smooth
+// texture matches all at once.
+bool dotted(const FineTexture &tex) {
+    const int t = tex.width, rows = std::min(tex.height, 64);
+    const int shifts[] = {3, 5, 7, 11, 13, 17, 19, 23}; // FINE_TEXTURE_MIN is wider
+    uint64_t next = 0, apart = 0;
+    for (int k = 0; k < rows; ++k) {
+        const uint8_t *row = tex.rgb + size_t(int64_t(k) * tex.height / rows) * size_t(t) * 3;
+        for (int i = 0; i < t; ++i) {
+            const uint8_t *a = row + i * 3, *b = row + (i + 1) % t * 3;
+            for (int ch = 0; ch < 3; ++ch) next += unsigned(std::abs(a[ch] - b[ch]));
+            for (int shift : shifts) {
+                const uint8_t *c = row + (i + shift) % t * 3;
+                for (int ch = 0; ch < 3; ++ch) apart += unsigned(std::abs(a[ch] - c[ch]));
+            }
+        }
+    }
+    // Over dots next is about an eighth of apart, as there are eight shifts.
+    return next * 8 * 4 >= apart * 3;
+}
+
+// near_steps: which sub-samples lie within reach of a step of the row.
+void near_steps(const float *depth, int wide, int reach, int32_t *count, uint8_t *by_step) {
+    count[0] = 0;
+    for (int X = 0; X + 1 < wide; ++X)
+        count[X + 1] = count[X] + (std::fabs(depth[X + 1] - depth[X]) > GRAZE);
+    for (int X = 0; X < wide; ++X)
+        by_step[X] = count[std::min(wide - 1, X + reach)] > count[std::max(0, X - reach)];
+}
+
 } // namespace
 
 void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &opt,
@@ -651,6 +705,14 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     // 2.5 texels a pixel (a separation of at least 0.4 t).
     job.mid_coord = (job.mid + 0.5) / n - 0.5 + w / 2 + double(t) * (2 + 2 * w / t);
     const ColourRow colour = colour_rows(n);
+    const Links links = n > 1 ? FRACTIONAL : dotted(tex) ? DOTS : WHOLE;
+    const auto coordinates = links == FRACTIONAL ? texture_coordinates<FRACTIONAL>
+                             : links == WHOLE    ? texture_coordinates<WHOLE>
+                                                 : texture_coordinates<DOTS>;
+    if (links == DOTS) {
+        buf.by_step.resize(size_t(wide));
+        job.by_step = buf.by_step.data();
+    }
 
     const uint16_t *last = nullptr; // the map row whose links the scratch holds
     for (int y = y0; y < y1; ++y) {
@@ -660,8 +722,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             continue;
         }
         const int map_y = y - lay.strip;
+        job.y = map_y;
         const uint16_t *map_row = map.z + size_t(map_y) * size_t(map.width);
-        if (!last || !std::equal(map_row, map_row + map.width, last)) {
+        // Links over dots are dithered row by row.
+        if (!last || links == DOTS || !std::equal(map_row, map_row + map.width, last)) {
             last = map_row;
             const float nearest = depth_row(job, map_row, map.width, buf.col.data(),
                                             buf.frac.data(), buf.depth.data());
@@ -679,9 +743,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                   reach, spans, seen);
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid, reach,
                   spans, seen);
-            (n == 1 ? texture_coordinates<true> : texture_coordinates<false>)(job, buf.rate.data(),
-                                                                              seen, seen,
-                                                                              buf.coord.data());
+            if (links == DOTS)
+                near_steps(buf.depth.data(), wide, n * t, buf.span_from.data(), buf.by_step.data());
+            coordinates(job, buf.rate.data(), seen, seen, buf.coord.data());
             texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.phase.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,

@@ -99,8 +99,9 @@ struct FineScratch {
     std::vector<int32_t> span_kind;          // and whether it shows one there (fine.cpp)
     std::vector<FineSighting> seen;          // what the eye on its side of the middle sees
     std::vector<int32_t> tap;                // the first of the four texels each sub-sample reads
-    std::vector<int32_t> phase; // and how far past it it reads, which picks their weights
-    std::vector<float> soft;    // the texture row, softened for sub-pixel shifts
+    std::vector<int32_t> phase;   // and how far past it it reads, which picks their weights
+    std::vector<float> soft;      // the texture row, softened for sub-pixel shifts
+    std::vector<uint8_t> by_step; // whether a sub-sample lies near a step
 };
 
 // fine_rows: output rows y0 .. y1 - 1 (strip rows included) into out, which

@@ -417,6 +417,73 @@ TEST(FineRenderer, ARampShowsEveryLevel) {
     }
 }
 
+// With one sub-sample a pixel over random dots, a link copies a whole pixel,
+// and separations rounded alike would fall into terraces a pixel apart; a
+// ramp still shows its levels as the mixture of whole separations about
+// them. (The ramp rises from the far plane, so that no step lies near.)
+TEST(FineRenderer, WholePixelLinksStillShowARampsLevels) {
+    const int T = 128;
+    const double mu = 0.4941;
+    // Each level three pixels wide, from 0.
+    Map m(512, 24, [](int x, int) { return (x / 3) / 255.0; });
+    Texture t(T, 24, 7);
+    FineOptions opt;
+    opt.depth = mu;
+    opt.oversample = 1;
+    FinePicture p = render(m, t, opt);
+    double worst = 0, total = 0;
+    int levels = 0;
+    for (int level = 30; level < 120; ++level, ++levels) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 3; y < 21; ++y)
+            for (int j = 3 * level; j < 3 * level + 3; ++j)
+                sum += separation_at(p, j + T / 2, y, 80, 132), ++n;
+        const double e = std::fabs(sum / n - fine_separation(level / 255.0, T, mu));
+        worst = std::max(worst, e);
+        total += e;
+    }
+    // Terraces are off by 0.2 on the mean; the window straddling levels
+    // keeps even a true mixture 0.35 off at the worst.
+    EXPECT_LT(worst, 0.4);
+    EXPECT_LT(total / levels, 0.14);
+}
+
+// Only over dots are whole links dithered: over a smooth texture, even one
+// that repeats within itself, a map's equal rows give equal picture rows.
+TEST(FineRenderer, WholeLinksAreDitheredOverDotsAlone) {
+    const int T = 128;
+    Map m(256, 4, [](int x, int) { return x / 255.0; });
+    struct Case {
+        const char *name;
+        std::function<uint8_t(int x, int channel)> texel;
+        bool dithered;
+    };
+    std::mt19937 g(3);
+    std::vector<uint8_t> dots(T * 3);
+    for (auto &v : dots) v = uint8_t(g());
+    const Case cases[] = {
+        {"dots", [&](int x, int k) { return dots[size_t(x * 3 + k)]; }, true},
+        {"sine of period 16",
+         [](int x, int) { return uint8_t(128 + 100 * std::sin(x * 2 * M_PI / 16)); }, false},
+        {"colour ramps", [](int x, int k) { return uint8_t((x * (k + 1)) % 256); }, false},
+    };
+    for (const Case &c : cases) {
+        Texture t(T, 4, 0);
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < T; ++x)
+                for (int k = 0; k < 3; ++k)
+                    t.rgb[(size_t(y) * T + size_t(x)) * 3 + size_t(k)] = c.texel(x, k);
+        FineOptions opt;
+        opt.oversample = 1;
+        FinePicture p = render(m, t, opt);
+        const size_t row = size_t(p.width) * 3;
+        const bool equal =
+            std::equal(p.rgb.begin(), p.rgb.begin() + long(row), p.rgb.begin() + long(row));
+        EXPECT_EQ(equal, !c.dithered) << c.name;
+    }
+}
+
 // The guides: a white strip above the picture with two black dots centred on
 // it, one far separation apart about the middle (the texture's width, or
 // cross-eyed the separation of the far plane); the picture under it is the
@@ -580,7 +647,7 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
         uint64_t hash;
     };
     const Job jobs[] = {
-        {0, false, 1, false, false, FINE_DEPTH_DEFAULT, 17280143170971463764ull},
+        {0, false, 1, false, false, FINE_DEPTH_DEFAULT, 5742793843420507982ull},
         {0, true, 4, false, false, FINE_DEPTH_DEFAULT, 3109227146876001939ull},
         {0, true, 8, true, true, FINE_DEPTH_MAX, 2612698310030933025ull},
         {1, false, 2, false, false, FINE_DEPTH_DEFAULT, 15535945223491108793ull},
