@@ -142,25 +142,32 @@ void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_
     job->inside_to = to;
 }
 
-// depth_row: the depth at every sub-sample of one map row; gives the
-// row's nearest.
-float depth_row(const RowJob &job, const uint16_t *map_row, int map_width, const int32_t *col,
-                const float *frac, float *depth) {
-    float nearest = 0;
+// depth_row: the depth at every sub-sample of one map row; gives a bound
+// on the row's nearest: the nearest map sample, which no depth between two
+// samples passes. Each map sample is read once, as floats with the jump to
+// the next and whether that jump is a step, so that the sub-samples' loop
+// has no branch and vectorizes.
+WIDER float depth_row(const RowJob &job, const uint16_t *__restrict map_row, int map_width,
+                      const int32_t *__restrict col, const float *__restrict frac,
+                      float *__restrict level, float *__restrict jump, int32_t *__restrict step,
+                      float *__restrict depth) {
+    int top = 0;
+    for (int i = 0; i < map_width; ++i) {
+        const int z0 = map_row[i], next = map_row[i + 1 < map_width ? i + 1 : i] - z0;
+        level[i] = float(z0);
+        jump[i] = float(next);
+        step[i] = std::abs(next) > STEP_MAX;
+        top = std::max(top, z0);
+    }
     std::fill(depth, depth + job.inside_from, 0.0f);
     std::fill(depth + job.inside_to, depth + job.wide, 0.0f);
-    // Without branches: where f is 0 the second sample adds exactly
-    // nothing, so it may be any sample of the row.
     for (int X = job.inside_from; X < job.inside_to; ++X) {
-        const int i = col[X], j = std::min(i + 1, map_width - 1);
+        const int i = col[X];
         const float f0 = frac[X];
-        const int z0 = map_row[i], jump = map_row[j] - z0;
-        const float f = std::abs(jump) > STEP_MAX ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
-        const float v = (float(z0) + f * float(jump)) * INV_NEAR;
-        depth[X] = v;
-        nearest = std::max(nearest, v);
+        const float f = step[i] ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
+        depth[X] = (level[i] + f * jump[i]) * INV_NEAR;
     }
-    return nearest;
+    return float(top) * INV_NEAR;
 }
 
 // half_separations: half the separation at each sub-sample, in
@@ -179,6 +186,42 @@ WIDER void half_separations(const RowJob &job, const float *__restrict depth,
     }
 }
 
+// widen_right, widen_left: one step of the reach bounds below. Where in
+// holds, at each sub-sample, how high the surface reaches over a ray to that
+// side within the next s sub-samples, out holds it within the next 2 s: the
+// higher of in here and in s sub-samples on, lowered by the rays' climb over
+// them (drop).
+WIDER void widen_right(const float *__restrict in, float *__restrict out, int wide, int s,
+                       float drop) {
+    const int split = std::max(0, wide - s);
+    for (int X = 0; X < split; ++X) out[X] = std::max(in[X], in[X + s] - drop);
+    for (int X = split; X < wide; ++X) out[X] = in[X];
+}
+
+WIDER void widen_left(const float *__restrict in, float *__restrict out, int wide, int s,
+                      float drop) {
+    const int split = std::min(s, wide);
+    for (int X = 0; X < split; ++X) out[X] = in[X];
+    for (int X = split; X < wide; ++X) out[X] = std::max(in[X], in[X - s] - drop);
+}
+
+// The reach bounds are worked out by other roundings than the exact test's,
+// so they are raised a little: a point they pass as seen is seen.
+constexpr float REACH_MARGIN = 1e-4f;
+
+// may_hide: whether the surface may rise over a ray from X to either side,
+// as the bounds tell: 1 where the exact test must decide. Without branches,
+// so that the loop vectorizes.
+WIDER void may_hide(const float *__restrict depth, const float *__restrict right,
+                    const float *__restrict left, int wide, float slow, uint8_t *__restrict both) {
+    const float lift = GRAZE - REACH_MARGIN;
+    for (int X = 0; X < wide; ++X) {
+        const float r = X + 1 < wide ? right[X + 1] - slow : -1.0f;
+        const float l = X > 0 ? left[X - 1] - slow : -1.0f;
+        both[X] = !(std::max(r, l) >= depth[X] + lift);
+    }
+}
+
 // visibility: hidden-surface removal. Follow the rays from each point
 // towards both eyes; where the surface rises above either ray, one eye
 // cannot see the point. The rays climb by (2 - mu z) / (mu t) depth a
@@ -190,42 +233,37 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     const int wide = job.wide;
     const double mu = job.mu;
     // A quick bound for the test: with the slowest climb any ray can have,
-    // how high the surface reaches over a ray from X towards either side.
-    // Where that stays below the point, the point is seen.
+    // how high the surface reaches over a ray from X towards either side,
+    // over windows that double in width until the ray has climbed past the
+    // nearest point. Where that stays below the point, the point is seen.
     const float slow = float((2 - mu) / (mu * job.t * job.n));
-    reach[wide - 1] = -1;
-    // Written as branches, which break the chain from one sub-sample to the
-    // next wherever the surface itself sets the reach (std::max would take
-    // the depth too when both are equal).
-    for (int X = wide - 2; X >= 0; --X) {
-        const float r = reach[X + 1], at = depth[X + 1];
-        if (at < r) [[unlikely]]
-            reach[X] = r - slow;
-        else
-            reach[X] = at - slow;
+    const float *right = depth, *left = depth;
+    // Two bounds to each side in reach, the last step's and the next one's.
+    float *const ends[4] = {reach, reach + wide, reach + 2 * size_t(wide),
+                            reach + 3 * size_t(wide)};
+    int turn = 0;
+    for (int s = 1; s < wide && float(s) * slow <= nearest; s *= 2, turn ^= 1) {
+        const float drop = float(s) * slow;
+        widen_right(right, ends[turn], wide, s, drop);
+        widen_left(left, ends[2 + turn], wide, s, drop);
+        right = ends[turn], left = ends[2 + turn];
     }
-    float reach_left = -1;
+    may_hide(depth, right, left, wide, slow, both);
     for (int X = 0; X < wide; ++X) {
-        if (X > 0) {
-            if (depth[X - 1] < reach_left) [[unlikely]]
-                reach_left = reach_left - slow;
-            else
-                reach_left = depth[X - 1] - slow;
-        }
+        if (both[X]) [[likely]]
+            continue;
         const double zx = depth[X];
         bool visible = true;
-        if (reach_left >= zx + GRAZE || reach[X] >= zx + GRAZE) {
-            const double climb = (2 - mu * zx) / (mu * job.t * job.n);
-            for (int k = 1;; ++k) {
-                const double zt = zx + k * climb + GRAZE;
-                if (zt > nearest) break;
-                const int a = X - k, b = X + k;
-                if ((a >= 0 && depth[a] >= zt) || (b < wide && depth[b] >= zt)) {
-                    visible = false;
-                    break;
-                }
-                if (a < 0 && b >= wide) break;
+        const double climb = (2 - mu * zx) / (mu * job.t * job.n);
+        for (int k = 1;; ++k) {
+            const double zt = zx + k * climb + GRAZE;
+            if (zt > nearest) break;
+            const int a = X - k, b = X + k;
+            if ((a >= 0 && depth[a] >= zt) || (b < wide && depth[b] >= zt)) {
+                visible = false;
+                break;
             }
+            if (a < 0 && b >= wide) break;
         }
         both[X] = visible;
     }
@@ -547,7 +585,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     job.cross_eyed = opt.cross_eyed;
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
     FineScratch &buf = *scratch;
-    for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
+    for (auto *v : {&buf.frac, &buf.depth}) v->resize(size_t(wide));
+    buf.reach.resize(4 * size_t(wide));
+    for (auto *v : {&buf.level, &buf.jump}) v->resize(size_t(map.width));
+    buf.step.resize(size_t(map.width));
     for (auto *v : {&buf.half, &buf.rate, &buf.inv_span}) v->resize(size_t(wide));
     for (auto *v : {&buf.first_z, &buf.first_link}) v->resize(size_t(wide));
     buf.span_kind.resize(size_t(wide));
@@ -578,8 +619,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         const uint16_t *map_row = map.z + size_t(map_y) * size_t(map.width);
         if (!last || !std::equal(map_row, map_row + map.width, last)) {
             last = map_row;
-            const float nearest = depth_row(job, map_row, map.width, buf.col.data(),
-                                            buf.frac.data(), buf.depth.data());
+            const float nearest =
+                depth_row(job, map_row, map.width, buf.col.data(), buf.frac.data(),
+                          buf.level.data(), buf.jump.data(), buf.step.data(), buf.depth.data());
             half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
             visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
