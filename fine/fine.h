@@ -85,17 +85,17 @@ struct FineSighting {
 // FineScratch: one worker's row buffers, grown on first use and kept
 // (fine.cpp says what each holds).
 struct FineScratch {
-    std::vector<int32_t> col;       // map column left of each sub-sample, -1 outside
-    std::vector<float> frac;        // and how far towards the next one
-    std::vector<float> level, jump; // each map sample of the row, and the rise to the next
-    std::vector<int32_t> step;      // and whether that rise is a step
-    std::vector<float> depth;       // depth at each sub-sample, 0..1
-    std::vector<float> half;        // half the separation at each sub-sample
-    std::vector<float> rate;        // texels a sub-sample spans there
-    std::vector<float> reach;    // how high the surface rises over a ray to either side (fine.cpp)
-    std::vector<uint8_t> both;   // whether both eyes see the point at each sub-sample
-    std::vector<double> coord;   // texture coordinate of each sub-sample, in texels
-    std::vector<float> inv_span; // one over the span from a point to the next
+    std::vector<int32_t> col;                // map column left of each sub-sample, -1 outside
+    std::vector<float> frac;                 // and how far towards the next one
+    std::vector<float> level, jump;          // each map sample of the row, and the rise to the next
+    std::vector<int32_t> step;               // and whether that rise is a step
+    std::vector<float> depth;                // depth at each sub-sample, 0..1
+    std::vector<float> half;                 // half the separation at each sub-sample
+    std::vector<float> rate;                 // texels a sub-sample spans there
+    std::vector<float> reach;                // how high the surface rises over the rays (fine.cpp)
+    std::vector<uint8_t> both;               // whether both eyes see the point at each sub-sample
+    std::vector<double> coord;               // texture coordinate of each sub-sample, in texels
+    std::vector<float> inv_span;             // one over the span from a point to the next
     std::vector<int32_t> span_from, span_to; // and the sub-samples that span covers
     std::vector<float> first_z, first_link;  // and the point it shows at the first of them
     std::vector<int32_t> span_kind;          // and whether it shows one there (fine.cpp)
