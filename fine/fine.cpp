@@ -151,14 +151,17 @@ WIDER float depth_row(const RowJob &job, const uint16_t *__restrict map_row, int
                       const int32_t *__restrict col, const float *__restrict frac,
                       float *__restrict level, float *__restrict jump, int32_t *__restrict step,
                       float *__restrict depth) {
-    int top = 0;
-    for (int i = 0; i < map_width; ++i) {
-        const int z0 = map_row[i], next = map_row[i + 1 < map_width ? i + 1 : i] - z0;
+    int top = map_row[map_width - 1];
+    for (int i = 0; i < map_width - 1; ++i) {
+        const int z0 = map_row[i], next = map_row[i + 1] - z0;
         level[i] = float(z0);
         jump[i] = float(next);
         step[i] = std::abs(next) > STEP_MAX;
         top = std::max(top, z0);
     }
+    level[map_width - 1] = float(map_row[map_width - 1]);
+    jump[map_width - 1] = 0;
+    step[map_width - 1] = 0;
     std::fill(depth, depth + job.inside_from, 0.0f);
     std::fill(depth + job.inside_to, depth + job.wide, 0.0f);
     for (int X = job.inside_from; X < job.inside_to; ++X) {
@@ -215,11 +218,11 @@ constexpr float REACH_MARGIN = 1e-4f;
 WIDER void may_hide(const float *__restrict depth, const float *__restrict right,
                     const float *__restrict left, int wide, float slow, uint8_t *__restrict both) {
     const float lift = GRAZE - REACH_MARGIN;
-    for (int X = 0; X < wide; ++X) {
-        const float r = X + 1 < wide ? right[X + 1] - slow : -1.0f;
-        const float l = X > 0 ? left[X - 1] - slow : -1.0f;
-        both[X] = !(std::max(r, l) >= depth[X] + lift);
-    }
+    // Nothing lies beyond either end.
+    both[0] = !(std::max(right[1] - slow, -1.0f) >= depth[0] + lift);
+    for (int X = 1; X < wide - 1; ++X)
+        both[X] = !(std::max(right[X + 1] - slow, left[X - 1] - slow) >= depth[X] + lift);
+    both[wide - 1] = !(std::max(-1.0f, left[wide - 2] - slow) >= depth[wide - 1] + lift);
 }
 
 // visibility: hidden-surface removal. Follow the rays from each point
@@ -285,11 +288,11 @@ enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
 // last - 1, for the eye on the side sign (+1 right, -1 left), wanted from
 // from_x to to_x - 1. Apart from sight, so that the compiler knows that
 // these rows do not overlap, and vectorizes the loop.
-void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
-                   int first, int last, int from_x, int to_x, float *__restrict inv_span,
-                   float *__restrict first_z, float *__restrict first_link,
-                   int32_t *__restrict span_from, int32_t *__restrict span_to,
-                   int32_t *__restrict kind) {
+WIDER void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
+                         int first, int last, int from_x, int to_x, float *__restrict inv_span,
+                         float *__restrict first_z, float *__restrict first_link,
+                         int32_t *__restrict span_from, int32_t *__restrict span_to,
+                         int32_t *__restrict kind) {
     for (int Y = first; Y < last; ++Y) {
         const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
         const float inv = 1 / (b - a);
@@ -297,8 +300,9 @@ void measure_spans(const float *__restrict depth, const float *__restrict half, 
         // From ceil(Y + a) to floor(Y + b): the last point before a step
         // shows too. Both by truncation, put right below zero.
         const int whole_a = int(a), whole_b = int(b);
-        const int from = std::max(from_x, Y + whole_a + (a > float(whole_a) ? 1 : 0));
-        const int to = std::min(to_x - 1, b > a ? Y + whole_b - (b < float(whole_b) ? 1 : 0) : -2);
+        const int from = std::max(from_x, Y + whole_a + int(a > float(whole_a)));
+        const int folds = -int(!(b > a)), to_b = Y + whole_b - int(b < float(whole_b));
+        const int to = std::min(to_x - 1, (to_b & ~folds) | (-2 & folds));
         span_from[Y] = from;
         span_to[Y] = to;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0, da = sign * half[Y + 1] - a;
@@ -308,7 +312,36 @@ void measure_spans(const float *__restrict depth, const float *__restrict half, 
         // A step, not a slope, shows nothing. As arithmetic: no branch in
         // the loop.
         const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
-        kind[Y] = shows * (f < 0.5f ? SPAN_NEAR_Y : SPAN_NEAR_NEXT);
+        kind[Y] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
+    }
+}
+
+// Sightings: a FineSighting for each sub-sample, each of its values a row
+// of its own, so that loops over sub-samples read and write them as vectors.
+struct Sightings {
+    float *link, *z, *hidden_link, *hidden_z;
+    FineSighting at(int X) const { return {link[X], z[X], hidden_link[X], hidden_z[X]}; }
+};
+
+// show_firsts: sight's spans Y = 0 .. count - 1 (from those given), each
+// covering only its first sub-sample, X = Y (from those given): what they
+// show there. Spans that follow on so, one sub-sample each, meet no other of
+// them, and may be shown side by side, without branches.
+WIDER void show_firsts(int count, const int32_t *__restrict kind, const uint8_t *__restrict both,
+                       const float *__restrict first_z, const float *__restrict first_link,
+                       float *__restrict link, float *__restrict z, float *__restrict hidden_link,
+                       float *__restrict hidden_z) {
+    // As arithmetic on whole numbers, which GCC turns into selects.
+    for (int i = 0; i < count; ++i) {
+        const int next = kind[i] - SPAN_NEAR_Y,
+                  seen = (both[i] & (next ^ 1)) | (both[i + 1] & next);
+        const float zs = first_z[i], ls = first_link[i];
+        const float z0 = z[i], h0 = hidden_z[i], l0 = link[i], hl0 = hidden_link[i];
+        const int nearer = seen & int(zs > z0), hidden_nearer = (seen ^ 1) & int(zs > h0);
+        z[i] = nearer ? zs : z0;
+        link[i] = nearer ? ls : l0;
+        hidden_z[i] = hidden_nearer ? zs : h0;
+        hidden_link[i] = hidden_nearer ? ls : hl0;
     }
 }
 
@@ -316,14 +349,18 @@ void measure_spans(const float *__restrict depth, const float *__restrict half, 
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
 // are not a step) shows at Y + side * half(Y) to this eye and at
 // Y - side * half(Y) to the other; of the points that show at a sub-sample,
-// the nearest wins. Points the other eye cannot see are noted apart.
-// Only the sub-samples from..to - 1 are wanted: the points that show there lie
-// at most reach sub-samples away. Positions are worked out from Y, whose
-// offsets are small, so that floats keep them exact enough on any width.
+// the nearest wins, the first of equals. Points the other eye cannot see are
+// noted apart. Only the sub-samples from..to - 1 are wanted: the points that
+// show there lie at most reach sub-samples away. Positions are worked out
+// from Y, whose offsets are small, so that floats keep them exact enough on
+// any width.
 void sight(const float *__restrict depth, const float *__restrict half,
            const uint8_t *__restrict both, int wide, int side, int from_x, int to_x, int reach,
-           SightSpans spans, FineSighting *__restrict out) {
-    for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, 0, -1};
+           SightSpans spans, Sightings out) {
+    std::fill(out.link + from_x, out.link + to_x, 0.0f);
+    std::fill(out.z + from_x, out.z + to_x, -1.0f);
+    std::fill(out.hidden_link + from_x, out.hidden_link + to_x, 0.0f);
+    std::fill(out.hidden_z + from_x, out.hidden_z + to_x, -1.0f);
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
     // What each span covers, and shows at its first sub-sample, worked out
@@ -334,34 +371,47 @@ void sight(const float *__restrict depth, const float *__restrict half,
     const float *inv_span = spans.inv_span, *first_z = spans.first_z,
                 *first_link = spans.first_link;
     const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
-    for (int Y = first; Y < last; ++Y) {
+    for (int Y = first; Y < last;) {
         const int k = kind[Y];
-        if (k == SPAN_NONE) continue;
+        if (k == SPAN_NONE) {
+            ++Y;
+            continue;
+        }
         const int from = span_from[Y], to = span_to[Y];
+        if (to == from) [[likely]] {
+            // The run of spans from here that each cover one sub-sample, the
+            // next one on from the last.
+            int end = Y + 1;
+            while (end < last && kind[end] != SPAN_NONE && span_from[end] == from + (end - Y) &&
+                   span_to[end] == span_from[end])
+                ++end;
+            show_firsts(end - Y, kind + Y, both + Y, first_z + Y, first_link + Y, out.link + from,
+                        out.z + from, out.hidden_link + from, out.hidden_z + from);
+            Y = end;
+            continue;
+        }
         {
-            FineSighting &o = out[from];
             const float zs = first_z[Y];
             if (both[Y + k - SPAN_NEAR_Y]) {
-                if (zs > o.z) o.link = first_link[Y], o.z = zs;
-            } else if (zs > o.hidden_z) {
-                o.hidden_link = first_link[Y], o.hidden_z = zs;
+                if (zs > out.z[from]) out.link[from] = first_link[Y], out.z[from] = zs;
+            } else if (zs > out.hidden_z[from]) {
+                out.hidden_link[from] = first_link[Y], out.hidden_z[from] = zs;
             }
         }
-        if (to == from) [[likely]]
-            continue;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0;
         const float a = sign * half[Y], inv = inv_span[Y], da = sign * half[Y + 1] - a;
         const bool seen0 = both[Y], seen1 = both[Y + 1];
         for (int X = from + 1; X <= to; ++X) {
             const float f = (float(X - Y) - a) * inv;
-            FineSighting &o = out[X];
             const float zs = z0 + f * dz;
             if (!(f < 0.5f ? seen0 : seen1)) {
-                if (zs > o.hidden_z) o.hidden_link = 2 * (a + f * da), o.hidden_z = zs;
+                if (zs > out.hidden_z[X])
+                    out.hidden_link[X] = 2 * (a + f * da), out.hidden_z[X] = zs;
                 continue;
             }
-            if (zs > o.z) o.link = 2 * (a + f * da), o.z = zs;
+            if (zs > out.z[X]) out.link[X] = 2 * (a + f * da), out.z[X] = zs;
         }
+        ++Y;
     }
 }
 
@@ -421,7 +471,7 @@ constexpr double HIDDEN_AHEAD = 0.1;
 // (the middle has none). Gives the coordinate, which the next one takes as
 // its inner one.
 template <int Side, bool Whole>
-inline double settle(const RowJob &job, const float *rate, const FineSighting &s, int X,
+inline double settle(const RowJob &job, const float *rate, const FineSighting s, int X,
                      const double *inner, Settled done, double *coord) {
     const int wide = job.wide;
     const double from_inner = inner ? *inner + Side * rate[X] : job.mid_coord;
@@ -439,25 +489,26 @@ inline double settle(const RowJob &job, const float *rate, const FineSighting &s
 }
 
 template <bool Whole>
-void texture_coordinates(const RowJob &job, const float *rate, const FineSighting *by_right,
-                         const FineSighting *by_left, double *coord) {
+void texture_coordinates(const RowJob &job, const float *rate, const Sightings by_right,
+                         const Sightings by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
     Settled done = {mid, mid - 1};
     // The last coordinate settled on each side, kept at hand for the next.
-    double right = settle<+1, Whole>(job, rate, by_right[mid], mid, nullptr, done, coord);
+    double right = settle<+1, Whole>(job, rate, by_right.at(mid), mid, nullptr, done, coord);
     done.hi = mid;
     double left = right;
     const int both_sides = std::min(wide - mid, mid);
     int d = 0;
     for (;;) {
-        left = settle<-1, Whole>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord);
+        left =
+            settle<-1, Whole>(job, rate, by_left.at(mid - 1 - d), mid - 1 - d, &left, done, coord);
         done.lo = mid - 1 - d;
         if (++d == both_sides) break;
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
+        right = settle<+1, Whole>(job, rate, by_right.at(mid + d), mid + d, &right, done, coord);
         done.hi = mid + d;
     }
     for (; mid + d < wide; ++d) {
-        right = settle<+1, Whole>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
+        right = settle<+1, Whole>(job, rate, by_right.at(mid + d), mid + d, &right, done, coord);
         done.hi = mid + d;
     }
 }
@@ -473,13 +524,24 @@ constexpr int PHASES = 1024;
 // Coordinates stay positive (see mid_coord): wrapped by truncation, and put
 // right where rounding left them a period out. Without branches, so that
 // the loop vectorizes.
+// period_if: the period where keep holds, else 0, as a mask on its bits, so
+// that GCC sees no add that a condition guards.
+inline double period_if(double period, bool keep) {
+    uint64_t bits;
+    std::memcpy(&bits, &period, sizeof bits);
+    bits &= -uint64_t(keep);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
                         int32_t *__restrict phase) {
     const double period = t, inv_t = 1.0 / t;
     for (int X = 0; X < wide; ++X) {
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
-        p += period * double(p < 0);
-        p -= period * double(p >= period);
+        p += period_if(period, p < 0);
+        p -= period_if(period, p >= period);
         // Within the period, a float holds p to a ten-thousandth of a texel.
         const float q = float(p);
         const int i = std::min(int(q), t - 1);
@@ -595,7 +657,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
-    buf.seen.resize(size_t(wide));
+    for (auto *v : {&buf.link, &buf.link_z, &buf.hidden_link, &buf.hidden_z})
+        v->resize(size_t(wide));
     buf.phase.resize(size_t(wide));
     buf.soft.resize(size_t(soft_stride(t)) * 3);
     place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
@@ -631,7 +694,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
                                       buf.first_link.data(), buf.span_from.data(),
                                       buf.span_to.data(),    buf.span_kind.data()};
-            FineSighting *seen = buf.seen.data();
+            const Sightings seen = {buf.link.data(), buf.link_z.data(), buf.hidden_link.data(),
+                                    buf.hidden_z.data()};
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid, wide,
                   reach, spans, seen);
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid, reach,

@@ -99,8 +99,9 @@ struct FineScratch {
     std::vector<int32_t> span_from, span_to; // and the sub-samples that span covers
     std::vector<float> first_z, first_link;  // and the point it shows at the first of them
     std::vector<int32_t> span_kind;          // and whether it shows one there (fine.cpp)
-    std::vector<FineSighting> seen;          // what the eye on its side of the middle sees
-    std::vector<int32_t> tap;                // the first of the four texels each sub-sample reads
+    std::vector<float> link, link_z;         // what the eye on its side of the middle sees
+    std::vector<float> hidden_link, hidden_z; // (a FineSighting a sub-sample, a row each value)
+    std::vector<int32_t> tap;                 // the first of the four texels each sub-sample reads
     std::vector<int32_t> phase; // and how far past it it reads, which picks their weights
     std::vector<float> soft;    // the texture row, softened for sub-pixel shifts
 };
