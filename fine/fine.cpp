@@ -225,6 +225,14 @@ WIDER void may_hide(const float *__restrict depth, const float *__restrict right
     both[wide - 1] = !(std::max(-1.0f, left[wide - 2] - slow) >= depth[wide - 1] + lift);
 }
 
+// rises_faster: whether the surface anywhere rises or falls from one
+// sub-sample to the next by more than climb.
+WIDER bool rises_faster(const float *__restrict depth, int wide, float climb) {
+    int faster = 0;
+    for (int X = 0; X + 1 < wide; ++X) faster |= std::fabs(depth[X + 1] - depth[X]) > climb;
+    return faster;
+}
+
 // visibility: hidden-surface removal. Follow the rays from each point
 // towards both eyes; where the surface rises above either ray, one eye
 // cannot see the point. The rays climb by (2 - mu z) / (mu t) depth a
@@ -240,6 +248,12 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     // over windows that double in width until the ray has climbed past the
     // nearest point. Where that stays below the point, the point is seen.
     const float slow = float((2 - mu) / (mu * job.t * job.n));
+    // A surface that nowhere rises faster than the slowest ray hides
+    // nothing: a smooth one, most often.
+    if (!rises_faster(depth, wide, slow)) {
+        std::fill(both, both + wide, uint8_t(1));
+        return;
+    }
     const float *right = depth, *left = depth;
     // Two bounds to each side in reach, the last step's and the next one's.
     float *const ends[4] = {reach, reach + wide, reach + 2 * size_t(wide),
@@ -470,6 +484,12 @@ constexpr double HIDDEN_AHEAD = 0.1;
 // left) of the middle, whose inner neighbour X - Side has coordinate inner
 // (the middle has none). Gives the coordinate, which the next one takes as
 // its inner one.
+// step_on: the coordinate of sub-sample X on the Side of the middle that
+// goes on from its inner neighbour's, inner.
+template <int Side> inline double step_on(const float *rate, int X, double inner) {
+    return inner + Side * rate[X];
+}
+
 template <int Side, bool Whole>
 inline double settle(const RowJob &job, const float *rate, const FineSighting s, int X,
                      const double *inner, Settled done, double *coord) {
@@ -488,29 +508,122 @@ inline double settle(const RowJob &job, const float *rate, const FineSighting s,
                                                                                : from_inner;
 }
 
+// linked_coordinate: settle's link for sub-sample X on the Side of the
+// middle, with the sub-samples in done settled: whether it takes its
+// partner's coordinate, and which (value). Sub-samples may be worked out
+// ahead of their turn, with only those settled that were before a whole
+// block of them (done), where their turn would have had more (in_turn):
+// clean is cleared where that could change the answer.
+template <int Side, bool Whole>
+inline bool linked_coordinate(const RowJob &job, const FineSighting &s, int X, const double *coord,
+                              Settled done, Settled in_turn, bool *clean, double *value) {
+    const int wide = job.wide;
+    const bool seen = s.z >= 0;
+    if (!seen && s.hidden_z < 0) return false;
+    const double sighted = X - double(seen ? s.link : s.hidden_link);
+    const bool nearer = std::fabs(sighted + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
+    if (!nearer) return false;
+    const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
+    if (!(partner >= -1) || partner >= wide) return false;
+    const int a = partner < 0 ? -1 : int(partner);
+    if (done.has(a) != in_turn.has(a) || done.has(a + 1) != in_turn.has(a + 1)) *clean = false;
+    double at;
+    if (!coordinate_at(coord, done, wide, partner, &at)) return false;
+    const double ahead = seen ? job.t : job.t + HIDDEN_AHEAD;
+    *value = at + Side * ahead;
+    return true;
+}
+
+// links_ahead: linked_coordinate for the sub-samples from .. to - 1 on the
+// Side of the middle, ahead of their turn, with the sub-samples in done
+// settled; linked and value counted from from. Most see a point both eyes
+// see whose partner lies between two settled neighbours on a smooth
+// surface, and take the quick way; the rest the whole one. Gives false
+// where some answer might differ in its turn.
+template <int Side, bool Whole>
+bool links_ahead(const RowJob &job, const Sightings seen, const double *__restrict coord, int from,
+                 int to, Settled done, uint8_t *__restrict linked, double *__restrict value) {
+    const int wide = job.wide, mid = job.mid;
+    const double centre = wide * 0.5, ahead = Side * double(job.t);
+    bool clean = true;
+    for (int X = from; X < to; ++X) {
+        const double sighted = X - double(seen.link[X]);
+        const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
+        const int a = int(partner);
+        // Settled neighbours, inside the settled run and so in X's turn too.
+        if (seen.z[X] >= 0 && partner >= 0 && a >= done.lo && a < done.hi &&
+            std::fabs(sighted + 0.5 - centre) < std::fabs(X + 0.5 - centre)) [[likely]] {
+            const double c0 = coord[a], c1 = coord[a + 1], f = partner - a;
+            const double at = std::fabs(c1 - c0) > 1.5 ? (f < 0.5 ? c0 : c1) : c0 + f * (c1 - c0);
+            value[X - from] = at + ahead;
+            linked[X - from] = 1;
+            continue;
+        }
+        // In X's turn (see texture_coordinates).
+        const Settled in_turn =
+            Side > 0 ? Settled{2 * mid - X, X - 1} : Settled{X + 1, 2 * mid - 1 - X};
+        linked[X - from] = linked_coordinate<Side, Whole>(job, seen.at(X), X, coord, done, in_turn,
+                                                          &clean, &value[X - from]);
+    }
+    return clean;
+}
+
+// The most sub-samples a side that texture_coordinates works out ahead of
+// their turn.
+constexpr int AHEAD_MAX = 64;
+
 template <bool Whole>
 void texture_coordinates(const RowJob &job, const float *rate, const Sightings by_right,
                          const Sightings by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
-    Settled done = {mid, mid - 1};
     // The last coordinate settled on each side, kept at hand for the next.
-    double right = settle<+1, Whole>(job, rate, by_right.at(mid), mid, nullptr, done, coord);
-    done.hi = mid;
+    double right =
+        settle<+1, Whole>(job, rate, by_right.at(mid), mid, nullptr, {mid, mid - 1}, coord);
     double left = right;
+    // In turn: the sub-sample d + 1 left of the middle, then the one d + 1
+    // right of it, d = 0, 1, ... A partner lies at least about 0.4 t n
+    // sub-samples nearer the middle, so the links of a block of turns
+    // shorter than that mostly need only what was settled before the block:
+    // they are worked out first, side by side, and the coordinates then
+    // settled in turn, which leaves only the chains from inner neighbours to
+    // run in order. A block where some link might need more is settled
+    // wholly in turn.
     const int both_sides = std::min(wide - mid, mid);
+    const int block = std::clamp(int(0.4 * job.n * job.t) - 2, 1, AHEAD_MAX);
+    uint8_t left_linked[AHEAD_MAX + 3], right_linked[AHEAD_MAX + 3];
+    double left_value[AHEAD_MAX + 3], right_value[AHEAD_MAX + 3];
     int d = 0;
-    for (;;) {
-        left =
-            settle<-1, Whole>(job, rate, by_left.at(mid - 1 - d), mid - 1 - d, &left, done, coord);
-        done.lo = mid - 1 - d;
-        if (++d == both_sides) break;
-        right = settle<+1, Whole>(job, rate, by_right.at(mid + d), mid + d, &right, done, coord);
-        done.hi = mid + d;
+    while (d < both_sides - 1) {
+        const int end = std::min(d + block, both_sides - 1);
+        const Settled before = {mid - d, mid + d};
+        const int lo = mid - end, hi = mid + 1 + d;
+        if (links_ahead<-1, Whole>(job, by_left, coord, lo, mid - d, before, left_linked,
+                                   left_value) &&
+            links_ahead<+1, Whole>(job, by_right, coord, hi, mid + 1 + end, before, right_linked,
+                                   right_value)) {
+            for (int L = mid - 1 - d; L >= lo; --L)
+                left = coord[L] =
+                    left_linked[L - lo] ? left_value[L - lo] : step_on<-1>(rate, L, left);
+            for (int R = hi; R <= mid + end; ++R)
+                right = coord[R] =
+                    right_linked[R - hi] ? right_value[R - hi] : step_on<+1>(rate, R, right);
+        } else {
+            for (int e = d; e < end; ++e) {
+                const int L = mid - 1 - e, R = mid + 1 + e;
+                left = settle<-1, Whole>(job, rate, by_left.at(L), L, &left, {mid - e, mid + e},
+                                         coord);
+                right = settle<+1, Whole>(job, rate, by_right.at(R), R, &right,
+                                          {mid - e - 1, mid + e}, coord);
+            }
+        }
+        d = end;
     }
-    for (; mid + d < wide; ++d) {
-        right = settle<+1, Whole>(job, rate, by_right.at(mid + d), mid + d, &right, done, coord);
-        done.hi = mid + d;
-    }
+    // The last on the left, and what is left on the right.
+    settle<-1, Whole>(job, rate, by_left.at(mid - 1 - d), mid - 1 - d, &left, {mid - d, mid + d},
+                      coord);
+    for (int X = mid + d + 1; X < wide; ++X)
+        right =
+            settle<+1, Whole>(job, rate, by_right.at(X), X, &right, {mid - d - 1, X - 1}, coord);
 }
 
 // Catmull-Rom weights are read from a table by the fraction of a texel,
