@@ -534,19 +534,21 @@ inline bool linked_coordinate(const RowJob &job, const FineSighting &s, int X, c
     return true;
 }
 
-// links_ahead: linked_coordinate for the sub-samples from .. to - 1 on the
-// Side of the middle, ahead of their turn, with the sub-samples in done
-// settled; linked and value counted from from. Most see a point both eyes
-// see whose partner lies between two settled neighbours on a smooth
-// surface, and take the quick way; the rest the whole one. Gives false
-// where some answer might differ in its turn.
+// settle_ahead: the coordinates of count sub-samples on the Side of the
+// middle, from X outwards, whose inner neighbour's is inner, ahead of their
+// turn, with the sub-samples in done settled; gives the last in inner. Most
+// see a point both eyes see whose partner lies between two settled
+// neighbours on a smooth surface, and take the quick way; the rest the
+// whole one. Gives false where some answer might differ in its turn (the
+// coordinates written are then to be settled again).
 template <int Side, bool Whole>
-bool links_ahead(const RowJob &job, const Sightings seen, const double *__restrict coord, int from,
-                 int to, Settled done, uint8_t *__restrict linked, double *__restrict value) {
+bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightings seen,
+                  double *__restrict coord, int X, int count, Settled done, double *inner) {
     const int wide = job.wide, mid = job.mid;
     const double centre = wide * 0.5, ahead = Side * double(job.t);
     bool clean = true;
-    for (int X = from; X < to; ++X) {
+    double last = *inner;
+    for (int k = 0; k < count; ++k, X += Side) {
         const double sighted = X - double(seen.link[X]);
         const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
         const int a = int(partner);
@@ -555,16 +557,19 @@ bool links_ahead(const RowJob &job, const Sightings seen, const double *__restri
             std::fabs(sighted + 0.5 - centre) < std::fabs(X + 0.5 - centre)) [[likely]] {
             const double c0 = coord[a], c1 = coord[a + 1], f = partner - a;
             const double at = std::fabs(c1 - c0) > 1.5 ? (f < 0.5 ? c0 : c1) : c0 + f * (c1 - c0);
-            value[X - from] = at + ahead;
-            linked[X - from] = 1;
+            last = coord[X] = at + ahead;
             continue;
         }
         // In X's turn (see texture_coordinates).
         const Settled in_turn =
             Side > 0 ? Settled{2 * mid - X, X - 1} : Settled{X + 1, 2 * mid - 1 - X};
-        linked[X - from] = linked_coordinate<Side, Whole>(job, seen.at(X), X, coord, done, in_turn,
-                                                          &clean, &value[X - from]);
+        double value;
+        last = coord[X] =
+            linked_coordinate<Side, Whole>(job, seen.at(X), X, coord, done, in_turn, &clean, &value)
+                ? value
+                : step_on<Side>(rate, X, last);
     }
+    *inner = last;
     return clean;
 }
 
@@ -584,29 +589,20 @@ void texture_coordinates(const RowJob &job, const float *rate, const Sightings b
     // right of it, d = 0, 1, ... A partner lies at least about 0.4 t n
     // sub-samples nearer the middle, so the links of a block of turns
     // shorter than that mostly need only what was settled before the block:
-    // they are worked out first, side by side, and the coordinates then
-    // settled in turn, which leaves only the chains from inner neighbours to
-    // run in order. A block where some link might need more is settled
-    // wholly in turn.
+    // each side is settled on its own, outwards, and only where some link
+    // might need more is the block settled again, wholly in turn.
     const int both_sides = std::min(wide - mid, mid);
     const int block = std::clamp(int(0.4 * job.n * job.t) - 2, 1, AHEAD_MAX);
-    uint8_t left_linked[AHEAD_MAX + 3], right_linked[AHEAD_MAX + 3];
-    double left_value[AHEAD_MAX + 3], right_value[AHEAD_MAX + 3];
     int d = 0;
     while (d < both_sides - 1) {
         const int end = std::min(d + block, both_sides - 1);
         const Settled before = {mid - d, mid + d};
-        const int lo = mid - end, hi = mid + 1 + d;
-        if (links_ahead<-1, Whole>(job, by_left, coord, lo, mid - d, before, left_linked,
-                                   left_value) &&
-            links_ahead<+1, Whole>(job, by_right, coord, hi, mid + 1 + end, before, right_linked,
-                                   right_value)) {
-            for (int L = mid - 1 - d; L >= lo; --L)
-                left = coord[L] =
-                    left_linked[L - lo] ? left_value[L - lo] : step_on<-1>(rate, L, left);
-            for (int R = hi; R <= mid + end; ++R)
-                right = coord[R] =
-                    right_linked[R - hi] ? right_value[R - hi] : step_on<+1>(rate, R, right);
+        double left_ahead = left, right_ahead = right;
+        if (settle_ahead<-1, Whole>(job, rate, by_left, coord, mid - 1 - d, end - d, before,
+                                    &left_ahead) &&
+            settle_ahead<+1, Whole>(job, rate, by_right, coord, mid + 1 + d, end - d, before,
+                                    &right_ahead)) {
+            left = left_ahead, right = right_ahead;
         } else {
             for (int e = d; e < end; ++e) {
                 const int L = mid - 1 - e, R = mid + 1 + e;
