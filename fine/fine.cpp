@@ -534,48 +534,81 @@ inline bool linked_coordinate(const RowJob &job, const FineSighting &s, int X, c
     return true;
 }
 
-// settle_ahead: the coordinates of count sub-samples on the Side of the
-// middle, from X outwards, whose inner neighbour's is inner, ahead of their
-// turn, with the sub-samples in done settled; gives the last in inner. Most
-// see a point both eyes see whose partner lies between two settled
-// neighbours on a smooth surface, and take the quick way; the rest the
-// whole one. Gives false where some answer might differ in its turn (the
-// coordinates written are then to be settled again).
-template <int Side, bool Whole>
-bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightings seen,
-                  double *__restrict coord, int X, int count, Settled done, double *inner) {
-    const int wide = job.wide, mid = job.mid;
-    const double centre = wide * 0.5, ahead = Side * double(job.t);
-    bool clean = true;
-    double last = *inner;
-    for (int k = 0; k < count; ++k, X += Side) {
-        const double sighted = X - double(seen.link[X]);
-        const double partner = Whole && sighted >= 0 ? double(int(sighted + 0.5)) : sighted;
+// choose: yes where which holds, else no, as a mask on their bits, so that
+// GCC sees no arithmetic that a condition guards and vectorizes the loop.
+inline double choose(bool which, double yes, double no) {
+    uint64_t y, n;
+    std::memcpy(&y, &yes, sizeof y);
+    std::memcpy(&n, &no, sizeof n);
+    const uint64_t mask = -uint64_t(which), bits = (y & mask) | (n & ~mask);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// quick_links: for the sub-samples from .. to - 1, whether each sees a
+// point both eyes see whose partner lies nearer the middle between two
+// neighbours inside the settled run lo .. hi (quick), and if so the
+// coordinate it takes, as settle works it out (value), both counted from
+// from. Without branches, so that the loop vectorizes.
+WIDER void quick_links(int from, int to, bool whole, const float *__restrict link,
+                       const float *__restrict z, const double *__restrict coord, int lo, int hi,
+                       double centre, double ahead, uint8_t *__restrict quick,
+                       double *__restrict value) {
+    for (int X = from; X < to; ++X) {
+        const double sighted = X - double(link[X]);
+        const double partner = choose(whole, double(int(sighted + 0.5)), sighted);
         const int a = int(partner);
-        // Settled neighbours, inside the settled run and so in X's turn too.
-        if (seen.z[X] >= 0 && partner >= 0 && a >= done.lo && a < done.hi &&
-            std::fabs(sighted + 0.5 - centre) < std::fabs(X + 0.5 - centre)) [[likely]] {
-            const double c0 = coord[a], c1 = coord[a + 1], f = partner - a;
-            const double at = std::fabs(c1 - c0) > 1.5 ? (f < 0.5 ? c0 : c1) : c0 + f * (c1 - c0);
-            last = coord[X] = at + ahead;
-            continue;
-        }
-        // In X's turn (see texture_coordinates).
-        const Settled in_turn =
-            Side > 0 ? Settled{2 * mid - X, X - 1} : Settled{X + 1, 2 * mid - 1 - X};
-        double value;
-        last = coord[X] =
-            linked_coordinate<Side, Whole>(job, seen.at(X), X, coord, done, in_turn, &clean, &value)
-                ? value
-                : step_on<Side>(rate, X, last);
+        const int ok = (z[X] >= 0) & (sighted >= 0) & (partner >= 0) & (a >= lo) & (a < hi) &
+                       (std::fabs(sighted + 0.5 - centre) < std::fabs(X + 0.5 - centre));
+        const int i = ok ? a : lo;
+        const double c0 = coord[i], c1 = coord[i + 1];
+        const double f = partner - i, gap = c1 - c0;
+        const double along = c0 + f * gap, across = choose(f < 0.5, c0, c1);
+        value[X - from] = choose(std::fabs(gap) > 1.5, across, along) + ahead;
+        quick[X - from] = uint8_t(ok);
     }
-    *inner = last;
-    return clean;
 }
 
 // The most sub-samples a side that texture_coordinates works out ahead of
 // their turn.
 constexpr int AHEAD_MAX = 64;
+
+// settle_ahead: the coordinates of count sub-samples on the Side of the
+// middle, from X outwards, whose inner neighbour's is inner, ahead of their
+// turn, with the sub-samples in done settled; gives the last in inner. Most
+// take the quick way (quick_links); the rest the whole one. Gives false where
+// some answer might differ in its turn (the coordinates written are then to
+// be settled again).
+template <int Side, bool Whole>
+bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightings seen,
+                  double *__restrict coord, int X, int count, Settled done, double *inner) {
+    const int mid = job.mid;
+    uint8_t quick[AHEAD_MAX];
+    double value[AHEAD_MAX];
+    // Counted from the outermost, on the left.
+    const int from = Side > 0 ? X : X - count + 1;
+    quick_links(from, from + count, Whole, seen.link, seen.z, coord, done.lo, done.hi,
+                job.wide * 0.5, Side * double(job.t), quick, value);
+    bool clean = true;
+    double last = *inner;
+    for (int k = 0; k < count; ++k, X += Side) {
+        if (quick[X - from]) [[likely]] {
+            last = coord[X] = value[X - from];
+            continue;
+        }
+        // In X's turn (see texture_coordinates).
+        const Settled in_turn =
+            Side > 0 ? Settled{2 * mid - X, X - 1} : Settled{X + 1, 2 * mid - 1 - X};
+        double linked;
+        last = coord[X] = linked_coordinate<Side, Whole>(job, seen.at(X), X, coord, done, in_turn,
+                                                         &clean, &linked)
+                              ? linked
+                              : step_on<Side>(rate, X, last);
+    }
+    *inner = last;
+    return clean;
+}
 
 template <bool Whole>
 void texture_coordinates(const RowJob &job, const float *rate, const Sightings by_right,
