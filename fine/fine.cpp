@@ -553,7 +553,7 @@ inline double choose(bool which, double yes, double no) {
 // from. Without branches, so that the loop vectorizes.
 WIDER void quick_links(int from, int to, bool whole, const float *__restrict link,
                        const float *__restrict z, const double *__restrict coord, int lo, int hi,
-                       double centre, double ahead, uint8_t *__restrict quick,
+                       double centre, double ahead, int32_t *__restrict quick,
                        double *__restrict value) {
     for (int X = from; X < to; ++X) {
         const double sighted = X - double(link[X]);
@@ -566,7 +566,7 @@ WIDER void quick_links(int from, int to, bool whole, const float *__restrict lin
         const double f = partner - i, gap = c1 - c0;
         const double along = c0 + f * gap, across = choose(f < 0.5, c0, c1);
         value[X - from] = choose(std::fabs(gap) > 1.5, across, along) + ahead;
-        quick[X - from] = uint8_t(ok);
+        quick[X - from] = ok;
     }
 }
 
@@ -584,7 +584,7 @@ template <int Side, bool Whole>
 bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightings seen,
                   double *__restrict coord, int X, int count, Settled done, double *inner) {
     const int mid = job.mid;
-    uint8_t quick[AHEAD_MAX];
+    int32_t quick[AHEAD_MAX];
     double value[AHEAD_MAX];
     // Counted from the outermost, on the left.
     const int from = Side > 0 ? X : X - count + 1;
