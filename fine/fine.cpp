@@ -112,8 +112,7 @@ struct RowJob {
     int inside_from = 0, inside_to = 0; // the sub-samples over the map
     int mid = 0;                        // the middle sub-sample
     double mid_coord = 0;               // and its texture coordinate
-    int y = 0;                          // the map row being drawn
-    const uint8_t *by_step = nullptr;   // sub-samples near a step (DOTS only)
+    const double *rounding = nullptr;   // where a whole link rounds its partner (Links)
 };
 
 // place_sub_samples: where each sub-sample falls on the map, the same in
@@ -144,25 +143,35 @@ void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_
     job->inside_to = to;
 }
 
-// depth_row: the depth at every sub-sample of one map row; gives the
-// row's nearest.
-float depth_row(const RowJob &job, const uint16_t *map_row, int map_width, const int32_t *col,
-                const float *frac, float *depth) {
-    float nearest = 0;
+// depth_row: the depth at every sub-sample of one map row; gives a bound
+// on the row's nearest: the nearest map sample, which no depth between two
+// samples passes. Each map sample is read once, as floats with the jump to
+// the next and whether that jump is a step, so that the sub-samples' loop
+// has no branch and vectorizes.
+WIDER float depth_row(const RowJob &job, const uint16_t *__restrict map_row, int map_width,
+                      const int32_t *__restrict col, const float *__restrict frac,
+                      float *__restrict level, float *__restrict jump, int32_t *__restrict step,
+                      float *__restrict depth) {
+    int top = map_row[map_width - 1];
+    for (int i = 0; i < map_width - 1; ++i) {
+        const int z0 = map_row[i], next = map_row[i + 1] - z0;
+        level[i] = float(z0);
+        jump[i] = float(next);
+        step[i] = std::abs(next) > STEP_MAX;
+        top = std::max(top, z0);
+    }
+    level[map_width - 1] = float(map_row[map_width - 1]);
+    jump[map_width - 1] = 0;
+    step[map_width - 1] = 0;
     std::fill(depth, depth + job.inside_from, 0.0f);
     std::fill(depth + job.inside_to, depth + job.wide, 0.0f);
-    // Without branches: where f is 0 the second sample adds exactly
-    // nothing, so it may be any sample of the row.
     for (int X = job.inside_from; X < job.inside_to; ++X) {
-        const int i = col[X], j = std::min(i + 1, map_width - 1);
+        const int i = col[X];
         const float f0 = frac[X];
-        const int z0 = map_row[i], jump = map_row[j] - z0;
-        const float f = std::abs(jump) > STEP_MAX ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
-        const float v = (float(z0) + f * float(jump)) * INV_NEAR;
-        depth[X] = v;
-        nearest = std::max(nearest, v);
+        const float f = step[i] ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
+        depth[X] = (level[i] + f * jump[i]) * INV_NEAR;
     }
-    return nearest;
+    return float(top) * INV_NEAR;
 }
 
 // half_separations: half the separation at each sub-sample, in
@@ -181,6 +190,50 @@ WIDER void half_separations(const RowJob &job, const float *__restrict depth,
     }
 }
 
+// widen_right, widen_left: one step of the reach bounds below. Where in
+// holds, at each sub-sample, how high the surface reaches over a ray to that
+// side within the next s sub-samples, out holds it within the next 2 s: the
+// higher of in here and in s sub-samples on, lowered by the rays' climb over
+// them (drop).
+WIDER void widen_right(const float *__restrict in, float *__restrict out, int wide, int s,
+                       float drop) {
+    const int split = std::max(0, wide - s);
+    for (int X = 0; X < split; ++X) out[X] = std::max(in[X], in[X + s] - drop);
+    for (int X = split; X < wide; ++X) out[X] = in[X];
+}
+
+WIDER void widen_left(const float *__restrict in, float *__restrict out, int wide, int s,
+                      float drop) {
+    const int split = std::min(s, wide);
+    for (int X = 0; X < split; ++X) out[X] = in[X];
+    for (int X = split; X < wide; ++X) out[X] = std::max(in[X], in[X - s] - drop);
+}
+
+// The reach bounds are worked out by other roundings than the exact test's,
+// so they are raised a little: a point they pass as seen is seen.
+constexpr float REACH_MARGIN = 1e-4f;
+
+// may_hide: whether the surface may rise over a ray from X to either side,
+// as the bounds tell: 1 where the exact test must decide. Without branches,
+// so that the loop vectorizes.
+WIDER void may_hide(const float *__restrict depth, const float *__restrict right,
+                    const float *__restrict left, int wide, float slow, uint8_t *__restrict both) {
+    const float lift = GRAZE - REACH_MARGIN;
+    // Nothing lies beyond either end.
+    both[0] = !(std::max(right[1] - slow, -1.0f) >= depth[0] + lift);
+    for (int X = 1; X < wide - 1; ++X)
+        both[X] = !(std::max(right[X + 1] - slow, left[X - 1] - slow) >= depth[X] + lift);
+    both[wide - 1] = !(std::max(-1.0f, left[wide - 2] - slow) >= depth[wide - 1] + lift);
+}
+
+// rises_faster: whether the surface anywhere rises or falls from one
+// sub-sample to the next by more than climb.
+WIDER bool rises_faster(const float *__restrict depth, int wide, float climb) {
+    int faster = 0;
+    for (int X = 0; X + 1 < wide; ++X) faster |= std::fabs(depth[X + 1] - depth[X]) > climb;
+    return faster;
+}
+
 // visibility: hidden-surface removal. Follow the rays from each point
 // towards both eyes; where the surface rises above either ray, one eye
 // cannot see the point. The rays climb by (2 - mu z) / (mu t) depth a
@@ -192,42 +245,43 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     const int wide = job.wide;
     const double mu = job.mu;
     // A quick bound for the test: with the slowest climb any ray can have,
-    // how high the surface reaches over a ray from X towards either side.
-    // Where that stays below the point, the point is seen.
+    // how high the surface reaches over a ray from X towards either side,
+    // over windows that double in width until the ray has climbed past the
+    // nearest point. Where that stays below the point, the point is seen.
     const float slow = float((2 - mu) / (mu * job.t * job.n));
-    reach[wide - 1] = -1;
-    // Written as branches, which break the chain from one sub-sample to the
-    // next wherever the surface itself sets the reach (std::max would take
-    // the depth too when both are equal).
-    for (int X = wide - 2; X >= 0; --X) {
-        const float r = reach[X + 1], at = depth[X + 1];
-        if (at < r) [[unlikely]]
-            reach[X] = r - slow;
-        else
-            reach[X] = at - slow;
+    // A surface that nowhere rises faster than the slowest ray hides
+    // nothing: a smooth one, most often.
+    if (!rises_faster(depth, wide, slow)) {
+        std::fill(both, both + wide, uint8_t(1));
+        return;
     }
-    float reach_left = -1;
+    const float *right = depth, *left = depth;
+    // Two bounds to each side in reach, the last step's and the next one's.
+    float *const ends[4] = {reach, reach + wide, reach + 2 * size_t(wide),
+                            reach + 3 * size_t(wide)};
+    int turn = 0;
+    for (int s = 1; s < wide && float(s) * slow <= nearest; s *= 2, turn ^= 1) {
+        const float drop = float(s) * slow;
+        widen_right(right, ends[turn], wide, s, drop);
+        widen_left(left, ends[2 + turn], wide, s, drop);
+        right = ends[turn], left = ends[2 + turn];
+    }
+    may_hide(depth, right, left, wide, slow, both);
     for (int X = 0; X < wide; ++X) {
-        if (X > 0) {
-            if (depth[X - 1] < reach_left) [[unlikely]]
-                reach_left = reach_left - slow;
-            else
-                reach_left = depth[X - 1] - slow;
-        }
+        if (both[X]) [[likely]]
+            continue;
         const double zx = depth[X];
         bool visible = true;
-        if (reach_left >= zx + GRAZE || reach[X] >= zx + GRAZE) {
-            const double climb = (2 - mu * zx) / (mu * job.t * job.n);
-            for (int k = 1;; ++k) {
-                const double zt = zx + k * climb + GRAZE;
-                if (zt > nearest) break;
-                const int a = X - k, b = X + k;
-                if ((a >= 0 && depth[a] >= zt) || (b < wide && depth[b] >= zt)) {
-                    visible = false;
-                    break;
-                }
-                if (a < 0 && b >= wide) break;
+        const double climb = (2 - mu * zx) / (mu * job.t * job.n);
+        for (int k = 1;; ++k) {
+            const double zt = zx + k * climb + GRAZE;
+            if (zt > nearest) break;
+            const int a = X - k, b = X + k;
+            if ((a >= 0 && depth[a] >= zt) || (b < wide && depth[b] >= zt)) {
+                visible = false;
+                break;
             }
+            if (a < 0 && b >= wide) break;
         }
         both[X] = visible;
     }
@@ -249,11 +303,11 @@ enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
 // last - 1, for the eye on the side sign (+1 right, -1 left), wanted from
 // from_x to to_x - 1. Apart from sight, so that the compiler knows that
 // these rows do not overlap, and vectorizes the loop.
-void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
-                   int first, int last, int from_x, int to_x, float *__restrict inv_span,
-                   float *__restrict first_z, float *__restrict first_link,
-                   int32_t *__restrict span_from, int32_t *__restrict span_to,
-                   int32_t *__restrict kind) {
+WIDER void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
+                         int first, int last, int from_x, int to_x, float *__restrict inv_span,
+                         float *__restrict first_z, float *__restrict first_link,
+                         int32_t *__restrict span_from, int32_t *__restrict span_to,
+                         int32_t *__restrict kind) {
     for (int Y = first; Y < last; ++Y) {
         const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
         const float inv = 1 / (b - a);
@@ -261,8 +315,9 @@ void measure_spans(const float *__restrict depth, const float *__restrict half, 
         // From ceil(Y + a) to floor(Y + b): the last point before a step
         // shows too. Both by truncation, put right below zero.
         const int whole_a = int(a), whole_b = int(b);
-        const int from = std::max(from_x, Y + whole_a + (a > float(whole_a) ? 1 : 0));
-        const int to = std::min(to_x - 1, b > a ? Y + whole_b - (b < float(whole_b) ? 1 : 0) : -2);
+        const int from = std::max(from_x, Y + whole_a + int(a > float(whole_a)));
+        const int folds = -int(!(b > a)), to_b = Y + whole_b - int(b < float(whole_b));
+        const int to = std::min(to_x - 1, (to_b & ~folds) | (-2 & folds));
         span_from[Y] = from;
         span_to[Y] = to;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0, da = sign * half[Y + 1] - a;
@@ -272,7 +327,36 @@ void measure_spans(const float *__restrict depth, const float *__restrict half, 
         // A step, not a slope, shows nothing. As arithmetic: no branch in
         // the loop.
         const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
-        kind[Y] = shows * (f < 0.5f ? SPAN_NEAR_Y : SPAN_NEAR_NEXT);
+        kind[Y] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
+    }
+}
+
+// Sightings: a FineSighting for each sub-sample, each of its values a row
+// of its own, so that loops over sub-samples read and write them as vectors.
+struct Sightings {
+    float *link, *z, *hidden_link, *hidden_z;
+    FineSighting at(int X) const { return {link[X], z[X], hidden_link[X], hidden_z[X]}; }
+};
+
+// show_firsts: sight's spans Y = 0 .. count - 1 (from those given), each
+// covering only its first sub-sample, X = Y (from those given): what they
+// show there. Spans that follow on so, one sub-sample each, meet no other of
+// them, and may be shown side by side, without branches.
+WIDER void show_firsts(int count, const int32_t *__restrict kind, const uint8_t *__restrict both,
+                       const float *__restrict first_z, const float *__restrict first_link,
+                       float *__restrict link, float *__restrict z, float *__restrict hidden_link,
+                       float *__restrict hidden_z) {
+    // As arithmetic on whole numbers, which GCC turns into selects.
+    for (int i = 0; i < count; ++i) {
+        const int next = kind[i] - SPAN_NEAR_Y,
+                  seen = (both[i] & (next ^ 1)) | (both[i + 1] & next);
+        const float zs = first_z[i], ls = first_link[i];
+        const float z0 = z[i], h0 = hidden_z[i], l0 = link[i], hl0 = hidden_link[i];
+        const int nearer = seen & int(zs > z0), hidden_nearer = (seen ^ 1) & int(zs > h0);
+        z[i] = nearer ? zs : z0;
+        link[i] = nearer ? ls : l0;
+        hidden_z[i] = hidden_nearer ? zs : h0;
+        hidden_link[i] = hidden_nearer ? ls : hl0;
     }
 }
 
@@ -280,14 +364,18 @@ void measure_spans(const float *__restrict depth, const float *__restrict half, 
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
 // are not a step) shows at Y + side * half(Y) to this eye and at
 // Y - side * half(Y) to the other; of the points that show at a sub-sample,
-// the nearest wins. Points the other eye cannot see are noted apart.
-// Only the sub-samples from..to - 1 are wanted: the points that show there lie
-// at most reach sub-samples away. Positions are worked out from Y, whose
-// offsets are small, so that floats keep them exact enough on any width.
+// the nearest wins, the first of equals. Points the other eye cannot see are
+// noted apart. Only the sub-samples from..to - 1 are wanted: the points that
+// show there lie at most reach sub-samples away. Positions are worked out
+// from Y, whose offsets are small, so that floats keep them exact enough on
+// any width.
 void sight(const float *__restrict depth, const float *__restrict half,
            const uint8_t *__restrict both, int wide, int side, int from_x, int to_x, int reach,
-           SightSpans spans, FineSighting *__restrict out) {
-    for (int X = from_x; X < to_x; ++X) out[X] = {0, -1, 0, -1};
+           SightSpans spans, Sightings out) {
+    std::fill(out.link + from_x, out.link + to_x, 0.0f);
+    std::fill(out.z + from_x, out.z + to_x, -1.0f);
+    std::fill(out.hidden_link + from_x, out.hidden_link + to_x, 0.0f);
+    std::fill(out.hidden_z + from_x, out.hidden_z + to_x, -1.0f);
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
     // What each span covers, and shows at its first sub-sample, worked out
@@ -298,34 +386,47 @@ void sight(const float *__restrict depth, const float *__restrict half,
     const float *inv_span = spans.inv_span, *first_z = spans.first_z,
                 *first_link = spans.first_link;
     const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
-    for (int Y = first; Y < last; ++Y) {
+    for (int Y = first; Y < last;) {
         const int k = kind[Y];
-        if (k == SPAN_NONE) continue;
+        if (k == SPAN_NONE) {
+            ++Y;
+            continue;
+        }
         const int from = span_from[Y], to = span_to[Y];
+        if (to == from) [[likely]] {
+            // The run of spans from here that each cover one sub-sample, the
+            // next one on from the last.
+            int end = Y + 1;
+            while (end < last && kind[end] != SPAN_NONE && span_from[end] == from + (end - Y) &&
+                   span_to[end] == span_from[end])
+                ++end;
+            show_firsts(end - Y, kind + Y, both + Y, first_z + Y, first_link + Y, out.link + from,
+                        out.z + from, out.hidden_link + from, out.hidden_z + from);
+            Y = end;
+            continue;
+        }
         {
-            FineSighting &o = out[from];
             const float zs = first_z[Y];
             if (both[Y + k - SPAN_NEAR_Y]) {
-                if (zs > o.z) o.link = first_link[Y], o.z = zs;
-            } else if (zs > o.hidden_z) {
-                o.hidden_link = first_link[Y], o.hidden_z = zs;
+                if (zs > out.z[from]) out.link[from] = first_link[Y], out.z[from] = zs;
+            } else if (zs > out.hidden_z[from]) {
+                out.hidden_link[from] = first_link[Y], out.hidden_z[from] = zs;
             }
         }
-        if (to == from) [[likely]]
-            continue;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0;
         const float a = sign * half[Y], inv = inv_span[Y], da = sign * half[Y + 1] - a;
         const bool seen0 = both[Y], seen1 = both[Y + 1];
         for (int X = from + 1; X <= to; ++X) {
             const float f = (float(X - Y) - a) * inv;
-            FineSighting &o = out[X];
             const float zs = z0 + f * dz;
             if (!(f < 0.5f ? seen0 : seen1)) {
-                if (zs > o.hidden_z) o.hidden_link = 2 * (a + f * da), o.hidden_z = zs;
+                if (zs > out.hidden_z[X])
+                    out.hidden_link[X] = 2 * (a + f * da), out.hidden_z[X] = zs;
                 continue;
             }
-            if (zs > o.z) o.link = 2 * (a + f * da), o.z = zs;
+            if (zs > out.z[X]) out.link[X] = 2 * (a + f * da), out.z[X] = zs;
         }
+        ++Y;
     }
 }
 
@@ -400,12 +501,18 @@ inline double dither(int X, int y) {
     return v - std::floor(v) - 0.5;
 }
 
+// step_on: the coordinate of sub-sample X on the Side of the middle that
+// goes on from its inner neighbour's, inner.
+template <int Side> inline double step_on(const float *rate, int X, double inner) {
+    return inner + Side * rate[X];
+}
+
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
 // left) of the middle, whose inner neighbour X - Side has coordinate inner
 // (the middle has none). Gives the coordinate, which the next one takes as
 // its inner one.
 template <int Side, Links Kind>
-inline double settle(const RowJob &job, const float *rate, const FineSighting &s, int X,
+inline double settle(const RowJob &job, const float *rate, const FineSighting s, int X,
                      const double *inner, Settled done, double *coord) {
     const int wide = job.wide;
     const double from_inner = inner ? *inner + Side * rate[X] : job.mid_coord;
@@ -414,36 +521,158 @@ inline double settle(const RowJob &job, const float *rate, const FineSighting &s
     double at;
     const double sighted = X - double(seen ? s.link : s.hidden_link);
     const bool nearer = std::fabs(sighted + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
-    const double rounding = Kind == DOTS && !job.by_step[X] ? 0.5 + dither(X, job.y) : 0.5;
     const double partner =
-        Kind != FRACTIONAL && sighted >= 0 ? double(int(sighted + rounding)) : sighted;
+        Kind != FRACTIONAL && sighted >= 0 ? double(int(sighted + job.rounding[X])) : sighted;
     const double ahead = seen ? job.t : job.t + HIDDEN_AHEAD;
     return coord[X] = nearer && coordinate_at(coord, done, wide, partner, &at) ? at + Side * ahead
                                                                                : from_inner;
 }
 
+// linked_coordinate: settle's link for sub-sample X on the Side of the
+// middle, with the sub-samples in done settled: whether it takes its
+// partner's coordinate, and which (value). Sub-samples may be worked out
+// ahead of their turn, with only those settled that were before a whole
+// block of them (done), where their turn would have had more (in_turn):
+// clean is cleared where that could change the answer.
+template <int Side, Links Kind>
+inline bool linked_coordinate(const RowJob &job, const FineSighting &s, int X, const double *coord,
+                              Settled done, Settled in_turn, bool *clean, double *value) {
+    const int wide = job.wide;
+    const bool seen = s.z >= 0;
+    if (!seen && s.hidden_z < 0) return false;
+    const double sighted = X - double(seen ? s.link : s.hidden_link);
+    const bool nearer = std::fabs(sighted + 0.5 - wide * 0.5) < std::fabs(X + 0.5 - wide * 0.5);
+    if (!nearer) return false;
+    const double partner =
+        Kind != FRACTIONAL && sighted >= 0 ? double(int(sighted + job.rounding[X])) : sighted;
+    if (!(partner >= -1) || partner >= wide) return false;
+    const int a = partner < 0 ? -1 : int(partner);
+    if (done.has(a) != in_turn.has(a) || done.has(a + 1) != in_turn.has(a + 1)) *clean = false;
+    double at;
+    if (!coordinate_at(coord, done, wide, partner, &at)) return false;
+    const double ahead = seen ? job.t : job.t + HIDDEN_AHEAD;
+    *value = at + Side * ahead;
+    return true;
+}
+
+// choose: yes where which holds, else no, as a mask on their bits, so that
+// GCC sees no arithmetic that a condition guards and vectorizes the loop.
+inline double choose(bool which, double yes, double no) {
+    uint64_t y, n;
+    std::memcpy(&y, &yes, sizeof y);
+    std::memcpy(&n, &no, sizeof n);
+    const uint64_t mask = -uint64_t(which), bits = (y & mask) | (n & ~mask);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+// quick_links: for the sub-samples from .. to - 1, whether each sees a
+// point both eyes see whose partner lies nearer the middle between two
+// neighbours inside the settled run lo .. hi (quick), and if so the
+// coordinate it takes, as settle works it out (value), both counted from
+// from. Without branches, so that the loop vectorizes.
+WIDER void quick_links(int from, int to, bool whole, const float *__restrict link,
+                       const double *__restrict rounding, const float *__restrict z,
+                       const double *__restrict coord, int lo, int hi, double centre, double ahead,
+                       int32_t *__restrict quick, double *__restrict value) {
+    for (int X = from; X < to; ++X) {
+        const double sighted = X - double(link[X]);
+        const double partner = choose(whole, double(int(sighted + rounding[X])), sighted);
+        const int a = int(partner);
+        const int ok = (z[X] >= 0) & (sighted >= 0) & (partner >= 0) & (a >= lo) & (a < hi) &
+                       (std::fabs(sighted + 0.5 - centre) < std::fabs(X + 0.5 - centre));
+        const int i = ok ? a : lo;
+        const double c0 = coord[i], c1 = coord[i + 1];
+        const double f = partner - i, gap = c1 - c0;
+        const double along = c0 + f * gap, across = choose(f < 0.5, c0, c1);
+        value[X - from] = choose(std::fabs(gap) > 1.5, across, along) + ahead;
+        quick[X - from] = ok;
+    }
+}
+
+// The most sub-samples a side that texture_coordinates works out ahead of
+// their turn.
+constexpr int AHEAD_MAX = 64;
+
+// settle_ahead: the coordinates of count sub-samples on the Side of the
+// middle, from X outwards, whose inner neighbour's is inner, ahead of their
+// turn, with the sub-samples in done settled; gives the last in inner. Most
+// take the quick way (quick_links); the rest the whole one. Gives false where
+// some answer might differ in its turn (the coordinates written are then to
+// be settled again).
+template <int Side, Links Kind>
+bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightings seen,
+                  double *__restrict coord, int X, int count, Settled done, double *inner) {
+    const int mid = job.mid;
+    int32_t quick[AHEAD_MAX];
+    double value[AHEAD_MAX];
+    // Counted from the outermost, on the left.
+    const int from = Side > 0 ? X : X - count + 1;
+    quick_links(from, from + count, Kind != FRACTIONAL, seen.link, job.rounding, seen.z, coord,
+                done.lo, done.hi, job.wide * 0.5, Side * double(job.t), quick, value);
+    bool clean = true;
+    double last = *inner;
+    for (int k = 0; k < count; ++k, X += Side) {
+        if (quick[X - from]) [[likely]] {
+            last = coord[X] = value[X - from];
+            continue;
+        }
+        // In X's turn (see texture_coordinates).
+        const Settled in_turn =
+            Side > 0 ? Settled{2 * mid - X, X - 1} : Settled{X + 1, 2 * mid - 1 - X};
+        double linked;
+        last = coord[X] =
+            linked_coordinate<Side, Kind>(job, seen.at(X), X, coord, done, in_turn, &clean, &linked)
+                ? linked
+                : step_on<Side>(rate, X, last);
+    }
+    *inner = last;
+    return clean;
+}
+
 template <Links Kind>
-void texture_coordinates(const RowJob &job, const float *rate, const FineSighting *by_right,
-                         const FineSighting *by_left, double *coord) {
+void texture_coordinates(const RowJob &job, const float *rate, const Sightings by_right,
+                         const Sightings by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
-    Settled done = {mid, mid - 1};
     // The last coordinate settled on each side, kept at hand for the next.
-    double right = settle<+1, Kind>(job, rate, by_right[mid], mid, nullptr, done, coord);
-    done.hi = mid;
+    double right =
+        settle<+1, Kind>(job, rate, by_right.at(mid), mid, nullptr, {mid, mid - 1}, coord);
     double left = right;
+    // In turn: the sub-sample d + 1 left of the middle, then the one d + 1
+    // right of it, d = 0, 1, ... A partner lies at least about 0.4 t n
+    // sub-samples nearer the middle, so the links of a block of turns
+    // shorter than that mostly need only what was settled before the block:
+    // each side is settled on its own, outwards, and only where some link
+    // might need more is the block settled again, wholly in turn.
     const int both_sides = std::min(wide - mid, mid);
+    const int block = std::clamp(int(0.4 * job.n * job.t) - 2, 1, AHEAD_MAX);
     int d = 0;
-    for (;;) {
-        left = settle<-1, Kind>(job, rate, by_left[mid - 1 - d], mid - 1 - d, &left, done, coord);
-        done.lo = mid - 1 - d;
-        if (++d == both_sides) break;
-        right = settle<+1, Kind>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
-        done.hi = mid + d;
+    while (d < both_sides - 1) {
+        const int end = std::min(d + block, both_sides - 1);
+        const Settled before = {mid - d, mid + d};
+        double left_ahead = left, right_ahead = right;
+        if (settle_ahead<-1, Kind>(job, rate, by_left, coord, mid - 1 - d, end - d, before,
+                                   &left_ahead) &&
+            settle_ahead<+1, Kind>(job, rate, by_right, coord, mid + 1 + d, end - d, before,
+                                   &right_ahead)) {
+            left = left_ahead, right = right_ahead;
+        } else {
+            for (int e = d; e < end; ++e) {
+                const int L = mid - 1 - e, R = mid + 1 + e;
+                left =
+                    settle<-1, Kind>(job, rate, by_left.at(L), L, &left, {mid - e, mid + e}, coord);
+                right = settle<+1, Kind>(job, rate, by_right.at(R), R, &right,
+                                         {mid - e - 1, mid + e}, coord);
+            }
+        }
+        d = end;
     }
-    for (; mid + d < wide; ++d) {
-        right = settle<+1, Kind>(job, rate, by_right[mid + d], mid + d, &right, done, coord);
-        done.hi = mid + d;
-    }
+    // The last on the left, and what is left on the right.
+    settle<-1, Kind>(job, rate, by_left.at(mid - 1 - d), mid - 1 - d, &left, {mid - d, mid + d},
+                     coord);
+    for (int X = mid + d + 1; X < wide; ++X)
+        right = settle<+1, Kind>(job, rate, by_right.at(X), X, &right, {mid - d - 1, X - 1}, coord);
 }
 
 // Catmull-Rom weights are read from a table by the fraction of a texel,
@@ -457,13 +686,24 @@ constexpr int PHASES = 1024;
 // Coordinates stay positive (see mid_coord): wrapped by truncation, and put
 // right where rounding left them a period out. Without branches, so that
 // the loop vectorizes.
+// period_if: the period where keep holds, else 0, as a mask on its bits, so
+// that GCC sees no add that a condition guards.
+inline double period_if(double period, bool keep) {
+    uint64_t bits;
+    std::memcpy(&bits, &period, sizeof bits);
+    bits &= -uint64_t(keep);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
                         int32_t *__restrict phase) {
     const double period = t, inv_t = 1.0 / t;
     for (int X = 0; X < wide; ++X) {
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
-        p += period * double(p < 0);
-        p -= period * double(p >= period);
+        p += period_if(period, p < 0);
+        p -= period_if(period, p >= period);
         // Within the period, a float holds p to a ten-thousandth of a texel.
         const float q = float(p);
         const int i = std::min(int(q), t - 1);
@@ -664,13 +904,18 @@ bool dotted(const FineTexture &tex) {
     return next * 8 * 4 >= apart * 3;
 }
 
-// near_steps: which sub-samples lie within reach of a step of the row.
-void near_steps(const float *depth, int wide, int reach, int32_t *count, uint8_t *by_step) {
-    count[0] = 0;
+// dithered_rounding: where each sub-sample's whole link rounds its partner
+// over dots: dithered, but not within reach of a step of the row (steps
+// counts them, one entry a sub-sample).
+void dithered_rounding(const float *depth, int wide, int reach, int y, int32_t *steps,
+                       double *rounding) {
+    steps[0] = 0;
     for (int X = 0; X + 1 < wide; ++X)
-        count[X + 1] = count[X] + (std::fabs(depth[X + 1] - depth[X]) > GRAZE);
-    for (int X = 0; X < wide; ++X)
-        by_step[X] = count[std::min(wide - 1, X + reach)] > count[std::max(0, X - reach)];
+        steps[X + 1] = steps[X] + (std::fabs(depth[X + 1] - depth[X]) > GRAZE);
+    for (int X = 0; X < wide; ++X) {
+        const bool by_step = steps[std::min(wide - 1, X + reach)] > steps[std::max(0, X - reach)];
+        rounding[X] = by_step ? 0.5 : 0.5 + dither(X, y);
+    }
 }
 
 } // namespace
@@ -686,14 +931,18 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     job.cross_eyed = opt.cross_eyed;
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
     FineScratch &buf = *scratch;
-    for (auto *v : {&buf.frac, &buf.depth, &buf.reach}) v->resize(size_t(wide));
+    for (auto *v : {&buf.frac, &buf.depth}) v->resize(size_t(wide));
+    buf.reach.resize(4 * size_t(wide));
+    for (auto *v : {&buf.level, &buf.jump}) v->resize(size_t(map.width));
+    buf.step.resize(size_t(map.width));
     for (auto *v : {&buf.half, &buf.rate, &buf.inv_span}) v->resize(size_t(wide));
     for (auto *v : {&buf.first_z, &buf.first_link}) v->resize(size_t(wide));
     buf.span_kind.resize(size_t(wide));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
-    buf.seen.resize(size_t(wide));
+    for (auto *v : {&buf.link, &buf.link_z, &buf.hidden_link, &buf.hidden_z})
+        v->resize(size_t(wide));
     buf.phase.resize(size_t(wide));
     buf.soft.resize(size_t(soft_stride(t)) * 3);
     place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
@@ -709,10 +958,11 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const auto coordinates = links == FRACTIONAL ? texture_coordinates<FRACTIONAL>
                              : links == WHOLE    ? texture_coordinates<WHOLE>
                                                  : texture_coordinates<DOTS>;
-    if (links == DOTS) {
-        buf.by_step.resize(size_t(wide));
-        job.by_step = buf.by_step.data();
-    }
+    // Whole links round to the nearest sub-sample, or over dots as each row
+    // says.
+    buf.rounding.assign(size_t(wide), 0.5);
+    if (links == DOTS) buf.steps.resize(size_t(wide));
+    job.rounding = buf.rounding.data();
 
     const uint16_t *last = nullptr; // the map row whose links the scratch holds
     for (int y = y0; y < y1; ++y) {
@@ -722,13 +972,13 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             continue;
         }
         const int map_y = y - lay.strip;
-        job.y = map_y;
         const uint16_t *map_row = map.z + size_t(map_y) * size_t(map.width);
         // Links over dots are dithered row by row.
         if (!last || links == DOTS || !std::equal(map_row, map_row + map.width, last)) {
             last = map_row;
-            const float nearest = depth_row(job, map_row, map.width, buf.col.data(),
-                                            buf.frac.data(), buf.depth.data());
+            const float nearest =
+                depth_row(job, map_row, map.width, buf.col.data(), buf.frac.data(),
+                          buf.level.data(), buf.jump.data(), buf.step.data(), buf.depth.data());
             half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
             visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
@@ -738,13 +988,15 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
                                       buf.first_link.data(), buf.span_from.data(),
                                       buf.span_to.data(),    buf.span_kind.data()};
-            FineSighting *seen = buf.seen.data();
+            const Sightings seen = {buf.link.data(), buf.link_z.data(), buf.hidden_link.data(),
+                                    buf.hidden_z.data()};
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid, wide,
                   reach, spans, seen);
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid, reach,
                   spans, seen);
             if (links == DOTS)
-                near_steps(buf.depth.data(), wide, n * t, buf.span_from.data(), buf.by_step.data());
+                dithered_rounding(buf.depth.data(), wide, n * t, map_y, buf.steps.data(),
+                                  buf.rounding.data());
             coordinates(job, buf.rate.data(), seen, seen, buf.coord.data());
             texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.phase.data());
         }

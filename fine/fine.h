@@ -87,21 +87,25 @@ struct FineSighting {
 struct FineScratch {
     std::vector<int32_t> col;                // map column left of each sub-sample, -1 outside
     std::vector<float> frac;                 // and how far towards the next one
+    std::vector<float> level, jump;          // each map sample of the row, and the rise to the next
+    std::vector<int32_t> step;               // and whether that rise is a step
     std::vector<float> depth;                // depth at each sub-sample, 0..1
     std::vector<float> half;                 // half the separation at each sub-sample
     std::vector<float> rate;                 // texels a sub-sample spans there
-    std::vector<float> reach;                // how high the surface rises over a ray to the right
+    std::vector<float> reach;                // how high the surface rises over the rays (fine.cpp)
     std::vector<uint8_t> both;               // whether both eyes see the point at each sub-sample
     std::vector<double> coord;               // texture coordinate of each sub-sample, in texels
     std::vector<float> inv_span;             // one over the span from a point to the next
     std::vector<int32_t> span_from, span_to; // and the sub-samples that span covers
     std::vector<float> first_z, first_link;  // and the point it shows at the first of them
     std::vector<int32_t> span_kind;          // and whether it shows one there (fine.cpp)
-    std::vector<FineSighting> seen;          // what the eye on its side of the middle sees
-    std::vector<int32_t> tap;                // the first of the four texels each sub-sample reads
+    std::vector<float> link, link_z;         // what the eye on its side of the middle sees
+    std::vector<float> hidden_link, hidden_z; // (a FineSighting a sub-sample, a row each value)
+    std::vector<int32_t> tap;                 // the first of the four texels each sub-sample reads
     std::vector<int32_t> phase;   // and how far past it it reads, which picks their weights
     std::vector<float> soft;      // the texture row, softened for sub-pixel shifts
-    std::vector<uint8_t> by_step; // whether a sub-sample lies near a step
+    std::vector<double> rounding; // where a whole link rounds its partner (fine.cpp)
+    std::vector<int32_t> steps;   // and the steps before each sub-sample
 };
 
 // fine_rows: output rows y0 .. y1 - 1 (strip rows included) into out, which

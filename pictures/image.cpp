@@ -575,15 +575,27 @@ size_t shares_for(size_t n) {
 }
 
 // in_shares: fn(k, shares) for each share k, on threads of their own but the
-// first; a share no thread could be started for runs here.
+// first; a share no thread could be started for runs here, and so does one
+// whose thread found no memory, where running short is the caller's to
+// report (on a thread of its own it would end the process).
 template <class F> void in_shares(size_t shares, F fn) {
+    std::vector<uint8_t> short_of_memory(shares, 0);
+    auto share = [&](size_t k) {
+        try {
+            fn(k, shares);
+        } catch (const std::bad_alloc &) {
+            short_of_memory[k] = 1;
+        }
+    };
     std::vector<std::thread> pool;
     try {
-        for (size_t k = 1; k < shares; ++k) pool.emplace_back(fn, k, shares);
+        for (size_t k = 1; k < shares; ++k) pool.emplace_back(share, k);
     } catch (...) {
     }
     fn(size_t(0), shares);
     for (auto &t : pool) t.join();
+    for (size_t k = 1; k <= pool.size(); ++k)
+        if (short_of_memory[k]) fn(k, shares);
     for (size_t k = pool.size() + 1; k < shares; ++k) fn(k, shares);
 }
 

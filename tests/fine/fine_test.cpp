@@ -610,7 +610,8 @@ TEST(FineRenderer, DotsFollowTheirSeed) {
 // The pictures of a table of small jobs, each known by a hash of its pixels:
 // work on the renderer's speed must leave every pixel as it was. Maps with
 // steps, slopes, noise, thin ridges and runs of equal rows; random and
-// smooth textures; every oversample factor, cross-eyed, guides, both ends of
+// smooth textures, and a wide one, whose links reach across many
+// sub-samples; every oversample factor, cross-eyed, guides, both ends of
 // the depth factor. A new hash is right only after a change of the picture
 // that was meant.
 TEST(FineRenderer, PicturesStayAsTheyWere) {
@@ -631,6 +632,7 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
     };
     Texture random(40, 30, 5);
     Texture smooth(53, 30, 0);
+    const Texture wide(240, 30, 9);
     for (int y = 0; y < smooth.h; ++y)
         for (int x = 0; x < smooth.w; ++x)
             for (int k = 0; k < 3; ++k)
@@ -638,9 +640,10 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
                 // library's rounding can move a pixel.
                 smooth.rgb[(size_t(y) * size_t(smooth.w) + size_t(x)) * 3 + size_t(k)] =
                     uint8_t(std::min(255, std::abs((x * 15 + k * 85 + y * 7) % 256 - 128) * 2));
+    enum { RANDOM, SMOOTH, WIDE };
     struct Job {
         int map;
-        bool smooth;
+        int texture; // RANDOM, SMOOTH or WIDE
         int oversample;
         bool cross_eyed, guides;
         double depth;
@@ -662,6 +665,10 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
         {4, false, 4, false, false, FINE_DEPTH_DEFAULT, 2082191105739736114ull},
         {4, true, 7, true, false, FINE_DEPTH_DEFAULT, 16547305486262532712ull},
         {4, true, 2, false, false, FINE_DEPTH_MAX, 2288186612506363087ull},
+        {1, WIDE, 4, false, false, FINE_DEPTH_DEFAULT, 3382159998264019274ull},
+        {3, WIDE, 8, true, false, FINE_DEPTH_MAX, 4961756012945330951ull},
+        {4, WIDE, 1, false, false, FINE_DEPTH_MIN, 6387147608430290433ull},
+        {2, WIDE, 3, false, false, FINE_DEPTH_DEFAULT, 109111045173215589ull},
     };
     for (const Job &job : jobs) {
         FineOptions opt;
@@ -669,11 +676,14 @@ TEST(FineRenderer, PicturesStayAsTheyWere) {
         opt.cross_eyed = job.cross_eyed;
         opt.guides = job.guides;
         opt.depth = job.depth;
-        FinePicture pic = render(maps[job.map], job.smooth ? smooth : random, opt);
+        const Texture &texture = job.texture == WIDE     ? wide
+                                 : job.texture == SMOOTH ? smooth
+                                                         : random;
+        FinePicture pic = render(maps[job.map], texture, opt);
         uint64_t hash = 14695981039346656037ull; // FNV-1a
         for (uint8_t v : pic.rgb) hash = (hash ^ v) * 1099511628211ull;
-        EXPECT_EQ(hash, job.hash) << "map " << job.map << (job.smooth ? " smooth" : " random")
-                                  << " x" << job.oversample << (job.cross_eyed ? " cross-eyed" : "")
+        EXPECT_EQ(hash, job.hash) << "map " << job.map << " texture " << job.texture << " x"
+                                  << job.oversample << (job.cross_eyed ? " cross-eyed" : "")
                                   << (job.guides ? " guides" : "") << " depth " << job.depth;
     }
 }
