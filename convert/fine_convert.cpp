@@ -3,6 +3,7 @@
 #include "convert/convert_kinds.h"
 #include "convert/job_checks.h"
 #include "convert/names.h"
+#include "convert/phases.h"
 #include "convert/readability.h"
 #include "convert/report.h"
 #include "convert/words.h"
@@ -111,6 +112,7 @@ struct Background {
             });
             w = bg.w, h = bg.h;
             if (why == PICTURE_OK) rgb = image_rgb(bg), look = image_look(bg);
+            phase("texture");
         } catch (const std::bad_alloc &) {
             why = PICTURE_MEMORY;
         }
@@ -253,6 +255,7 @@ ExitCode convert(const FineJob &job) {
             if (!job.scene()) {
                 depth_why = image_read(job.depth, &depth_pic, depth_fits);
                 depth_read = true;
+                phase("depth-read");
             }
             reader.join();
         } else {
@@ -284,7 +287,8 @@ ExitCode convert(const FineJob &job) {
         }
         map_look.lo = 0, map_look.hi = 255; // grey, and as deep as a scene goes
     } else {
-        if (!depth_read) depth_why = image_read(job.depth, &depth_pic, depth_fits);
+        if (!depth_read)
+            depth_why = image_read(job.depth, &depth_pic, depth_fits), phase("depth-read");
         if (depth_why == PICTURE_RULE)
             sizes_only = true;
         else if (depth_why != PICTURE_OK) {
@@ -296,6 +300,7 @@ ExitCode convert(const FineJob &job) {
             image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
             image_depth(depth_pic, image_z.data());
             map_look = image_look(depth_pic, image_z.data());
+            phase("depth-look");
         }
         made.width = depth_pic.w, made.height = depth_pic.h;
         depth_pic.px = Samples();
@@ -359,7 +364,9 @@ ExitCode convert(const FineJob &job) {
     if (drawn && plat_cpus() > 1) try {
             told = std::async(std::launch::async, [&]() -> std::optional<std::string> {
                 try {
-                    return texture_warnings();
+                    auto said = texture_warnings();
+                    phase("readability");
+                    return said;
                 } catch (const std::bad_alloc &) {
                     return std::nullopt;
                 }
@@ -367,6 +374,7 @@ ExitCode convert(const FineJob &job) {
         } catch (const std::system_error &) {
         } catch (const std::bad_alloc &) {
         }
+    phase("rows-begin");
     FineBandDone compress;
     if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
     if (bmp) compress = [&bmp](int y0, int y1, const uint8_t *rgb) { bmp->band(y0, y1, rgb); };
@@ -377,6 +385,7 @@ ExitCode convert(const FineJob &job) {
                                                  sized, job.seed, &pic, plat_cpus())
                                    : fine_render(map, tex, job.opt, &pic, plat_cpus(),
                                                  png ? png->rows : 0, compress);
+    phase("rows");
     switch (result) {
     case FINE_OK:
         break;
@@ -444,6 +453,7 @@ ExitCode convert(const FineJob &job) {
         res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data(), dpi)
                         : image_write_png(out_name, pic.width, pic.height, pic.rgb.data(), dpi);
     }
+    phase("written");
     if (res != PICTURE_OK) {
         say(report_write(out_name, res));
         if (depth_was_new) plat_remove(depth_file.c_str());
@@ -468,6 +478,7 @@ ExitCode convert(const FineJob &job) {
     warnings += early ? *early : texture_warnings();
     for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
         say(warnings.substr(0, warnings.find('\n')));
+    phase("warned");
     return EXIT_WRITTEN;
 }
 
