@@ -375,16 +375,22 @@ ExitCode convert(const FineJob &job) {
         } catch (const std::bad_alloc &) {
         }
     phase("rows-begin");
-    FineBandDone compress;
-    if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
-    if (bmp) compress = [&bmp](int y0, int y1, const uint8_t *rgb) { bmp->band(y0, y1, rgb); };
+    // The writer takes every band as it is drawn, so no whole picture is kept.
+    FineFlow flow;
+    flow.keep = !png && !bmp;
+    if (png) {
+        flow.band_rows = png->rows;
+        flow.done = [&png](int y0, int, const uint8_t *rgb) {
+            if (!png->band(y0 / png->rows, rgb)) throw std::bad_alloc();
+        };
+    }
+    if (bmp) flow.done = [&bmp](int y0, int y1, const uint8_t *rgb) { bmp->band(y0, y1, rgb); };
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
     const int result = sizes_only  ? fine_layout(map, tex, job.opt, &lay)
                        : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt,
                                                  sized, job.seed, &pic, plat_cpus())
-                                   : fine_render(map, tex, job.opt, &pic, plat_cpus(),
-                                                 png ? png->rows : 0, compress);
+                                   : fine_render(map, tex, job.opt, &pic, plat_cpus(), flow);
     phase("rows");
     switch (result) {
     case FINE_OK:
@@ -446,7 +452,7 @@ ExitCode convert(const FineJob &job) {
                             : image_write_png8(out_name, pic.width, pic.height, index.data(), pal,
                                                ncolours, dpi);
     } else if (png) {
-        res = png->write(out_name, pic.rgb.data());
+        res = png->write(out_name, nullptr);
     } else if (bmp) {
         res = bmp->write(out_name);
     } else {

@@ -1035,7 +1035,7 @@ bool PngBands::band(int i, const uint8_t *px) {
         d.rows.resize(n);
         for (int y = first; y < last; ++y) {
             uint8_t *o = d.rows.data() + size_t(y - first) * (stride + 1);
-            const uint8_t *r = px + size_t(y) * stride;
+            const uint8_t *r = px + size_t(y - first) * stride;
             if (indexed_) {
                 o[0] = 0;
                 std::memcpy(o + 1, r, stride);
@@ -1121,9 +1121,10 @@ static const uint8_t IEND[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x6
 Refusal PngBands::write(const char *name, const uint8_t *px) {
     try {
         // A band whose thread found no memory is made here, which needs little.
-        for (int i = 0; i < count; ++i)
-            if (!bands_[size_t(i)].ok && !band(i, px)) return PICTURE_MEMORY;
         const size_t stride = size_t(w_) * (indexed_ ? 1 : 3);
+        for (int i = 0; i < count; ++i)
+            if (!bands_[size_t(i)].ok && (!px || !band(i, px + size_t(i) * size_t(rows) * stride)))
+                return PICTURE_MEMORY;
         uint32_t adler = 1; // of all the filtered rows
         for (int i = 0; i < count; ++i) {
             const Band &b = bands_[size_t(i)];
@@ -1170,7 +1171,9 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, const uint8
         PngBands png(w, h, pal, ncolours, dpi);
         std::atomic<int> next{0};
         auto work = [&] {
-            for (int i; (i = next.fetch_add(1)) < png.count;) png.band(i, px);
+            const size_t stride = size_t(w) * (pal ? 1 : 3);
+            for (int i; (i = next.fetch_add(1)) < png.count;)
+                png.band(i, px + size_t(i) * size_t(png.rows) * stride);
         };
         std::vector<std::thread> pool;
         try { // where no thread starts, this one does the bands left
@@ -1250,7 +1253,7 @@ void BmpBands::band(int y0, int y1, const uint8_t *rgb) {
     const size_t stride = bmp_stride(w_, 24), row = size_t(w_) * 3;
     for (int y = y0; y < y1; ++y) { // bottom row first, blue, green, red
         uint8_t *o = file_.data() + BMP_HEADERS + size_t(h_ - 1 - y) * stride;
-        const uint8_t *s = rgb + size_t(y) * row;
+        const uint8_t *s = rgb + size_t(y - y0) * row;
         for (size_t x = 0; x < row; x += 3) o[x] = s[x + 2], o[x + 1] = s[x + 1], o[x + 2] = s[x];
         std::memset(o + row, 0, stride - row);
     }

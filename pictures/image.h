@@ -140,8 +140,8 @@ class PngBands {
     ~PngBands();
     int rows = 1;  // rows a band, the last fewer; set by the width alone
     int count = 0; // bands
-    // band: compresses band i (rows i * rows on) of the picture at px, whose
-    // rows are w * 3 bytes (w indices) each, top row first; false without
+    // band: compresses band i, rows i * rows on, at px (the band's first
+    // row; w * 3 bytes, or w indices, a row, top row first); false without
     // memory. Two threads may each make a band, never the same one.
     bool band(int i, const uint8_t *px);
     // stream: from now on each band goes into the file as soon as it and
@@ -150,7 +150,8 @@ class PngBands {
     // it cannot begin there. Called before any band is made.
     bool stream(const char *name);
     // write: once no band is being made, the file, written as the writers
-    // below write; the bands not made are made here, from px.
+    // below write; the bands not made are made here, from px, the whole
+    // picture (without it, null, such a band is PICTURE_MEMORY).
     Refusal write(const char *name, const uint8_t *px);
 
   private:
@@ -177,7 +178,8 @@ class PngBands {
 class BmpBands {
   public:
     BmpBands(int w, int h, double dpi = 0); // throws std::bad_alloc without memory
-    // band: rows y0 .. y1 - 1 of the picture at rgb, w * 3 bytes a row, top row first.
+    // band: rows y0 .. y1 - 1 of the picture, at rgb (row y0's first byte),
+    // w * 3 bytes a row, top row first.
     void band(int y0, int y1, const uint8_t *rgb);
     // write: once every row is in, the file, written as the writers above write.
     Refusal write(const char *name);
