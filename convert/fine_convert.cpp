@@ -14,6 +14,7 @@
 #include "scene/import.h"
 #include "stereo/synth.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <future>
@@ -225,7 +226,8 @@ ExitCode convert(const FineJob &job) {
     if (int code = output_over_input(out_name, bg_name, source)) return ExitCode(code);
     if (job.save_depth)
         if (int code = output_over_input(job.save_depth, bg_name, source)) return ExitCode(code);
-    Image depth_pic;
+    DepthReader map_file;
+    Image &depth_pic = map_file.picture;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
     bool sizes_only = false; // a picture refused for its sizes, not decoded
@@ -253,7 +255,7 @@ ExitCode convert(const FineJob &job) {
             sizes_only = !texture_fits(bg.head_w);
             // A scene is made once the texture is known good.
             if (!job.scene()) {
-                depth_why = image_read(job.depth, &depth_pic, depth_fits);
+                depth_why = map_file.open(job.depth, depth_fits);
                 depth_read = true;
                 phase("depth-read");
             }
@@ -271,11 +273,21 @@ ExitCode convert(const FineJob &job) {
         tex_look = bg.look;
         tex.width = bg.w, tex.height = bg.h;
     }
+    const SceneShaping plain;
+    const SceneShaping &sh = job.shaping;
+    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
+                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
+    const bool true_size = job.sizes.any();
     SceneMap made;
     // A picture's depth, in room that is not cleared first; a scene's, or a
     // shaped one, in made.
     std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
     ImageLook map_look;
+    // Where the process has more than one processor, a map that is neither
+    // shaped nor drawn at true size nor reduced to a palette goes on being
+    // read while its first bands are drawn: the bands wait for their rows.
+    std::atomic<int> map_rows{0};
+    std::future<Refusal> map_read;
     if (job.scene()) {
         // A texture refused for its sizes leaves the scene unmade: the
         // layout says why with the scene's sizes.
@@ -287,8 +299,7 @@ ExitCode convert(const FineJob &job) {
         }
         map_look.lo = 0, map_look.hi = 255; // grey, and as deep as a scene goes
     } else {
-        if (!depth_read)
-            depth_why = image_read(job.depth, &depth_pic, depth_fits), phase("depth-read");
+        if (!depth_read) depth_why = map_file.open(job.depth, depth_fits), phase("depth-read");
         if (depth_why == PICTURE_RULE)
             sizes_only = true;
         else if (depth_why != PICTURE_OK) {
@@ -298,17 +309,38 @@ ExitCode convert(const FineJob &job) {
         // The depth once, and the map's looks from it.
         if (!sizes_only) {
             image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
-            image_depth(depth_pic, image_z.data());
-            map_look = image_look(depth_pic, image_z.data());
-            phase("depth-look");
+            auto read_rows = [&]() -> Refusal {
+                Refusal r;
+                try {
+                    r = map_file.rows(image_z.data(), &map_look, [&](int n) {
+                        map_rows.store(n, std::memory_order_release);
+                        map_rows.notify_all();
+                    });
+                } catch (const std::bad_alloc &) {
+                    r = PICTURE_MEMORY;
+                }
+                if (r != PICTURE_OK) { // and the bands waiting for rows are drawn no further
+                    map_rows.store(-1, std::memory_order_release);
+                    map_rows.notify_all();
+                }
+                phase("depth-look");
+                return r;
+            };
+            if (plat_cpus() > 1 && !shaping && !true_size && !job.palette) try {
+                    map_read = std::async(std::launch::async, read_rows);
+                } catch (const std::system_error &) {
+                }
+            if (!map_read.valid()) {
+                depth_why = read_rows();
+                if (depth_why != PICTURE_OK) {
+                    say(report_picture(false, job.depth,
+                                       PictureRead{depth_why, depth_pic.w, depth_pic.h}));
+                    return EXIT_DEPTH;
+                }
+            }
         }
         made.width = depth_pic.w, made.height = depth_pic.h;
-        depth_pic.px = Samples();
     }
-    const SceneShaping plain;
-    const SceneShaping &sh = job.shaping;
-    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
-                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
     if (shaping && !image_z.empty()) {
         made.z.assign(image_z.begin(), image_z.end());
         image_z = {};
@@ -328,7 +360,6 @@ ExitCode convert(const FineJob &job) {
 
     FinePicture pic;
     TrueLayout sized;
-    const bool true_size = job.sizes.any();
     if (true_size) {
         std::string why =
             true_layout(job.sizes, job.opt.depth, job.separation, map.width, map.height, &sized);
@@ -378,6 +409,7 @@ ExitCode convert(const FineJob &job) {
     // The writer takes every band as it is drawn, so no whole picture is kept.
     FineFlow flow;
     flow.keep = !png && !bmp;
+    if (map_read.valid()) flow.map_rows = &map_rows;
     if (png) {
         flow.band_rows = png->rows;
         flow.done = [&png](int y0, int, const uint8_t *rgb) {
@@ -392,6 +424,11 @@ ExitCode convert(const FineJob &job) {
                                                  sized, job.seed, &pic, plat_cpus())
                                    : fine_render(map, tex, job.opt, &pic, plat_cpus(), flow);
     phase("rows");
+    // A map found damaged on its way in is refused as if read first.
+    if (map_read.valid() && (depth_why = map_read.get()) != PICTURE_OK) {
+        say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
+        return EXIT_DEPTH;
+    }
     switch (result) {
     case FINE_OK:
         break;

@@ -45,7 +45,18 @@ int fine_render(const FineDepth &map, const FineTexture &tex, const FineOptions 
     pic->height = lay.height;
     // Without the whole picture, a worker's band goes into its own room,
     // which fine_rows addresses as if it were the picture's rows y0 on.
+    // ready: whether band b may be drawn, once the map rows it needs are in.
+    auto ready = [&](int b) {
+        if (!flow.map_rows) return true;
+        const int need = std::min(lay.height, (b + 1) * band) - lay.strip;
+        for (int in; (in = flow.map_rows->load(std::memory_order_acquire)) < need;) {
+            if (in < 0) return false;
+            flow.map_rows->wait(in, std::memory_order_acquire);
+        }
+        return true;
+    };
     auto rows = [&](int b, FineScratch *scratch, FinePixels *room) {
+        if (!ready(b)) return;
         const int y0 = b * band, y1 = std::min(lay.height, (b + 1) * band);
         uint8_t *at;
         if (keep) {

@@ -5,6 +5,7 @@
 #include "fine/fine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,11 @@ struct FineFlow {
     // band's rows live only until done returns, in room its thread reuses:
     // a writer that takes every band there spares the picture's memory.
     bool keep = true;
+    // Where the map is still being read: how many of its rows are in so far
+    // (told with notify_all as it grows), and each band waits for its own;
+    // below 0, the map cannot be read whole, and no band is drawn from then
+    // on (the picture is then unfinished, and the call FINE_OK).
+    const std::atomic<int> *map_rows = nullptr;
 };
 
 // fine_render: the whole stereogram into pic; threads 0 means one a core,

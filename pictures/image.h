@@ -8,9 +8,11 @@
 #pragma once
 
 #include "pictures/refusal.h"
+#include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,10 +24,27 @@ constexpr int IMAGE_SIZE_MAX = 16384;
 // Uninitialised: an allocator whose elements start with no value, so that the
 // room taken for a picture costs memory only as its rows are decoded into it:
 // a file that announces a large picture and ends early costs what it filled.
+// A block of PLAT_HUGE or more begins on a large page and asks for large
+// pages, so that its first writes cost a page fault each 2 MiB, not each
+// 4 KiB: those faults were a tenth of a large job's time.
 template <class T> struct Uninitialised : std::allocator<T> {
     template <class U> struct rebind { using other = Uninitialised<U>; };
     Uninitialised() = default;
     template <class U> Uninitialised(const Uninitialised<U> &) noexcept {}
+    static bool large(size_t n) { return n >= size_t(PLAT_HUGE) / sizeof(T); }
+    T *allocate(size_t n) {
+        if (!large(n)) return std::allocator<T>::allocate(n);
+        if (n > size_t(-1) / 2 / sizeof(T)) throw std::bad_alloc();
+        const size_t whole = (n * sizeof(T) + size_t(PLAT_HUGE) - 1) & ~(size_t(PLAT_HUGE) - 1);
+        void *p = std::aligned_alloc(size_t(PLAT_HUGE), whole);
+        if (!p) throw std::bad_alloc();
+        plat_huge_pages(p, long(whole));
+        return static_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n) {
+        if (!large(n)) return std::allocator<T>::deallocate(p, n);
+        std::free(p);
+    }
     template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
     template <class U, class... A> void construct(U *p, A &&...a) {
         ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
@@ -101,6 +120,32 @@ struct ImageLook {
 ImageLook image_look(const Image &im);
 // The same from im's image_depth, when the caller has it already.
 ImageLook image_look(const Image &im, const uint16_t *depth);
+// DepthReader: a depth map read from a file, its rows made depth as they
+// are decoded, so that the first rows can be used before the last are in (a
+// PNG that is not interlaced nor a palette one; any other picture is decoded
+// whole first).
+class DepthReader {
+  public:
+    DepthReader();
+    ~DepthReader();
+    // open: reads the named file and its header: PICTURE_OK, or the refusal
+    // image_read gives before it decodes a pixel; picture holds the sizes,
+    // or those a refused file announced (and for a picture decoded whole,
+    // what image_read gives).
+    Refusal open(const char *name, const SizeRule &fits = {});
+    Image picture;
+    // rows: after open, the picture's image_depth into z (picture.w *
+    // picture.h values), with in(n) told on this thread each time its first
+    // n rows are in z, and its image_look; PICTURE_OK, or the refusal
+    // image_read gives for the same file (the rows after the fault left as
+    // they were). Throws std::bad_alloc without memory for a row.
+    Refusal rows(uint16_t *z, ImageLook *look, const std::function<void(int)> &in);
+
+  private:
+    struct Png;
+    std::unique_ptr<Png> png_; // the decoder of a PNG read a row at a time
+};
+
 // image_rgb: the picture as 8-bit RGB, top row first; grey repeated in the
 // three channels, 16-bit samples rounded (v * 255 / 65535), alpha dropped.
 std::vector<uint8_t> image_rgb(const Image &im);
@@ -171,6 +216,8 @@ class PngBands {
     int ncolours_;
     double dpi_;
     std::vector<Band> bands_;
+    Samples slots_; // the bands' chunks, slot_ bytes a band
+    size_t slot_ = 0;
 };
 // BmpBands: a 24-bit BMP file made band by band as each band's rows are
 // drawn, on whatever thread has them (never two on the same rows), to the
