@@ -106,12 +106,14 @@ struct Background {
     }
     void read(const char *name) {
         try {
+            phase("texture-start");
             Image bg;
             why = image_read(name, &bg, [this](int fw, int fh) {
                 tell(fw, fh);
                 return texture_fits(fw);
             });
             w = bg.w, h = bg.h;
+            phase("texture-decoded");
             if (why == PICTURE_OK) rgb = image_rgb(bg), look = image_look(bg);
             phase("texture");
         } catch (const std::bad_alloc &) {

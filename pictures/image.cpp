@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <libimagequant.h>
 #include <new>
@@ -1063,12 +1064,6 @@ void chunk(std::vector<uint8_t> &o, const char *type, const uint8_t *data, size_
     put32(o, uint32_t(crc32(0, o.data() + at, uInt(n + 4))));
 }
 
-// seal: the CRC that ends a whole chunk c.
-void seal(uint8_t *c, size_t size) {
-    const size_t len = size - 12;
-    put32(c + 8 + len, uint32_t(crc32(0, c + 4, uInt(len + 4))));
-}
-
 // upper_clear: igzip's wide-vector code may leave the upper halves of the
 // vector registers set, and then every plain SSE instruction after it, as in
 // the renderer's rows drawn next on the same thread, waits on them: the
@@ -1078,6 +1073,14 @@ void upper_clear() {
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx) asm volatile("vzeroupper");
 #endif
+}
+
+// seal: the CRC that ends a whole chunk c.
+void seal(uint8_t *c, size_t size) {
+    const size_t len = size - 12;
+    // ISA-L's CRC, the same as zlib's, many bytes a step.
+    put32(c + 8 + len, crc32_gzip_refl(0, c + 4, len + 4));
+    upper_clear();
 }
 
 } // namespace
@@ -1176,7 +1179,8 @@ bool PngBands::band(int i, const uint8_t *px) {
                 for (size_t k = 0; k < stride; ++k) o[1 + k] = uint8_t(r[k] - r[k - stride]);
             }
         }
-        b.adler = uint32_t(adler32(1, d.rows.data(), uInt(n)));
+        b.adler = isal_adler32(1, d.rows.data(), n); // zlib's checksum, in wide vectors
+        upper_clear();
         const bool head = i == 0, tail = i == count - 1;
         uint8_t *out;
         size_t room;
