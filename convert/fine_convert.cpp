@@ -94,8 +94,9 @@ bool texture_fits(int w) {
 struct Background {
     Refusal why = PICTURE_OK;
     int w = 0, h = 0;         // its sizes, or those a refused file announced
-    std::vector<uint8_t> rgb; // once read
-    ImageLook look;
+    Image image;              // once read
+    std::vector<uint8_t> rgb; // and as 8-bit RGB, where its own samples are not
+
     int head_w = 0, head_h = 0; // what its header says, once sized is told
     std::promise<void> sized;
     bool told = false;
@@ -106,15 +107,13 @@ struct Background {
     }
     void read(const char *name) {
         try {
-            phase("texture-start");
-            Image bg;
+            Image &bg = image;
             why = image_read(name, &bg, [this](int fw, int fh) {
                 tell(fw, fh);
                 return texture_fits(fw);
             });
             w = bg.w, h = bg.h;
-            phase("texture-decoded");
-            if (why == PICTURE_OK) rgb = image_rgb(bg), look = image_look(bg);
+            if (why == PICTURE_OK && (bg.channels != 3 || bg.bits != 8)) rgb = image_rgb(bg);
             phase("texture");
         } catch (const std::bad_alloc &) {
             why = PICTURE_MEMORY;
@@ -233,7 +232,7 @@ ExitCode convert(const FineJob &job) {
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
     bool sizes_only = false; // a picture refused for its sizes, not decoded
-    ImageLook tex_look;
+    Image tex_image;         // the texture as read: its samples, where they are 8-bit RGB
     // The layout's rules, on the sizes of the depth map's header.
     auto depth_fits = [&](int w, int h) {
         FineTexture t = tex;
@@ -272,7 +271,7 @@ ExitCode convert(const FineJob &job) {
         }
         sizes_only = bg.why == PICTURE_RULE;
         tex_rgb = std::move(bg.rgb);
-        tex_look = bg.look;
+        tex_image = std::move(bg.image);
         tex.width = bg.w, tex.height = bg.h;
     }
     const SceneShaping plain;
@@ -358,7 +357,7 @@ ExitCode convert(const FineJob &job) {
         tex.height = map.height;
         if (!sizes_only) tex_rgb = fine_dots(job.seed, tex.width, tex.height);
     }
-    tex.rgb = tex_rgb.data();
+    tex.rgb = tex_rgb.empty() && !job.dots ? tex_image.px.data() : tex_rgb.data();
 
     FinePicture pic;
     TrueLayout sized;
@@ -516,6 +515,9 @@ ExitCode convert(const FineJob &job) {
         say(report_format(plat_message(T_FINE_FLAT), depth_name));
     else if (map_look.hi - map_look.lo < NEARLY_FLAT)
         say(report_format(plat_message(T_FINE_NEARLY_FLAT), depth_name, map_look.lo, map_look.hi));
+    // How the texture looks matters only beside a busy map.
+    const ImageLook tex_look =
+        !job.dots && map_look.contrast >= BUSY ? image_look(tex_image) : ImageLook();
     if (!job.dots && map_look.contrast >= BUSY && !tex_look.colour && tex_look.contrast <= SMOOTH)
         say(report_format(plat_message(T_SWAPPED), job.depth, job.background));
     std::string warnings = true_size ? true_warnings(sized) : "";

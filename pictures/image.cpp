@@ -674,14 +674,16 @@ struct LookSum {
 };
 
 // look_row: adds one row to sum: px its w samples of c channels (16 bits a
-// sample where wide), depth its image_depth, d8 room for w values.
-void look_row(const uint8_t *px, int c, bool wide, int w, const uint16_t *depth, uint8_t *d8,
-              LookSum *sum) {
-    const unsigned full = wide ? 65535 : 255;
+// sample where Wide), depth its image_depth, d8 room for w values. A loop
+// for each sample size, so that the compiler can run the 8-bit one many
+// pixels at a time.
+template <bool Wide>
+void look_row(const uint8_t *px, int c, int w, const uint16_t *depth, uint8_t *d8, LookSum *sum) {
+    const unsigned full = Wide ? 65535 : 255;
     const auto *s16 = reinterpret_cast<const uint16_t *>(px);
     const uint8_t *s8 = px;
     auto grey8 = [&](size_t i) -> unsigned {
-        return wide ? (s16[i] * 255u + 32767u) / 65535u : s8[i];
+        return Wide ? (s16[i] * 255u + 32767u) / 65535u : s8[i];
     };
     // Each measure a loop of its own over the row, which the compiler runs
     // many pixels at a time.
@@ -707,8 +709,16 @@ void look_row(const uint8_t *px, int c, bool wide, int w, const uint16_t *depth,
     if (c == 2 || c == 4)
         for (int x = 0; x < w; ++x) {
             const size_t p = size_t(x) * size_t(c) + size_t(c) - 1;
-            if ((wide ? s16[p] : s8[p]) < full) sum->shaped = true;
+            if ((Wide ? s16[p] : s8[p]) < full) sum->shaped = true;
         }
+}
+
+void look_row(const uint8_t *px, int c, bool wide, int w, const uint16_t *depth, uint8_t *d8,
+              LookSum *sum) {
+    if (wide)
+        look_row<true>(px, c, w, depth, d8, sum);
+    else
+        look_row<false>(px, c, w, depth, d8, sum);
 }
 
 // looked: the look of a w x h picture from its rows' sums.
