@@ -1125,9 +1125,9 @@ PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dp
     bands_.resize(size_t(count));
     // One block for all the bands' chunks, a slot a band, each room for rows
     // that do not compress: stored blocks, a few bytes each 64 KiB, and the
-    // flush's empty block. Never cleared, in large pages: the pages the
-    // chunks fill cost a fault each 2 MiB, where a block a band cost one
-    // each 4 KiB, more than the compressing itself in a wide picture's bands.
+    // flush's empty block. Never cleared: only the pages the chunks fill
+    // cost memory, where a cleared block a band made the pages of more than
+    // twice the file.
     const size_t n = size_t(rows) * (stride + 1);
     slot_ = 8 + 2 + n + n / 1024 + 64 + 4 + 4;
     try {

@@ -8,11 +8,9 @@
 #pragma once
 
 #include "pictures/refusal.h"
-#include "platform/platform.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,27 +22,10 @@ constexpr int IMAGE_SIZE_MAX = 16384;
 // Uninitialised: an allocator whose elements start with no value, so that the
 // room taken for a picture costs memory only as its rows are decoded into it:
 // a file that announces a large picture and ends early costs what it filled.
-// A block of PLAT_HUGE or more begins on a large page and asks for large
-// pages, so that its first writes cost a page fault each 2 MiB, not each
-// 4 KiB: those faults were a tenth of a large job's time.
 template <class T> struct Uninitialised : std::allocator<T> {
     template <class U> struct rebind { using other = Uninitialised<U>; };
     Uninitialised() = default;
     template <class U> Uninitialised(const Uninitialised<U> &) noexcept {}
-    static bool large(size_t n) { return n >= size_t(PLAT_HUGE) / sizeof(T); }
-    T *allocate(size_t n) {
-        if (!large(n)) return std::allocator<T>::allocate(n);
-        if (n > size_t(-1) / 2 / sizeof(T)) throw std::bad_alloc();
-        const size_t whole = (n * sizeof(T) + size_t(PLAT_HUGE) - 1) & ~(size_t(PLAT_HUGE) - 1);
-        void *p = std::aligned_alloc(size_t(PLAT_HUGE), whole);
-        if (!p) throw std::bad_alloc();
-        plat_huge_pages(p, long(whole));
-        return static_cast<T *>(p);
-    }
-    void deallocate(T *p, size_t n) {
-        if (!large(n)) return std::allocator<T>::deallocate(p, n);
-        std::free(p);
-    }
     template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
     template <class U, class... A> void construct(U *p, A &&...a) {
         ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);

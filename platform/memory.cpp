@@ -59,16 +59,6 @@ void plat_prefault(void *p, long n) {
 #endif
 }
 
-void plat_huge_pages(void *p, long n) {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t a = uintptr_t(p), huge = uintptr_t(PLAT_HUGE);
-    const uintptr_t from = (a + huge - 1) & ~(huge - 1), to = (a + uintptr_t(n)) & ~(huge - 1);
-    if (n > 0 && to > from) ::madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)p, (void)n;
-#endif
-}
-
 void plat_zero(void *p, long n) {
     if (n <= 0) return;
     auto *b = static_cast<uint8_t *>(p);
@@ -88,8 +78,6 @@ void plat_zero(void *p, long n) {
 #else
 
 void plat_prefault(void *, long) {}
-
-void plat_huge_pages(void *, long) {}
 
 void plat_zero(void *p, long n) {
     if (n > 0) std::memset(p, 0, size_t(n));

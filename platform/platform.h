@@ -101,11 +101,6 @@ void plat_prefault(void *p, long n);
 // plat_zero: sets the n bytes at p, memory of the program's own (a static or
 // allocated block, never a mapped file), to 0, as cheaply as the system allows.
 void plat_zero(void *p, long n);
-// PLAT_HUGE: the size and alignment of the system's large pages, where it has them.
-constexpr long PLAT_HUGE = 2L << 20;
-// plat_huge_pages: asks the system to back the whole PLAT_HUGE stretches of
-// the n bytes at p with large pages, each one fault instead of 512; a hint.
-void plat_huge_pages(void *p, long n);
 // plat_cpus: how many processors this process may run on (its affinity where
 // the system has one, so a process pinned to two gets 2); at least 1.
 int plat_cpus();
