@@ -284,9 +284,10 @@ ExitCode convert(const FineJob &job) {
     // shaped one, in made.
     std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
     ImageLook map_look;
-    // Where the process has more than one processor, a map that is neither
-    // shaped nor drawn at true size nor reduced to a palette goes on being
-    // read while its first bands are drawn: the bands wait for their rows.
+    // Where the process has more than one processor, a map read a row at a
+    // time (a PNG) that is neither shaped nor drawn at true size nor reduced
+    // to a palette goes on being read while its first bands are drawn: the
+    // bands wait for their rows.
     std::atomic<int> map_rows{0};
     std::future<Refusal> map_read;
     if (job.scene()) {
@@ -327,7 +328,8 @@ ExitCode convert(const FineJob &job) {
                 phase("depth-look");
                 return r;
             };
-            if (plat_cpus() > 1 && !shaping && !true_size && !job.palette) try {
+            if (map_file.by_rows() && plat_cpus() > 1 && !shaping && !true_size && !job.palette)
+                try {
                     map_read = std::async(std::launch::async, read_rows);
                 } catch (const std::system_error &) {
                 }
@@ -381,7 +383,10 @@ ExitCode convert(const FineJob &job) {
         png = std::make_unique<PngBands>(lay.width, lay.height);
         png->stream(out_name);
     }
-    if (drawn && !job.palette && kind == 2) bmp = std::make_unique<BmpBands>(lay.width, lay.height);
+    if (drawn && !job.palette && kind == 2) {
+        bmp = std::make_unique<BmpBands>(lay.width, lay.height);
+        bmp->stream(out_name);
+    }
     // The texture's warnings: worked out beside the drawing, where the
     // process has more than one processor, since they need the texture alone.
     // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.

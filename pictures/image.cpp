@@ -596,16 +596,29 @@ size_t shares_for(size_t n) {
 }
 
 // in_shares: fn(k, shares) for each share k, on threads of their own but the
-// first; a share no thread could be started for runs here.
+// first; a share no thread could be started for, or whose thread found no
+// memory, runs here, where a want of memory reaches the caller (on a thread
+// of its own it would end the process).
 template <class F> void in_shares(size_t shares, F fn) {
     std::vector<std::thread> pool;
+    std::unique_ptr<std::atomic<bool>[]> done;
     try {
-        for (size_t k = 1; k < shares; ++k) pool.emplace_back(fn, k, shares);
+        done.reset(new std::atomic<bool>[shares]());
+        pool.reserve(shares);
+        for (size_t k = 1; k < shares; ++k)
+            pool.emplace_back([&fn, &done, k, shares] {
+                try {
+                    fn(k, shares);
+                    done[k] = true;
+                } catch (const std::bad_alloc &) {
+                }
+            });
     } catch (...) {
     }
     fn(size_t(0), shares);
     for (auto &t : pool) t.join();
-    for (size_t k = pool.size() + 1; k < shares; ++k) fn(k, shares);
+    for (size_t k = 1; k < shares; ++k)
+        if (!done || !done[k]) fn(k, shares);
 }
 
 } // namespace
@@ -1399,6 +1412,10 @@ BmpBands::BmpBands(int w, int h, double dpi) : w_(w), h_(h) {
                     BmpOut{w, h, 24, nullptr, dpi > 0 ? resolution : nullptr, nullptr});
 }
 
+BmpBands::~BmpBands() {
+    if (stream_ >= 0) plat_stream_drop(stream_); // a file never finished leaves no trace
+}
+
 void BmpBands::band(int y0, int y1, const uint8_t *rgb) {
     const size_t stride = bmp_stride(w_, 24), row = size_t(w_) * 3;
     for (int y = y0; y < y1; ++y) { // bottom row first, blue, green, red
@@ -1407,9 +1424,30 @@ void BmpBands::band(int y0, int y1, const uint8_t *rgb) {
         for (size_t x = 0; x < row; x += 3) o[x] = s[x + 2], o[x + 1] = s[x + 1], o[x + 2] = s[x];
         std::memset(o + row, 0, stride - row);
     }
+    if (stream_ < 0 || y1 <= y0) return;
+    // The band's rows lie together in the file, the lowest first.
+    const size_t at = BMP_HEADERS + size_t(h_ - y1) * stride;
+    std::lock_guard<std::mutex> hold(lock_);
+    stream_ok_ = stream_ok_ && plat_seek(stream_, long(at)) == long(at) &&
+                 plat_stream_write(stream_, file_.data() + at, long(size_t(y1 - y0) * stride)) == 0;
+}
+
+bool BmpBands::stream(const char *name) {
+    if (stream_ >= 0) return false;
+    stream_ = plat_stream_begin(name);
+    stream_ok_ = stream_ >= 0 && plat_stream_write(stream_, file_.data(), long(BMP_HEADERS)) == 0;
+    return stream_ >= 0;
 }
 
 Refusal BmpBands::write(const char *name) {
+    if (stream_ >= 0) {
+        const int h = stream_;
+        stream_ = -1;
+        if (stream_ok_ && plat_stream_end(h) == 0) return PICTURE_OK;
+        if (!stream_ok_) plat_stream_drop(h);
+        // A file that could not be streamed is written whole, the ordinary
+        // way, which says why it cannot be where it cannot.
+    }
     return image_replace(name, file_.data(), file_.size());
 }
 Refusal image_write_bmp8(const char *name, int w, int h, const uint8_t *index,

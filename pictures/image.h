@@ -122,6 +122,10 @@ class DepthReader {
     // they were). Throws std::bad_alloc without memory for a row.
     Refusal rows(uint16_t *z, ImageLook *look, const std::function<void(int)> &in);
 
+    // by_rows: after open, whether rows decodes a row at a time (else the
+    // picture is decoded whole already, and rows only makes it depth).
+    bool by_rows() const { return png_ != nullptr; }
+
   private:
     struct Png;
     std::unique_ptr<Png> png_; // the decoder of a PNG read a row at a time
@@ -206,15 +210,24 @@ class PngBands {
 class BmpBands {
   public:
     BmpBands(int w, int h, double dpi = 0); // throws std::bad_alloc without memory
+    ~BmpBands();
     // band: rows y0 .. y1 - 1 of the picture, at rgb (row y0's first byte),
     // w * 3 bytes a row, top row first.
     void band(int y0, int y1, const uint8_t *rgb);
+    // stream: from now on each band's rows go into the file where they
+    // belong as soon as they are made, so that the file is written while the
+    // picture is drawn; false, and the file is written whole by write, when
+    // it cannot begin there. Called before any band is made.
+    bool stream(const char *name);
     // write: once every row is in, the file, written as the writers above write.
     Refusal write(const char *name);
 
   private:
     int w_, h_;
     Samples file_;
+    int stream_ = -1;       // the file being streamed
+    bool stream_ok_ = true; // and no write to it has failed; both under lock_
+    std::mutex lock_;
 };
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
 Refusal image_write_png16(const char *name, int w, int h, const uint16_t *grey);
