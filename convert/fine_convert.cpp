@@ -242,6 +242,50 @@ ExitCode convert(const FineJob &job) {
     };
     Refusal depth_why = PICTURE_OK;
     bool depth_read = false;
+    const SceneShaping plain;
+    const SceneShaping &sh = job.shaping;
+    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
+                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
+    const bool true_size = job.sizes.any();
+    SceneMap made;
+    // A picture's depth, in room that is not cleared first; a scene's, or a
+    // shaped one, in made.
+    std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
+    ImageLook map_look;
+    // Where the process has more than one processor, a map read a row at a
+    // time (a PNG) that is neither shaped nor drawn at true size nor reduced
+    // to a palette goes on being read while its first bands are drawn: the
+    // bands wait for their rows.
+    std::atomic<int> map_rows{0};
+    std::future<Refusal> map_read;
+    auto read_rows = [&]() -> Refusal {
+        Refusal r;
+        try {
+            r = map_file.rows(image_z.data(), &map_look, [&](int n) {
+                map_rows.store(n, std::memory_order_release);
+                map_rows.notify_all();
+            });
+        } catch (const std::bad_alloc &) {
+            r = PICTURE_MEMORY;
+        }
+        if (r != PICTURE_OK) { // and the bands waiting for rows are drawn no further
+            map_rows.store(-1, std::memory_order_release);
+            map_rows.notify_all();
+        }
+        phase("depth-look");
+        return r;
+    };
+    // begin_rows: such a map's rows begun on a thread of their own, once its
+    // header is read; nothing where it cannot be (then they are read in turn).
+    auto begin_rows = [&] {
+        if (!map_file.by_rows() || plat_cpus() < 2 || shaping || true_size || job.palette) return;
+        try {
+            image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
+            map_read = std::async(std::launch::async, read_rows);
+        } catch (const std::system_error &) {
+        } catch (const std::bad_alloc &) {
+        }
+    };
     if (!job.dots) {
         Background bg;
         std::future<void> sized = bg.sized.get_future();
@@ -259,6 +303,8 @@ ExitCode convert(const FineJob &job) {
                 depth_why = map_file.open(job.depth, depth_fits);
                 depth_read = true;
                 phase("depth-read");
+                // Its rows while the texture is still being read.
+                if (depth_why == PICTURE_OK && !sizes_only) begin_rows();
             }
             reader.join();
         } else {
@@ -274,22 +320,6 @@ ExitCode convert(const FineJob &job) {
         tex_image = std::move(bg.image);
         tex.width = bg.w, tex.height = bg.h;
     }
-    const SceneShaping plain;
-    const SceneShaping &sh = job.shaping;
-    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
-                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
-    const bool true_size = job.sizes.any();
-    SceneMap made;
-    // A picture's depth, in room that is not cleared first; a scene's, or a
-    // shaped one, in made.
-    std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
-    ImageLook map_look;
-    // Where the process has more than one processor, a map read a row at a
-    // time (a PNG) that is neither shaped nor drawn at true size nor reduced
-    // to a palette goes on being read while its first bands are drawn: the
-    // bands wait for their rows.
-    std::atomic<int> map_rows{0};
-    std::future<Refusal> map_read;
     if (job.scene()) {
         // A texture refused for its sizes leaves the scene unmade: the
         // layout says why with the scene's sizes.
@@ -310,30 +340,9 @@ ExitCode convert(const FineJob &job) {
         }
         // The depth once, and the map's looks from it.
         if (!sizes_only) {
-            image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
-            auto read_rows = [&]() -> Refusal {
-                Refusal r;
-                try {
-                    r = map_file.rows(image_z.data(), &map_look, [&](int n) {
-                        map_rows.store(n, std::memory_order_release);
-                        map_rows.notify_all();
-                    });
-                } catch (const std::bad_alloc &) {
-                    r = PICTURE_MEMORY;
-                }
-                if (r != PICTURE_OK) { // and the bands waiting for rows are drawn no further
-                    map_rows.store(-1, std::memory_order_release);
-                    map_rows.notify_all();
-                }
-                phase("depth-look");
-                return r;
-            };
-            if (map_file.by_rows() && plat_cpus() > 1 && !shaping && !true_size && !job.palette)
-                try {
-                    map_read = std::async(std::launch::async, read_rows);
-                } catch (const std::system_error &) {
-                }
+            if (!map_read.valid()) begin_rows();
             if (!map_read.valid()) {
+                image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
                 depth_why = read_rows();
                 if (depth_why != PICTURE_OK) {
                     say(report_picture(false, job.depth,
