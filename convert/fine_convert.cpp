@@ -93,10 +93,9 @@ bool texture_fits(int w) {
 // need them; one whose width the fine mode cannot use is read no further.
 struct Background {
     Refusal why = PICTURE_OK;
-    int w = 0, h = 0;         // its sizes, or those a refused file announced
-    Image image;              // once read
-    std::vector<uint8_t> rgb; // and as 8-bit RGB, where its own samples are not
-
+    int w = 0, h = 0;           // its sizes, or those a refused file announced
+    Image image;                // once read
+    std::vector<uint8_t> rgb;   // and as 8-bit RGB, where its own samples are not
     int head_w = 0, head_h = 0; // what its header says, once sized is told
     std::promise<void> sized;
     bool told = false;
