@@ -6,6 +6,7 @@
 #include "convert/fine_convert.h"
 #include "convert/job_checks.h"
 #include "convert/names.h"
+#include "convert/phases.h"
 #include "convert/report.h"
 #include "convert/reveal_convert.h"
 #include "pictures/motion.h"
@@ -808,6 +809,7 @@ int convert_classic(const Options &o, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    phase("main");
     plat_end_on_signals(); // Ctrl-C leaves no temporary file behind
     plat_names_as_given(); // any name the system takes, in both modes
     std::variant<Options, Wrong> read = parse_options(argc, argv);

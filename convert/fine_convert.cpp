@@ -3,6 +3,7 @@
 #include "convert/convert_kinds.h"
 #include "convert/job_checks.h"
 #include "convert/names.h"
+#include "convert/phases.h"
 #include "convert/readability.h"
 #include "convert/report.h"
 #include "convert/words.h"
@@ -13,6 +14,7 @@
 #include "scene/import.h"
 #include "stereo/synth.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <future>
@@ -91,9 +93,9 @@ bool texture_fits(int w) {
 // need them; one whose width the fine mode cannot use is read no further.
 struct Background {
     Refusal why = PICTURE_OK;
-    int w = 0, h = 0;         // its sizes, or those a refused file announced
-    std::vector<uint8_t> rgb; // once read
-    ImageLook look;
+    int w = 0, h = 0;           // its sizes, or those a refused file announced
+    Image image;                // once read
+    std::vector<uint8_t> rgb;   // and as 8-bit RGB, where its own samples are not
     int head_w = 0, head_h = 0; // what its header says, once sized is told
     std::promise<void> sized;
     bool told = false;
@@ -104,13 +106,14 @@ struct Background {
     }
     void read(const char *name) {
         try {
-            Image bg;
+            Image &bg = image;
             why = image_read(name, &bg, [this](int fw, int fh) {
                 tell(fw, fh);
                 return texture_fits(fw);
             });
             w = bg.w, h = bg.h;
-            if (why == PICTURE_OK) rgb = image_rgb(bg), look = image_look(bg);
+            if (why == PICTURE_OK && (bg.channels != 3 || bg.bits != 8)) rgb = image_rgb(bg);
+            phase("texture");
         } catch (const std::bad_alloc &) {
             why = PICTURE_MEMORY;
         }
@@ -223,11 +226,12 @@ ExitCode convert(const FineJob &job) {
     if (int code = output_over_input(out_name, bg_name, source)) return ExitCode(code);
     if (job.save_depth)
         if (int code = output_over_input(job.save_depth, bg_name, source)) return ExitCode(code);
-    Image depth_pic;
+    DepthReader map_file;
+    Image &depth_pic = map_file.picture;
     std::vector<uint8_t> tex_rgb;
     FineTexture tex;
     bool sizes_only = false; // a picture refused for its sizes, not decoded
-    ImageLook tex_look;
+    Image tex_image;         // the texture as read: its samples, where they are 8-bit RGB
     // The layout's rules, on the sizes of the depth map's header.
     auto depth_fits = [&](int w, int h) {
         FineTexture t = tex;
@@ -237,6 +241,50 @@ ExitCode convert(const FineJob &job) {
     };
     Refusal depth_why = PICTURE_OK;
     bool depth_read = false;
+    const SceneShaping plain;
+    const SceneShaping &sh = job.shaping;
+    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
+                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
+    const bool true_size = job.sizes.any();
+    SceneMap made;
+    // A picture's depth, in room that is not cleared first; a scene's, or a
+    // shaped one, in made.
+    std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
+    ImageLook map_look;
+    // Where the process has more than one processor, a map read a row at a
+    // time (a PNG) that is neither shaped nor drawn at true size nor reduced
+    // to a palette goes on being read while its first bands are drawn: the
+    // bands wait for their rows.
+    std::atomic<int> map_rows{0};
+    std::future<Refusal> map_read;
+    auto read_rows = [&]() -> Refusal {
+        Refusal r;
+        try {
+            r = map_file.rows(image_z.data(), &map_look, [&](int n) {
+                map_rows.store(n, std::memory_order_release);
+                map_rows.notify_all();
+            });
+        } catch (const std::bad_alloc &) {
+            r = PICTURE_MEMORY;
+        }
+        if (r != PICTURE_OK) { // and the bands waiting for rows are drawn no further
+            map_rows.store(-1, std::memory_order_release);
+            map_rows.notify_all();
+        }
+        phase("depth-look");
+        return r;
+    };
+    // begin_rows: such a map's rows begun on a thread of their own, once its
+    // header is read; nothing where it cannot be (then they are read in turn).
+    auto begin_rows = [&] {
+        if (!map_file.by_rows() || plat_cpus() < 2 || shaping || true_size || job.palette) return;
+        try {
+            image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
+            map_read = std::async(std::launch::async, read_rows);
+        } catch (const std::system_error &) {
+        } catch (const std::bad_alloc &) {
+        }
+    };
     if (!job.dots) {
         Background bg;
         std::future<void> sized = bg.sized.get_future();
@@ -251,8 +299,11 @@ ExitCode convert(const FineJob &job) {
             sizes_only = !texture_fits(bg.head_w);
             // A scene is made once the texture is known good.
             if (!job.scene()) {
-                depth_why = image_read(job.depth, &depth_pic, depth_fits);
+                depth_why = map_file.open(job.depth, depth_fits);
                 depth_read = true;
+                phase("depth-read");
+                // Its rows while the texture is still being read.
+                if (depth_why == PICTURE_OK && !sizes_only) begin_rows();
             }
             reader.join();
         } else {
@@ -265,14 +316,9 @@ ExitCode convert(const FineJob &job) {
         }
         sizes_only = bg.why == PICTURE_RULE;
         tex_rgb = std::move(bg.rgb);
-        tex_look = bg.look;
+        tex_image = std::move(bg.image);
         tex.width = bg.w, tex.height = bg.h;
     }
-    SceneMap made;
-    // A picture's depth, in room that is not cleared first; a scene's, or a
-    // shaped one, in made.
-    std::vector<uint16_t, Uninitialised<uint16_t>> image_z;
-    ImageLook map_look;
     if (job.scene()) {
         // A texture refused for its sizes leaves the scene unmade: the
         // layout says why with the scene's sizes.
@@ -284,7 +330,7 @@ ExitCode convert(const FineJob &job) {
         }
         map_look.lo = 0, map_look.hi = 255; // grey, and as deep as a scene goes
     } else {
-        if (!depth_read) depth_why = image_read(job.depth, &depth_pic, depth_fits);
+        if (!depth_read) depth_why = map_file.open(job.depth, depth_fits), phase("depth-read");
         if (depth_why == PICTURE_RULE)
             sizes_only = true;
         else if (depth_why != PICTURE_OK) {
@@ -293,17 +339,19 @@ ExitCode convert(const FineJob &job) {
         }
         // The depth once, and the map's looks from it.
         if (!sizes_only) {
-            image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
-            image_depth(depth_pic, image_z.data());
-            map_look = image_look(depth_pic, image_z.data());
+            if (!map_read.valid()) begin_rows();
+            if (!map_read.valid()) {
+                image_z.resize(size_t(depth_pic.w) * size_t(depth_pic.h));
+                depth_why = read_rows();
+                if (depth_why != PICTURE_OK) {
+                    say(report_picture(false, job.depth,
+                                       PictureRead{depth_why, depth_pic.w, depth_pic.h}));
+                    return EXIT_DEPTH;
+                }
+            }
         }
         made.width = depth_pic.w, made.height = depth_pic.h;
-        depth_pic.px = Samples();
     }
-    const SceneShaping plain;
-    const SceneShaping &sh = job.shaping;
-    const bool shaping = sh.invert || sh.low != plain.low || sh.high != plain.high ||
-                         sh.gamma != plain.gamma || sh.smooth != plain.smooth;
     if (shaping && !image_z.empty()) {
         made.z.assign(image_z.begin(), image_z.end());
         image_z = {};
@@ -319,11 +367,10 @@ ExitCode convert(const FineJob &job) {
         tex.height = map.height;
         if (!sizes_only) tex_rgb = fine_dots(job.seed, tex.width, tex.height);
     }
-    tex.rgb = tex_rgb.data();
+    tex.rgb = tex_rgb.empty() && !job.dots ? tex_image.px.data() : tex_rgb.data();
 
     FinePicture pic;
     TrueLayout sized;
-    const bool true_size = job.sizes.any();
     if (true_size) {
         std::string why =
             true_layout(job.sizes, job.opt.depth, job.separation, map.width, map.height, &sized);
@@ -344,7 +391,10 @@ ExitCode convert(const FineJob &job) {
         png = std::make_unique<PngBands>(lay.width, lay.height);
         png->stream(out_name);
     }
-    if (drawn && !job.palette && kind == 2) bmp = std::make_unique<BmpBands>(lay.width, lay.height);
+    if (drawn && !job.palette && kind == 2) {
+        bmp = std::make_unique<BmpBands>(lay.width, lay.height);
+        bmp->stream(out_name);
+    }
     // The texture's warnings: worked out beside the drawing, where the
     // process has more than one processor, since they need the texture alone.
     // The narrowest repeat, the nearest points' or with --cross-eyed the far plane's.
@@ -359,7 +409,9 @@ ExitCode convert(const FineJob &job) {
     if (drawn && plat_cpus() > 1) try {
             told = std::async(std::launch::async, [&]() -> std::optional<std::string> {
                 try {
-                    return texture_warnings();
+                    auto said = texture_warnings();
+                    phase("readability");
+                    return said;
                 } catch (const std::bad_alloc &) {
                     return std::nullopt;
                 }
@@ -367,16 +419,30 @@ ExitCode convert(const FineJob &job) {
         } catch (const std::system_error &) {
         } catch (const std::bad_alloc &) {
         }
-    FineBandDone compress;
-    if (png) compress = [&png](int y0, int, const uint8_t *rgb) { png->band(y0 / png->rows, rgb); };
-    if (bmp) compress = [&bmp](int y0, int y1, const uint8_t *rgb) { bmp->band(y0, y1, rgb); };
+    phase("rows-begin");
+    // The writer takes every band as it is drawn, so no whole picture is kept.
+    FineFlow flow;
+    flow.keep = !png && !bmp;
+    if (map_read.valid()) flow.map_rows = &map_rows;
+    if (png) {
+        flow.band_rows = png->rows;
+        flow.done = [&png](int y0, int, const uint8_t *rgb) {
+            if (!png->band(y0 / png->rows, rgb)) throw std::bad_alloc();
+        };
+    }
+    if (bmp) flow.done = [&bmp](int y0, int y1, const uint8_t *rgb) { bmp->band(y0, y1, rgb); };
     // One worker a processor the process may use, so that a pinned run
     // starts no threads that would only wait for their turn.
     const int result = sizes_only  ? fine_layout(map, tex, job.opt, &lay)
                        : true_size ? true_render(map, job.dots ? FineTexture{} : tex, job.opt,
                                                  sized, job.seed, &pic, plat_cpus())
-                                   : fine_render(map, tex, job.opt, &pic, plat_cpus(),
-                                                 png ? png->rows : 0, compress);
+                                   : fine_render(map, tex, job.opt, &pic, plat_cpus(), flow);
+    phase("rows");
+    // A map found damaged on its way in is refused as if read first.
+    if (map_read.valid() && (depth_why = map_read.get()) != PICTURE_OK) {
+        say(report_picture(false, job.depth, PictureRead{depth_why, depth_pic.w, depth_pic.h}));
+        return EXIT_DEPTH;
+    }
     switch (result) {
     case FINE_OK:
         break;
@@ -437,13 +503,14 @@ ExitCode convert(const FineJob &job) {
                             : image_write_png8(out_name, pic.width, pic.height, index.data(), pal,
                                                ncolours, dpi);
     } else if (png) {
-        res = png->write(out_name, pic.rgb.data());
+        res = png->write(out_name, nullptr);
     } else if (bmp) {
         res = bmp->write(out_name);
     } else {
         res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data(), dpi)
                         : image_write_png(out_name, pic.width, pic.height, pic.rgb.data(), dpi);
     }
+    phase("written");
     if (res != PICTURE_OK) {
         say(report_write(out_name, res));
         if (depth_was_new) plat_remove(depth_file.c_str());
@@ -461,6 +528,9 @@ ExitCode convert(const FineJob &job) {
         say(report_format(plat_message(T_FINE_FLAT), depth_name));
     else if (map_look.hi - map_look.lo < NEARLY_FLAT)
         say(report_format(plat_message(T_FINE_NEARLY_FLAT), depth_name, map_look.lo, map_look.hi));
+    // How the texture looks matters only beside a busy map.
+    const ImageLook tex_look =
+        !job.dots && map_look.contrast >= BUSY ? image_look(tex_image) : ImageLook();
     if (!job.dots && map_look.contrast >= BUSY && !tex_look.colour && tex_look.contrast <= SMOOTH)
         say(report_format(plat_message(T_SWAPPED), job.depth, job.background));
     std::string warnings = true_size ? true_warnings(sized) : "";
@@ -468,6 +538,7 @@ ExitCode convert(const FineJob &job) {
     warnings += early ? *early : texture_warnings();
     for (; !warnings.empty(); warnings.erase(0, warnings.find('\n') + 1))
         say(warnings.substr(0, warnings.find('\n')));
+    phase("warned");
     return EXIT_WRITTEN;
 }
 

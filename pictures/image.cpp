@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <libimagequant.h>
 #include <new>
@@ -520,8 +521,18 @@ bool image_announced(const uint8_t *data, size_t n, long *w, long *h) {
     return announced(ByteReader{data, n}, w, h);
 }
 
-Refusal image_read(const char *name, Image *out, const SizeRule &fits) {
-    *out = Image();
+namespace {
+
+// FileBytes: a picture file's bytes, as read_picture_file leaves them.
+struct FileBytes {
+    std::unique_ptr<uint8_t[], Picture::Free> buf;
+    size_t size = 0;
+};
+
+// read_picture_file: the named file's bytes, once its header shows a kind
+// read here and sizes that are allowed; otherwise image_read's refusal, with
+// the sizes announced in out.
+Refusal read_picture_file(const char *name, Image *out, const SizeRule &fits, FileBytes *file) {
     int f = plat_open(name);
     if (f < 0) return PICTURE_NOFILE;
     struct Closer {
@@ -533,8 +544,8 @@ Refusal image_read(const char *name, Image *out, const SizeRule &fits) {
     // The header first: a picture refused for its sizes, or a file of no
     // known kind, is not read further.
     size_t first = size_t(n) < PREFIX ? size_t(n) : PREFIX;
-    std::unique_ptr<uint8_t[], Picture::Free> buf(
-        static_cast<uint8_t *>(std::malloc(first ? first : 1)));
+    std::unique_ptr<uint8_t[], Picture::Free> &buf = file->buf;
+    buf.reset(static_cast<uint8_t *>(std::malloc(first ? first : 1)));
     if (!buf) return PICTURE_MEMORY;
     long got = first ? plat_read(f, buf.get(), long(first)) : 0;
     if (got < 0) return PICTURE_UNREADABLE;
@@ -558,7 +569,17 @@ Refusal image_read(const char *name, Image *out, const SizeRule &fits) {
         if (rest < 0) return PICTURE_UNREADABLE;
         all += size_t(rest); // a file that shrank meanwhile is short
     }
-    return image_decode(buf.get(), all, out, fits);
+    file->size = all;
+    return PICTURE_OK;
+}
+
+} // namespace
+
+Refusal image_read(const char *name, Image *out, const SizeRule &fits) {
+    *out = Image();
+    FileBytes file;
+    if (Refusal r = read_picture_file(name, out, fits, &file)) return r;
+    return image_decode(file.buf.get(), file.size, out, fits);
 }
 
 // ---- depth and colours ---------------------------------------------------------------
@@ -575,28 +596,29 @@ size_t shares_for(size_t n) {
 }
 
 // in_shares: fn(k, shares) for each share k, on threads of their own but the
-// first; a share no thread could be started for runs here, and so does one
-// whose thread found no memory, where running short is the caller's to
-// report (on a thread of its own it would end the process).
+// first; a share no thread could be started for, or whose thread found no
+// memory, runs here, where a want of memory reaches the caller (on a thread
+// of its own it would end the process).
 template <class F> void in_shares(size_t shares, F fn) {
-    std::vector<uint8_t> short_of_memory(shares, 0);
-    auto share = [&](size_t k) {
-        try {
-            fn(k, shares);
-        } catch (const std::bad_alloc &) {
-            short_of_memory[k] = 1;
-        }
-    };
     std::vector<std::thread> pool;
+    std::unique_ptr<std::atomic<bool>[]> done;
     try {
-        for (size_t k = 1; k < shares; ++k) pool.emplace_back(share, k);
+        done.reset(new std::atomic<bool>[shares]());
+        pool.reserve(shares);
+        for (size_t k = 1; k < shares; ++k)
+            pool.emplace_back([&fn, &done, k, shares] {
+                try {
+                    fn(k, shares);
+                    done[k] = true;
+                } catch (const std::bad_alloc &) {
+                }
+            });
     } catch (...) {
     }
     fn(size_t(0), shares);
     for (auto &t : pool) t.join();
-    for (size_t k = 1; k <= pool.size(); ++k)
-        if (short_of_memory[k]) fn(k, shares);
-    for (size_t k = pool.size() + 1; k < shares; ++k) fn(k, shares);
+    for (size_t k = 1; k < shares; ++k)
+        if (!done || !done[k]) fn(k, shares);
 }
 
 } // namespace
@@ -653,82 +675,186 @@ void image_depth(const Image &im, uint16_t *d) {
     });
 }
 
+namespace {
+
+// LookSum: a share of a picture's rows, summed in integers so that the whole
+// is the same however the rows were shared.
+struct LookSum {
+    int lo = 255, hi = 0;
+    uint64_t moves = 0;
+    size_t coloured = 0;
+    bool shaped = false;
+};
+
+// look_row: adds one row to sum: px its w samples of c channels (16 bits a
+// sample where Wide), depth its image_depth, d8 room for w values. A loop
+// for each sample size, so that the compiler can run the 8-bit one many
+// pixels at a time.
+template <bool Wide>
+void look_row(const uint8_t *px, int c, int w, const uint16_t *depth, uint8_t *d8, LookSum *sum) {
+    const unsigned full = Wide ? 65535 : 255;
+    const auto *s16 = reinterpret_cast<const uint16_t *>(px);
+    const uint8_t *s8 = px;
+    auto grey8 = [&](size_t i) -> unsigned {
+        return Wide ? (s16[i] * 255u + 32767u) / 65535u : s8[i];
+    };
+    // Each measure a loop of its own over the row, which the compiler runs
+    // many pixels at a time.
+    uint8_t lo = 255, hi = 0;
+    for (int x = 0; x < w; ++x) {
+        // v * 255 / 65535 rounded: the division as shifts, exact for every
+        // 16-bit v.
+        const uint32_t d = depth[x], t = (d << 8) - d + 32767u;
+        const uint8_t v = uint8_t((t + 1 + (t >> 16)) >> 16);
+        d8[x] = v, lo = std::min(lo, v), hi = std::max(hi, v);
+    }
+    sum->lo = std::min(sum->lo, int(lo)), sum->hi = std::max(sum->hi, int(hi));
+    uint32_t moves = 0; // at most 16384 * 255 a row
+    for (int x = 1; x < w; ++x) moves += uint32_t(std::abs(int(d8[x]) - int(d8[x - 1])));
+    sum->moves += moves;
+    if (c >= 3)
+        for (int x = 0; x < w; ++x) {
+            const size_t p = size_t(x) * size_t(c);
+            unsigned r = grey8(p), g = grey8(p + 1), b = grey8(p + 2);
+            // Beyond the noise of a grey picture saved as colour (JPEG).
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++sum->coloured;
+        }
+    if (c == 2 || c == 4)
+        for (int x = 0; x < w; ++x) {
+            const size_t p = size_t(x) * size_t(c) + size_t(c) - 1;
+            if ((Wide ? s16[p] : s8[p]) < full) sum->shaped = true;
+        }
+}
+
+void look_row(const uint8_t *px, int c, bool wide, int w, const uint16_t *depth, uint8_t *d8,
+              LookSum *sum) {
+    if (wide)
+        look_row<true>(px, c, w, depth, d8, sum);
+    else
+        look_row<false>(px, c, w, depth, d8, sum);
+}
+
+// looked: the look of a w x h picture from its rows' sums.
+ImageLook looked(const LookSum *sums, size_t n_sums, int w, int h) {
+    ImageLook look;
+    uint64_t moves = 0;
+    size_t coloured = 0;
+    look.lo = 255, look.hi = 0;
+    for (size_t k = 0; k < n_sums; ++k) {
+        const LookSum &sum = sums[k];
+        look.lo = std::min(look.lo, sum.lo), look.hi = std::max(look.hi, sum.hi);
+        moves += sum.moves, coloured += sum.coloured;
+        look.shaped = look.shaped || sum.shaped;
+    }
+    look.colour = coloured * 1000 >= size_t(w) * size_t(h);
+    if (w > 1) look.contrast = double(moves) / (double(w - 1) * h);
+    return look;
+}
+
+} // namespace
+
 ImageLook image_look(const Image &im) {
     return image_look(im, image_depth(im).data());
 }
 
 ImageLook image_look(const Image &im, const uint16_t *depth) {
-    ImageLook look;
-    const int c = im.channels;
     const size_t n = size_t(im.w) * size_t(im.h);
-    if (!n) return look;
-    const bool wide = im.bits == 16;
-    const unsigned full = wide ? 65535 : 255;
-    const auto *s16 = reinterpret_cast<const uint16_t *>(im.px.data());
-    const uint8_t *s8 = im.px.data();
-    auto grey8 = [&](size_t i) -> unsigned {
-        return wide ? (s16[i] * 255u + 32767u) / 65535u : s8[i];
-    };
-    // Each share's rows, summed in integers so that the whole is the same
-    // however the rows were shared.
-    struct Part {
-        int lo = 255, hi = 0;
-        uint64_t moves = 0;
-        size_t coloured = 0;
-        bool shaped = false;
-    };
-    std::vector<Part> parts(shares_for(n));
-    in_shares(parts.size(), [&](size_t k, size_t shares) {
-        Part part; // here, and into parts at the end: shares side by side would share lines
+    if (!n) return ImageLook();
+    const size_t row_bytes = size_t(im.w) * size_t(im.channels) * (im.bits == 16 ? 2 : 1);
+    std::vector<LookSum> sums(shares_for(n));
+    in_shares(sums.size(), [&](size_t k, size_t shares) {
+        LookSum sum; // here, and into sums at the end: shares side by side would share lines
         const int y0 = int(size_t(im.h) * k / shares), y1 = int(size_t(im.h) * (k + 1) / shares);
-        // Locals, since the bytes stored below could otherwise be anything
-        // the loops read, which would then be read again at every pixel.
-        const int w = im.w;
-        std::vector<uint8_t> row8(static_cast<size_t>(w));
-        uint8_t *const d8 = row8.data();
-        for (int y = y0; y < y1; ++y) {
-            const size_t row = size_t(y) * size_t(w);
-            const uint16_t *const dr = depth + row;
-            // Each measure a loop of its own over the row, which the
-            // compiler runs many pixels at a time.
-            uint8_t lo = 255, hi = 0;
-            for (int x = 0; x < w; ++x) {
-                // v * 255 / 65535 rounded: the division as shifts, exact
-                // for every 16-bit v.
-                const uint32_t d = dr[x], t = (d << 8) - d + 32767u;
-                const uint8_t v = uint8_t((t + 1 + (t >> 16)) >> 16);
-                d8[x] = v, lo = std::min(lo, v), hi = std::max(hi, v);
-            }
-            part.lo = std::min(part.lo, int(lo)), part.hi = std::max(part.hi, int(hi));
-            uint32_t moves = 0; // at most 16384 * 255 a row
-            for (int x = 1; x < w; ++x) moves += uint32_t(std::abs(int(d8[x]) - int(d8[x - 1])));
-            part.moves += moves;
-            if (c >= 3)
-                for (int x = 0; x < im.w; ++x) {
-                    const size_t p = (row + size_t(x)) * size_t(c);
-                    unsigned r = grey8(p), g = grey8(p + 1), b = grey8(p + 2);
-                    // Beyond the noise of a grey picture saved as colour (JPEG).
-                    if (std::max({r, g, b}) - std::min({r, g, b}) > 16) ++part.coloured;
-                }
-            if (c == 2 || c == 4)
-                for (int x = 0; x < im.w; ++x) {
-                    const size_t p = (row + size_t(x)) * size_t(c) + size_t(c) - 1;
-                    if ((wide ? s16[p] : s8[p]) < full) part.shaped = true;
-                }
-        }
-        parts[k] = part;
+        std::vector<uint8_t> row8(static_cast<size_t>(im.w));
+        for (int y = y0; y < y1; ++y)
+            look_row(im.px.data() + size_t(y) * row_bytes, im.channels, im.bits == 16, im.w,
+                     depth + size_t(y) * size_t(im.w), row8.data(), &sum);
+        sums[k] = sum;
     });
-    uint64_t moves = 0;
-    size_t coloured = 0;
-    look.lo = 255, look.hi = 0;
-    for (const Part &part : parts) {
-        look.lo = std::min(look.lo, part.lo), look.hi = std::max(look.hi, part.hi);
-        moves += part.moves, coloured += part.coloured;
-        look.shaped = look.shaped || part.shaped;
+    return looked(sums.data(), sums.size(), im.w, im.h);
+}
+
+// ---- depth maps read a row at a time ----------------------------------------------------
+
+struct DepthReader::Png {
+    FileBytes file;
+    Spng s{0};
+    int fmt = SPNG_FMT_PNG;
+};
+
+DepthReader::DepthReader() = default;
+DepthReader::~DepthReader() = default;
+
+Refusal DepthReader::open(const char *name, const SizeRule &fits) {
+    picture = Image();
+    png_.reset();
+    try {
+        auto png = std::make_unique<Png>();
+        if (Refusal r = read_picture_file(name, &picture, fits, &png->file)) return r;
+        const uint8_t *data = png->file.buf.get();
+        const size_t n = png->file.size;
+        spng_ctx *c = png->s.c;
+        spng_ihdr ih;
+        if (is_png(data, n) && c && !spng_set_chunk_limits(c, PNG_CHUNK_MAX, PNG_CACHE_MAX) &&
+            !spng_set_png_buffer(c, data, n) && !spng_get_ihdr(c, &ih) &&
+            ih.interlace_method == 0 && ih.color_type != SPNG_COLOR_TYPE_INDEXED) {
+            // As png_decode takes such a picture, up to its first row.
+            Image &im = picture;
+            im.kind = "PNG";
+            im.w = int(ih.width > 1u << 30 ? 1u << 30 : ih.width);
+            im.h = int(ih.height > 1u << 30 ? 1u << 30 : ih.height);
+            if (Refusal r = sized(im.w, im.h, fits)) return r;
+            const int type = ih.color_type, depth = ih.bit_depth;
+            im.channels = type == SPNG_COLOR_TYPE_GRAYSCALE         ? 1
+                          : type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                          : type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
+                                                                    : 4;
+            im.bits = depth == 16 ? 16 : 8;
+            png->fmt = im.channels == 1 && depth < 8 ? SPNG_FMT_G8 : SPNG_FMT_PNG;
+            size_t len;
+            if (int e = spng_decoded_image_size(c, png->fmt, &len)) return png_refused(e);
+            if (len != size_t(im.w) * size_t(im.h) * size_t(im.channels) * size_t(im.bits / 8))
+                return PNG_DAMAGED;
+            if (int e = spng_decode_image(c, nullptr, 0, png->fmt, SPNG_DECODE_PROGRESSIVE))
+                return png_refused(e);
+            png_ = std::move(png);
+            return PICTURE_OK;
+        }
+        // Any other picture is decoded whole, here.
+        return image_decode(data, n, &picture, fits);
+    } catch (const std::bad_alloc &) {
+        return PICTURE_MEMORY;
     }
-    look.colour = coloured * 1000 >= n;
-    if (im.w > 1) look.contrast = double(moves) / (double(im.w - 1) * im.h);
-    return look;
+}
+
+Refusal DepthReader::rows(uint16_t *z, ImageLook *look, const std::function<void(int)> &in) {
+    Image &im = picture;
+    if (!png_) {
+        image_depth(im, z);
+        *look = image_look(im, z);
+        Samples().swap(im.px);
+        if (in) in(im.h);
+        return PICTURE_OK;
+    }
+    std::unique_ptr<Png> png = std::move(png_);
+    const size_t w = size_t(im.w), row_bytes = w * size_t(im.channels) * size_t(im.bits / 8);
+    Samples row(row_bytes);
+    std::vector<uint8_t> row8(w);
+    LookSum sum;
+    for (int y = 0; y < im.h; ++y) {
+        const int e = spng_decode_row(png->s.c, row.data(), row_bytes);
+        if (e && (e != SPNG_EOI || y != im.h - 1)) return png_refused(e ? e : SPNG_EOF);
+        uint16_t *d = z + size_t(y) * w;
+        if (im.bits == 16)
+            depth_of(reinterpret_cast<const uint16_t *>(row.data()), im.channels, 0, w, d);
+        else
+            depth_of(row.data(), im.channels, 0, w, d);
+        look_row(row.data(), im.channels, im.bits == 16, im.w, d, row8.data(), &sum);
+        // Told in steps of a few rows, which is all a band waits for.
+        if (in && ((y & 7) == 7 || y == im.h - 1)) in(y + 1);
+    }
+    *look = looked(&sum, 1, im.w, im.h);
+    return PICTURE_OK;
 }
 
 std::vector<uint8_t> image_depth8(const Image &im) {
@@ -961,12 +1087,6 @@ void chunk(std::vector<uint8_t> &o, const char *type, const uint8_t *data, size_
     put32(o, uint32_t(crc32(0, o.data() + at, uInt(n + 4))));
 }
 
-// seal: the CRC that ends a whole chunk c.
-void seal(std::vector<uint8_t> &c) {
-    const size_t len = c.size() - 12;
-    put32(c.data() + 8 + len, uint32_t(crc32(0, c.data() + 4, uInt(len + 4))));
-}
-
 // upper_clear: igzip's wide-vector code may leave the upper halves of the
 // vector registers set, and then every plain SSE instruction after it, as in
 // the renderer's rows drawn next on the same thread, waits on them: the
@@ -976,6 +1096,14 @@ void upper_clear() {
     static const bool avx = __builtin_cpu_supports("avx");
     if (avx) asm volatile("vzeroupper");
 #endif
+}
+
+// seal: the CRC that ends a whole chunk c.
+void seal(uint8_t *c, size_t size) {
+    const size_t len = size - 12;
+    // ISA-L's CRC, the same as zlib's, many bytes a step.
+    put32(c + 8 + len, crc32_gzip_refl(0, c + 4, len + 4));
+    upper_clear();
 }
 
 } // namespace
@@ -990,9 +1118,12 @@ struct PngBands::Deflater {
 
 // A band's IDAT chunk, whole: its length, type, data and CRC, the first
 // band's data led by the zlib header and the last's followed by the checksum
-// of all the filtered rows.
+// of all the filtered rows: size bytes at data, in the band's slot of the
+// bands' room, or in room of its own where that cannot be had.
 struct PngBands::Band {
-    std::vector<uint8_t> idat;
+    uint8_t *data = nullptr;
+    size_t size = 0;
+    Samples own;
     uint32_t adler = 1; // of its filtered rows
     bool ok = false;
 };
@@ -1005,6 +1136,17 @@ PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dp
         int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
     count = std::max(1, (h + rows - 1) / rows); // a picture with no rows has one band, empty
     bands_.resize(size_t(count));
+    // One block for all the bands' chunks, a slot a band, each room for rows
+    // that do not compress: stored blocks, a few bytes each 64 KiB, and the
+    // flush's empty block. Never cleared: only the pages the chunks fill
+    // cost memory, where a cleared block a band made the pages of more than
+    // twice the file.
+    const size_t n = size_t(rows) * (stride + 1);
+    slot_ = 8 + 2 + n + n / 1024 + 64 + 4 + 4;
+    try {
+        slots_.resize(slot_ * size_t(count));
+    } catch (const std::bad_alloc &) { // each band then takes room of its own
+    }
     // The chunks before the data.
     static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     head_.insert(head_.end(), SIGNATURE, SIGNATURE + 8);
@@ -1047,7 +1189,7 @@ bool PngBands::band(int i, const uint8_t *px) {
         d.rows.resize(n);
         for (int y = first; y < last; ++y) {
             uint8_t *o = d.rows.data() + size_t(y - first) * (stride + 1);
-            const uint8_t *r = px + size_t(y) * stride;
+            const uint8_t *r = px + size_t(y - first) * stride;
             if (indexed_) {
                 o[0] = 0;
                 std::memcpy(o + 1, r, stride);
@@ -1060,12 +1202,18 @@ bool PngBands::band(int i, const uint8_t *px) {
                 for (size_t k = 0; k < stride; ++k) o[1 + k] = uint8_t(r[k] - r[k - stride]);
             }
         }
-        b.adler = uint32_t(adler32(1, d.rows.data(), uInt(n)));
+        b.adler = isal_adler32(1, d.rows.data(), n); // zlib's checksum, in wide vectors
+        upper_clear();
         const bool head = i == 0, tail = i == count - 1;
-        // Room for rows that do not compress: stored blocks, a few bytes each
-        // 64 KiB, and the flush's empty block.
-        size_t room = 8 + 2 + n + n / 1024 + 64 + 4 + 4;
-        b.idat.resize(room);
+        uint8_t *out;
+        size_t room;
+        if (!slots_.empty()) {
+            out = slots_.data() + size_t(i) * slot_, room = slot_;
+        } else {
+            room = 8 + 2 + n + n / 1024 + 64 + 4 + 4;
+            b.own.resize(room);
+            out = b.own.data();
+        }
         if (d.level.empty()) d.level.resize(ISAL_DEF_LVL1_DEFAULT);
         isal_zstream z;
         isal_deflate_init(&z);
@@ -1079,23 +1227,26 @@ bool PngBands::band(int i, const uint8_t *px) {
         const size_t start = 8 + (head ? 2 : 0);
         int r;
         for (;;) {
-            z.next_out = b.idat.data() + start + z.total_out;
-            z.avail_out = uint32_t(b.idat.size() - 4 - start - z.total_out);
+            z.next_out = out + start + z.total_out;
+            z.avail_out = uint32_t(room - 4 - start - z.total_out);
             r = isal_deflate(&z);
             upper_clear();
             if (r != COMP_OK ||
                 (z.avail_out && !z.avail_in && (!tail || z.internal_state.state == ZSTATE_END)))
                 break;
-            b.idat.resize(b.idat.size() * 2);
+            Samples more(room * 2); // the band's own, twice as large
+            std::memcpy(more.data(), out, start + z.total_out);
+            b.own = std::move(more);
+            out = b.own.data(), room = b.own.size();
         }
         if (r != COMP_OK) throw std::bad_alloc(); // never met with these settings: no file
         size_t len = (head ? 2 : 0) + z.total_out + (tail ? 4 : 0);
-        b.idat.resize(8 + len + 4);
-        uint8_t *c = b.idat.data();
+        b.data = out, b.size = 8 + len + 4;
+        uint8_t *c = b.data;
         put32(c, uint32_t(len));
         std::memcpy(c + 4, "IDAT", 4);
         if (head) c[8] = 0x78, c[9] = 0x01; // deflate, a 32 KiB window, the fastest level
-        if (!tail) seal(b.idat);
+        if (!tail) seal(b.data, b.size);
         if (stream_ < 0) {
             b.ok = true;
         } else {
@@ -1117,7 +1268,7 @@ void PngBands::send() {
     // The last band waits for the checksum of all the others.
     for (; streamed_ < count - 1 && bands_[size_t(streamed_)].ok && stream_ok_; ++streamed_) {
         const Band &b = bands_[size_t(streamed_)];
-        stream_ok_ = plat_stream_write(stream_, b.idat.data(), long(b.idat.size())) == 0;
+        stream_ok_ = plat_stream_write(stream_, b.data, long(b.size)) == 0;
     }
 }
 
@@ -1133,9 +1284,10 @@ static const uint8_t IEND[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xae, 0x42, 0x6
 Refusal PngBands::write(const char *name, const uint8_t *px) {
     try {
         // A band whose thread found no memory is made here, which needs little.
-        for (int i = 0; i < count; ++i)
-            if (!bands_[size_t(i)].ok && !band(i, px)) return PICTURE_MEMORY;
         const size_t stride = size_t(w_) * (indexed_ ? 1 : 3);
+        for (int i = 0; i < count; ++i)
+            if (!bands_[size_t(i)].ok && (!px || !band(i, px + size_t(i) * size_t(rows) * stride)))
+                return PICTURE_MEMORY;
         uint32_t adler = 1; // of all the filtered rows
         for (int i = 0; i < count; ++i) {
             const Band &b = bands_[size_t(i)];
@@ -1145,15 +1297,15 @@ Refusal PngBands::write(const char *name, const uint8_t *px) {
         }
         // The checksum closes the last band's chunk, whose CRC then covers it.
         Band &last = bands_.back();
-        put32(last.idat.data() + last.idat.size() - 8, adler);
-        seal(last.idat);
+        put32(last.data + last.size - 8, adler);
+        seal(last.data, last.size);
         if (stream_ >= 0) {
             // What is left, after the bands written while they were drawn.
             std::lock_guard<std::mutex> hold(lock_);
             send();
             for (; streamed_ < count && stream_ok_; ++streamed_) {
                 const Band &b = bands_[size_t(streamed_)];
-                stream_ok_ = plat_stream_write(stream_, b.idat.data(), long(b.idat.size())) == 0;
+                stream_ok_ = plat_stream_write(stream_, b.data, long(b.size)) == 0;
             }
             stream_ok_ = stream_ok_ && plat_stream_write(stream_, IEND, long(sizeof IEND)) == 0;
             const int h = stream_;
@@ -1166,7 +1318,7 @@ Refusal PngBands::write(const char *name, const uint8_t *px) {
         // The bands' chunks are written from where they were made.
         std::vector<PlatPart> parts;
         parts.push_back({head_.data(), long(head_.size())});
-        for (const Band &b : bands_) parts.push_back({b.idat.data(), long(b.idat.size())});
+        for (const Band &b : bands_) parts.push_back({b.data, long(b.size)});
         parts.push_back({IEND, long(sizeof IEND)});
         return replaced(plat_replace_parts(name, parts.data(), int(parts.size())));
     } catch (const std::bad_alloc &) {
@@ -1182,7 +1334,9 @@ Refusal png_write(const char *name, int w, int h, const uint8_t *px, const uint8
         PngBands png(w, h, pal, ncolours, dpi);
         std::atomic<int> next{0};
         auto work = [&] {
-            for (int i; (i = next.fetch_add(1)) < png.count;) png.band(i, px);
+            const size_t stride = size_t(w) * (pal ? 1 : 3);
+            for (int i; (i = next.fetch_add(1)) < png.count;)
+                png.band(i, px + size_t(i) * size_t(png.rows) * stride);
         };
         std::vector<std::thread> pool;
         try { // where no thread starts, this one does the bands left
@@ -1258,17 +1412,42 @@ BmpBands::BmpBands(int w, int h, double dpi) : w_(w), h_(h) {
                     BmpOut{w, h, 24, nullptr, dpi > 0 ? resolution : nullptr, nullptr});
 }
 
+BmpBands::~BmpBands() {
+    if (stream_ >= 0) plat_stream_drop(stream_); // a file never finished leaves no trace
+}
+
 void BmpBands::band(int y0, int y1, const uint8_t *rgb) {
     const size_t stride = bmp_stride(w_, 24), row = size_t(w_) * 3;
     for (int y = y0; y < y1; ++y) { // bottom row first, blue, green, red
         uint8_t *o = file_.data() + BMP_HEADERS + size_t(h_ - 1 - y) * stride;
-        const uint8_t *s = rgb + size_t(y) * row;
+        const uint8_t *s = rgb + size_t(y - y0) * row;
         for (size_t x = 0; x < row; x += 3) o[x] = s[x + 2], o[x + 1] = s[x + 1], o[x + 2] = s[x];
         std::memset(o + row, 0, stride - row);
     }
+    if (stream_ < 0 || y1 <= y0) return;
+    // The band's rows lie together in the file, the lowest first.
+    const size_t at = BMP_HEADERS + size_t(h_ - y1) * stride;
+    std::lock_guard<std::mutex> hold(lock_);
+    stream_ok_ = stream_ok_ && plat_seek(stream_, long(at)) == long(at) &&
+                 plat_stream_write(stream_, file_.data() + at, long(size_t(y1 - y0) * stride)) == 0;
+}
+
+bool BmpBands::stream(const char *name) {
+    if (stream_ >= 0) return false;
+    stream_ = plat_stream_begin(name);
+    stream_ok_ = stream_ >= 0 && plat_stream_write(stream_, file_.data(), long(BMP_HEADERS)) == 0;
+    return stream_ >= 0;
 }
 
 Refusal BmpBands::write(const char *name) {
+    if (stream_ >= 0) {
+        const int h = stream_;
+        stream_ = -1;
+        if (stream_ok_ && plat_stream_end(h) == 0) return PICTURE_OK;
+        if (!stream_ok_) plat_stream_drop(h);
+        // A file that could not be streamed is written whole, the ordinary
+        // way, which says why it cannot be where it cannot.
+    }
     return image_replace(name, file_.data(), file_.size());
 }
 Refusal image_write_bmp8(const char *name, int w, int h, const uint8_t *index,

@@ -101,6 +101,36 @@ struct ImageLook {
 ImageLook image_look(const Image &im);
 // The same from im's image_depth, when the caller has it already.
 ImageLook image_look(const Image &im, const uint16_t *depth);
+// DepthReader: a depth map read from a file, its rows made depth as they
+// are decoded, so that the first rows can be used before the last are in (a
+// PNG that is not interlaced nor a palette one; any other picture is decoded
+// whole first).
+class DepthReader {
+  public:
+    DepthReader();
+    ~DepthReader();
+    // open: reads the named file and its header: PICTURE_OK, or the refusal
+    // image_read gives before it decodes a pixel; picture holds the sizes,
+    // or those a refused file announced (and for a picture decoded whole,
+    // what image_read gives).
+    Refusal open(const char *name, const SizeRule &fits = {});
+    Image picture;
+    // rows: after open, the picture's image_depth into z (picture.w *
+    // picture.h values), with in(n) told on this thread each time its first
+    // n rows are in z, and its image_look; PICTURE_OK, or the refusal
+    // image_read gives for the same file (the rows after the fault left as
+    // they were). Throws std::bad_alloc without memory for a row.
+    Refusal rows(uint16_t *z, ImageLook *look, const std::function<void(int)> &in);
+
+    // by_rows: after open, whether rows decodes a row at a time (else the
+    // picture is decoded whole already, and rows only makes it depth).
+    bool by_rows() const { return png_ != nullptr; }
+
+  private:
+    struct Png;
+    std::unique_ptr<Png> png_; // the decoder of a PNG read a row at a time
+};
+
 // image_rgb: the picture as 8-bit RGB, top row first; grey repeated in the
 // three channels, 16-bit samples rounded (v * 255 / 65535), alpha dropped.
 std::vector<uint8_t> image_rgb(const Image &im);
@@ -140,8 +170,8 @@ class PngBands {
     ~PngBands();
     int rows = 1;  // rows a band, the last fewer; set by the width alone
     int count = 0; // bands
-    // band: compresses band i (rows i * rows on) of the picture at px, whose
-    // rows are w * 3 bytes (w indices) each, top row first; false without
+    // band: compresses band i, rows i * rows on, at px (the band's first
+    // row; w * 3 bytes, or w indices, a row, top row first); false without
     // memory. Two threads may each make a band, never the same one.
     bool band(int i, const uint8_t *px);
     // stream: from now on each band goes into the file as soon as it and
@@ -150,7 +180,8 @@ class PngBands {
     // it cannot begin there. Called before any band is made.
     bool stream(const char *name);
     // write: once no band is being made, the file, written as the writers
-    // below write; the bands not made are made here, from px.
+    // below write; the bands not made are made here, from px, the whole
+    // picture (without it, null, such a band is PICTURE_MEMORY).
     Refusal write(const char *name, const uint8_t *px);
 
   private:
@@ -170,6 +201,8 @@ class PngBands {
     int ncolours_;
     double dpi_;
     std::vector<Band> bands_;
+    Samples slots_; // the bands' chunks, slot_ bytes a band
+    size_t slot_ = 0;
 };
 // BmpBands: a 24-bit BMP file made band by band as each band's rows are
 // drawn, on whatever thread has them (never two on the same rows), to the
@@ -177,14 +210,24 @@ class PngBands {
 class BmpBands {
   public:
     BmpBands(int w, int h, double dpi = 0); // throws std::bad_alloc without memory
-    // band: rows y0 .. y1 - 1 of the picture at rgb, w * 3 bytes a row, top row first.
+    ~BmpBands();
+    // band: rows y0 .. y1 - 1 of the picture, at rgb (row y0's first byte),
+    // w * 3 bytes a row, top row first.
     void band(int y0, int y1, const uint8_t *rgb);
+    // stream: from now on each band's rows go into the file where they
+    // belong as soon as they are made, so that the file is written while the
+    // picture is drawn; false, and the file is written whole by write, when
+    // it cannot begin there. Called before any band is made.
+    bool stream(const char *name);
     // write: once every row is in, the file, written as the writers above write.
     Refusal write(const char *name);
 
   private:
     int w_, h_;
     Samples file_;
+    int stream_ = -1;       // the file being streamed
+    bool stream_ok_ = true; // and no write to it has failed; both under lock_
+    std::mutex lock_;
 };
 // image_write_png16: a 16-bit grey PNG, w * h values a row after another.
 Refusal image_write_png16(const char *name, int w, int h, const uint16_t *grey);

@@ -150,6 +150,72 @@ for cpus in ["0", "0-3"]:
             check(r.returncode == 0 and same(f"{stem}.png", f"{stem}-again.png"),
                   f"{stem}.png: not the bytes the writer makes of its pixels")
 
+# A depth PNG is read a row at a time where the tool has more than one
+# processor, its first bands drawn while the rest is decoded: every kind of
+# PNG gives, on four processors, the picture that the same map as PNM (read
+# by the tool's own PNM reader, not libspng) gives on one, with the same
+# words; and a PNG damaged part way is refused as on one processor, leaving
+# the earlier output as it was.
+magick("-size", "300x200", "radial-gradient:white-black", "-depth", "16", "dome16.png")
+kinds = {
+    "grey8": ["-depth", "8"],
+    "grey16": ["-depth", "16"],
+    "grey2": ["-depth", "2"],
+    "interlaced": ["-depth", "8", "-interlace", "PNG"],
+    "colour": ["(", "+clone", "-fill", "red", "-colorize", "40", ")", "-compose", "over",
+               "-composite", "-depth", "8", "-define", "png:color-type=2"],
+    "alpha16": ["(", "+clone", "-fill", "white", "-colorize", "100", "-fill", "gray(60%)",
+                "-draw", "rectangle 0,0 120,200", ")", "-alpha", "off", "-compose",
+                "copy_opacity", "-composite", "-depth", "16"],
+    "palette": ["-depth", "8", "-colors", "40", "-define", "png:color-type=3"],
+}
+for kind, args in kinds.items():
+    magick("dome16.png", *args, f"map-{kind}.png")
+    pnm = "pam" if "alpha" in kind else "ppm" if kind == "colour" else "pgm"
+    magick(f"map-{kind}.png", f"map-{kind}.{pnm}")
+    said = {}
+    for cpus, source in [("0", f"map-{kind}.{pnm}"), ("0-3", f"map-{kind}.png")]:
+        for out in ["png", "bmp"]:
+            r = subprocess.run(["taskset", "-c", cpus, convert_tool, "--fine", "-o",
+                                f"rows-{kind}-{cpus}.{out}", "smooth.png", source],
+                               capture_output=True, text=True)
+            check(r.returncode == 0, f"{kind} on {cpus}: exit {r.returncode} {r.stderr!r}")
+            said[cpus, out] = r.stderr.replace(source, "MAP")
+    for out in ["png", "bmp"]:
+        check(Image.open(f"rows-{kind}-0.{out}").convert("RGB").tobytes()
+              == Image.open(f"rows-{kind}-0-3.{out}").convert("RGB").tobytes(),
+              f"{kind}: the PNG map on four processors draws another picture than its PNM on one")
+        check(said["0", out] == said["0-3", out],
+              f"{kind}: {said['0', out]!r} on one processor, {said['0-3', out]!r} on four")
+whole = open("map-grey16.png", "rb").read()
+at = whole.rindex(b"IDAT") - 4
+n = int.from_bytes(whole[at:at + 4], "big")
+crc = at + 8 + n
+damaged = {
+    "cut": whole[:len(whole) * 2 // 3],
+    "crc": whole[:crc] + bytes(b ^ 0xFF for b in whole[crc:crc + 4]) + whole[crc + 4:],
+    "data": whole[:at + 8 + n // 2] + bytes(64) + whole[at + 8 + n // 2 + 64:],
+}
+for kind, data in damaged.items():
+    with open(f"bad-{kind}.png", "wb") as f:
+        f.write(data)
+    said = set()
+    for cpus in ["0", "0-3"]:
+        for out in ["png", "bmp"]:
+            with open(f"kept.{out}", "wb") as f:
+                f.write(b"old")
+            r = subprocess.run(["taskset", "-c", cpus, convert_tool, "--fine", "-o", f"kept.{out}",
+                                "smooth.png", f"bad-{kind}.png"], capture_output=True, text=True)
+            said.add((r.returncode, r.stderr))
+            # libspng lets a damaged checksum of the last chunk by: what
+            # matters there is that both ways tell it alike.
+            if kind != "crc":
+                check(r.returncode == 6 and "bad-" in r.stderr,
+                      f"damaged {kind} on {cpus}: exit {r.returncode} {r.stderr!r}")
+                check(open(f"kept.{out}", "rb").read() == b"old",
+                      f"damaged {kind} on {cpus}: the earlier {out} changed")
+    check(len(said) == 1, f"damaged {kind}: told differently: {said}")
+
 # Command lines that cannot be run: status 2, the reason, the usage.
 usage = "Usage: tavrino-convert [-o OUTPUT] BACKGROUND DEPTH\n"
 for args, why in [

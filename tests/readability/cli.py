@@ -32,6 +32,12 @@ for x in range(96):
     for y in range(96):
         stripes.putpixel((x, y), (255, 255, 255) if (x // 4) % 2 else (0, 0, 0))
 stripes.save("stripes.png")
+# Regular at an odd width, and uneven: 4 light columns in every 9, 99 wide.
+odd = Image.new("RGB", (99, 40))
+for x in range(99):
+    for y in range(40):
+        odd.putpixel((x, y), (230, 230, 230) if x % 9 < 4 else (20, 20, 20))
+odd.save("stripes-odd.png")
 # A seam: dark on the left, light on the right, with grain.
 magick("-size", "96x96", "gradient:", "-rotate", "-90", "noise.png", "-compose", "blend",
        "-define", "compose:args=25", "-composite", "-depth", "8", "seam.png")
@@ -49,6 +55,7 @@ cases = [  # words, the warnings wanted (None: no warning at all)
     (["noise.png", "shape.png"], None),
     (["uniform.png", "shape.png"], UNIFORM),
     (["stripes.png", "shape.png"], REGULAR),
+    (["stripes-odd.png", "shape.png"], "repeats within itself every 9 pixels"),
     (["seam.png", "shape.png"], SEAM),
     (["noise.png", "nearly-flat.png"], FLAT),
     (["--dots", "--separation", "100", "--depth", "0.75", "shape.png"], None),
