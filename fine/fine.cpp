@@ -572,13 +572,14 @@ inline double choose(bool which, double yes, double no) {
 // neighbours inside the settled run lo .. hi (quick), and if so the
 // coordinate it takes, as settle works it out (value), both counted from
 // from. Without branches, so that the loop vectorizes.
-WIDER void quick_links(int from, int to, bool whole, const float *__restrict link,
+template <bool Whole>
+WIDER void quick_links(int from, int to, const float *__restrict link,
                        const double *__restrict rounding, const float *__restrict z,
                        const double *__restrict coord, int lo, int hi, double centre, double ahead,
                        int32_t *__restrict quick, double *__restrict value) {
     for (int X = from; X < to; ++X) {
         const double sighted = X - double(link[X]);
-        const double partner = choose(whole, double(int(sighted + rounding[X])), sighted);
+        const double partner = Whole ? double(int(sighted + rounding[X])) : sighted;
         const int a = int(partner);
         const int ok = (z[X] >= 0) & (sighted >= 0) & (partner >= 0) & (a >= lo) & (a < hi) &
                        (std::fabs(sighted + 0.5 - centre) < std::fabs(X + 0.5 - centre));
@@ -609,8 +610,9 @@ bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightin
     double value[AHEAD_MAX];
     // Counted from the outermost, on the left.
     const int from = Side > 0 ? X : X - count + 1;
-    quick_links(from, from + count, Kind != FRACTIONAL, seen.link, job.rounding, seen.z, coord,
-                done.lo, done.hi, job.wide * 0.5, Side * double(job.t), quick, value);
+    quick_links<Kind != FRACTIONAL>(from, from + count, seen.link, job.rounding, seen.z, coord,
+                                    done.lo, done.hi, job.wide * 0.5, Side * double(job.t), quick,
+                                    value);
     bool clean = true;
     double last = *inner;
     for (int k = 0; k < count; ++k, X += Side) {
@@ -960,9 +962,11 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                                                  : texture_coordinates<DOTS>;
     // Whole links round to the nearest sub-sample, or over dots as each row
     // says.
-    buf.rounding.assign(size_t(wide), 0.5);
-    if (links == DOTS) buf.steps.resize(size_t(wide));
-    job.rounding = buf.rounding.data();
+    if (links != FRACTIONAL) {
+        buf.rounding.assign(size_t(wide), 0.5);
+        if (links == DOTS) buf.steps.resize(size_t(wide));
+        job.rounding = buf.rounding.data();
+    }
 
     const uint16_t *last = nullptr; // the map row whose links the scratch holds
     for (int y = y0; y < y1; ++y) {
