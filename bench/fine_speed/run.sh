@@ -1,8 +1,9 @@
 #!/bin/bash
 # tavrino-convert --fine beside netpbm's pamstereogram on the same inputs:
 # a 768 x 768 dome over a 128-wide plasma texture at the default x4, to PNG,
-# to BMP, and pamstereogram writing PPM; and an 8192 x 768 dome to PNG for
-# the threads' share. The commands run in turn, RUNS times each (default 15),
+# to BMP, and to BMP from the very PPM and PGM files that pamstereogram reads
+# (it reads no PNG), and pamstereogram writing PPM; and an 8192 x 768 dome to
+# PNG for the threads' share. The commands run in turn, RUNS times each (default 15),
 # under taskset on each CPU list (the wide job's lists in turn too); the
 # median wall time of each is printed, with the output sizes, and how many
 # processors the PNG job kept busy (median of its runs).
@@ -45,17 +46,19 @@ median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{v[NR] = $1} END {print
 declare -A jobs=(
     [png]="'$convert_tool' --fine -o out.png tex.png depth.png"
     [bmp]="'$convert_tool' --fine -o out.bmp tex.png depth.png"
+    [pnm]="'$convert_tool' --fine -o pnm-out.bmp tex.ppm depth.pgm"
     [peer]="pamstereogram -quiet -patfile=tex.ppm depth.pgm >out.ppm"
     [wide]="'$convert_tool' --fine -o wide-out.png tex.png wide.png"
 )
-printf '%-8s %9s %9s %9s %9s %9s %9s %9s\n' cpus png_ms bmp_ms peer_ms png/bmp png/peer bmp/peer \
-    png_cpus
+printf '%-8s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n' cpus png_ms bmp_ms pnm_ms peer_ms png/bmp \
+    png/peer bmp/peer pnm/peer png_cpus
 for list in "${cpus[@]}"; do
-    run_all "$list" png bmp peer
-    p=$(median "${times[png]}") b=$(median "${times[bmp]}") q=$(median "${times[peer]}")
-    printf '%-8s %9s %9s %9s %9.2f %9.2f %9.2f %9s\n' "$list" "$p" "$b" "$q" \
+    run_all "$list" png bmp pnm peer
+    p=$(median "${times[png]}") b=$(median "${times[bmp]}") m=$(median "${times[pnm]}")
+    q=$(median "${times[peer]}")
+    printf '%-8s %9s %9s %9s %9s %9.2f %9.2f %9.2f %9.2f %9s\n' "$list" "$p" "$b" "$m" "$q" \
         "$(echo "$p / $b" | bc -l)" "$(echo "$p / $q" | bc -l)" "$(echo "$b / $q" | bc -l)" \
-        "$(median "${used[png]}")"
+        "$(echo "$m / $q" | bc -l)" "$(median "${used[png]}")"
 done
 echo "sizes: PNG $(stat -c %s out.png), BMP $(stat -c %s out.bmp), PPM $(stat -c %s out.ppm)"
 # The wide job on every CPU list in turn, round after round, so that a load
