@@ -884,12 +884,13 @@ ColourRow colour_rows(int n) {
 }
 
 // dotted: whether neighbouring texels are no more alike than texels further
-// apart, as in random dots, judged on up to 64 rows spread over the texture.
+// apart, as in random dots, judged on up to 16 rows spread over the texture
+// (every band of rows asks again).
 // Further apart is several odd shifts, which no repeating pattern of a smooth
 // texture matches all at once.
 bool dotted(const FineTexture &tex) {
-    const int t = tex.width, rows = std::min(tex.height, 64);
-    const int shifts[] = {3, 5, 7, 11, 13, 17, 19, 23}; // FINE_TEXTURE_MIN is wider
+    const int t = tex.width, rows = std::min(tex.height, 16);
+    const int shifts[] = {3, 7, 13, 19}; // FINE_TEXTURE_MIN is wider
     uint64_t next = 0, apart = 0;
     for (int k = 0; k < rows; ++k) {
         const uint8_t *row = tex.rgb + size_t(int64_t(k) * tex.height / rows) * size_t(t) * 3;
@@ -902,8 +903,8 @@ bool dotted(const FineTexture &tex) {
             }
         }
     }
-    // Over dots next is about an eighth of apart, as there are eight shifts.
-    return next * 8 * 4 >= apart * 3;
+    // Over dots next is about a quarter of apart, as there are four shifts.
+    return next * 4 * 4 >= apart * 3;
 }
 
 // dithered_rounding: where each sub-sample's whole link rounds its partner
