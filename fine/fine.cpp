@@ -287,8 +287,8 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     }
 }
 
-// SightSpans: sight's buffers for the spans between neighbouring points:
-// where each span starts and ends, and what it shows at its first
+// SightSpans: sight's buffers for a block of the spans between neighbouring
+// points (SPAN_BLOCK of them): where each span starts and ends, and what it shows at its first
 // sub-sample, the one most spans cover alone (kind: SPAN_NONE where it shows
 // nothing, else whether that sub-sample is nearer Y or Y + 1, whose
 // visibility it takes).
@@ -299,35 +299,39 @@ struct SightSpans {
 
 enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
 
+// The spans sight works out at a time: their six rows take 12 KB.
+constexpr int SPAN_BLOCK = 512;
+
 // measure_spans: sight's spans from sub-sample Y to Y + 1, Y = first ..
 // last - 1, for the eye on the side sign (+1 right, -1 left), wanted from
-// from_x to to_x - 1. Apart from sight, so that the compiler knows that
-// these rows do not overlap, and vectorizes the loop.
+// from_x to to_x - 1; span Y written at Y - first. Apart from sight, so that
+// the compiler knows that these rows do not overlap, and vectorizes the loop.
 WIDER void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
                          int first, int last, int from_x, int to_x, float *__restrict inv_span,
                          float *__restrict first_z, float *__restrict first_link,
                          int32_t *__restrict span_from, int32_t *__restrict span_to,
                          int32_t *__restrict kind) {
     for (int Y = first; Y < last; ++Y) {
+        const int i = Y - first;
         const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
         const float inv = 1 / (b - a);
-        inv_span[Y] = inv;
+        inv_span[i] = inv;
         // From ceil(Y + a) to floor(Y + b): the last point before a step
         // shows too. Both by truncation, put right below zero.
         const int whole_a = int(a), whole_b = int(b);
         const int from = std::max(from_x, Y + whole_a + int(a > float(whole_a)));
         const int folds = -int(!(b > a)), to_b = Y + whole_b - int(b < float(whole_b));
         const int to = std::min(to_x - 1, (to_b & ~folds) | (-2 & folds));
-        span_from[Y] = from;
-        span_to[Y] = to;
+        span_from[i] = from;
+        span_to[i] = to;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0, da = sign * half[Y + 1] - a;
         const float f = (float(from - Y) - a) * inv;
-        first_z[Y] = z0 + f * dz;
-        first_link[Y] = 2 * (a + f * da);
+        first_z[i] = z0 + f * dz;
+        first_link[i] = 2 * (a + f * da);
         // A step, not a slope, shows nothing. As arithmetic: no branch in
         // the loop.
         const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
-        kind[Y] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
+        kind[i] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
     }
 }
 
@@ -379,54 +383,60 @@ void sight(const float *__restrict depth, const float *__restrict half,
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
     // What each span covers, and shows at its first sub-sample, worked out
-    // apart, leaves the branches below little to do.
+    // apart, leaves the branches below little to do; a block of spans at a
+    // time, so that they stay in the nearest cache however wide the row.
     const float sign = float(side);
-    measure_spans(depth, half, sign, first, last, from_x, to_x, spans.inv_span, spans.first_z,
-                  spans.first_link, spans.from, spans.to, spans.kind);
-    const float *inv_span = spans.inv_span, *first_z = spans.first_z,
-                *first_link = spans.first_link;
-    const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
-    for (int Y = first; Y < last;) {
-        const int k = kind[Y];
-        if (k == SPAN_NONE) {
-            ++Y;
-            continue;
-        }
-        const int from = span_from[Y], to = span_to[Y];
-        if (to == from) [[likely]] {
-            // The run of spans from here that each cover one sub-sample, the
-            // next one on from the last.
-            int end = Y + 1;
-            while (end < last && kind[end] != SPAN_NONE && span_from[end] == from + (end - Y) &&
-                   span_to[end] == span_from[end])
-                ++end;
-            show_firsts(end - Y, kind + Y, both + Y, first_z + Y, first_link + Y, out.link + from,
-                        out.z + from, out.hidden_link + from, out.hidden_z + from);
-            Y = end;
-            continue;
-        }
-        {
-            const float zs = first_z[Y];
-            if (both[Y + k - SPAN_NEAR_Y]) {
-                if (zs > out.z[from]) out.link[from] = first_link[Y], out.z[from] = zs;
-            } else if (zs > out.hidden_z[from]) {
-                out.hidden_link[from] = first_link[Y], out.hidden_z[from] = zs;
-            }
-        }
-        const float z0 = depth[Y], dz = depth[Y + 1] - z0;
-        const float a = sign * half[Y], inv = inv_span[Y], da = sign * half[Y + 1] - a;
-        const bool seen0 = both[Y], seen1 = both[Y + 1];
-        for (int X = from + 1; X <= to; ++X) {
-            const float f = (float(X - Y) - a) * inv;
-            const float zs = z0 + f * dz;
-            if (!(f < 0.5f ? seen0 : seen1)) {
-                if (zs > out.hidden_z[X])
-                    out.hidden_link[X] = 2 * (a + f * da), out.hidden_z[X] = zs;
+    for (int base = first; base < last; base += SPAN_BLOCK) {
+        const int end_block = std::min(last, base + SPAN_BLOCK);
+        measure_spans(depth, half, sign, base, end_block, from_x, to_x, spans.inv_span,
+                      spans.first_z, spans.first_link, spans.from, spans.to, spans.kind);
+        // Each indexed by Y - base.
+        const float *inv_span = spans.inv_span, *first_z = spans.first_z,
+                    *first_link = spans.first_link;
+        const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
+        for (int Y = base; Y < end_block;) {
+            const int i = Y - base, k = kind[i];
+            if (k == SPAN_NONE) {
+                ++Y;
                 continue;
             }
-            if (zs > out.z[X]) out.link[X] = 2 * (a + f * da), out.z[X] = zs;
+            const int from = span_from[i], to = span_to[i];
+            if (to == from) [[likely]] {
+                // The run of spans from here that each cover one sub-sample,
+                // the next one on from the last.
+                int end = i + 1;
+                while (end < end_block - base && kind[end] != SPAN_NONE &&
+                       span_from[end] == from + (end - i) && span_to[end] == span_from[end])
+                    ++end;
+                show_firsts(end - i, kind + i, both + Y, first_z + i, first_link + i,
+                            out.link + from, out.z + from, out.hidden_link + from,
+                            out.hidden_z + from);
+                Y = base + end;
+                continue;
+            }
+            {
+                const float zs = first_z[i];
+                if (both[Y + k - SPAN_NEAR_Y]) {
+                    if (zs > out.z[from]) out.link[from] = first_link[i], out.z[from] = zs;
+                } else if (zs > out.hidden_z[from]) {
+                    out.hidden_link[from] = first_link[i], out.hidden_z[from] = zs;
+                }
+            }
+            const float z0 = depth[Y], dz = depth[Y + 1] - z0;
+            const float a = sign * half[Y], inv = inv_span[i], da = sign * half[Y + 1] - a;
+            const bool seen0 = both[Y], seen1 = both[Y + 1];
+            for (int X = from + 1; X <= to; ++X) {
+                const float f = (float(X - Y) - a) * inv;
+                const float zs = z0 + f * dz;
+                if (!(f < 0.5f ? seen0 : seen1)) {
+                    if (zs > out.hidden_z[X])
+                        out.hidden_link[X] = 2 * (a + f * da), out.hidden_z[X] = zs;
+                    continue;
+                }
+                if (zs > out.z[X]) out.link[X] = 2 * (a + f * da), out.z[X] = zs;
+            }
+            ++Y;
         }
-        ++Y;
     }
 }
 
@@ -934,17 +944,15 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
     FineScratch &buf = *scratch;
     for (auto *v : {&buf.frac, &buf.depth}) v->resize(size_t(wide));
-    buf.reach.resize(4 * size_t(wide));
     for (auto *v : {&buf.level, &buf.jump}) v->resize(size_t(map.width));
     buf.step.resize(size_t(map.width));
-    for (auto *v : {&buf.half, &buf.rate, &buf.inv_span}) v->resize(size_t(wide));
-    for (auto *v : {&buf.first_z, &buf.first_link}) v->resize(size_t(wide));
-    buf.span_kind.resize(size_t(wide));
+    for (auto *v : {&buf.half, &buf.rate}) v->resize(size_t(wide));
+    for (auto *v : {&buf.inv_span, &buf.first_z, &buf.first_link}) v->resize(size_t(SPAN_BLOCK));
+    for (auto *v : {&buf.span_from, &buf.span_to, &buf.span_kind}) v->resize(size_t(SPAN_BLOCK));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
-    for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
-    for (auto *v : {&buf.link, &buf.link_z, &buf.hidden_link, &buf.hidden_z})
-        v->resize(size_t(wide));
+    for (auto *v : {&buf.col, &buf.tap}) v->resize(size_t(wide));
+    buf.sightings.resize(4 * size_t(wide));
     buf.phase.resize(size_t(wide));
     buf.soft.resize(size_t(soft_stride(t)) * 3);
     place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
@@ -984,7 +992,10 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 depth_row(job, map_row, map.width, buf.col.data(), buf.frac.data(),
                           buf.level.data(), buf.jump.data(), buf.step.data(), buf.depth.data());
             half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
-            visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
+            // The reach bounds are done with before the sightings are begun:
+            // they share the room.
+            float *const sighting_rows = buf.sightings.data();
+            visibility(job, buf.depth.data(), nearest, sighting_rows, buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
             // right eye sees, left of it from the left eye: one row holds
             // both, each eye's on its own side.
@@ -992,8 +1003,9 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
                                       buf.first_link.data(), buf.span_from.data(),
                                       buf.span_to.data(),    buf.span_kind.data()};
-            const Sightings seen = {buf.link.data(), buf.link_z.data(), buf.hidden_link.data(),
-                                    buf.hidden_z.data()};
+            const Sightings seen = {sighting_rows, sighting_rows + wide,
+                                    sighting_rows + 2 * size_t(wide),
+                                    sighting_rows + 3 * size_t(wide)};
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid, wide,
                   reach, spans, seen);
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid, reach,
