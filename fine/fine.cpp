@@ -291,15 +291,18 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
 // points (SPAN_BLOCK of them): where each span starts and ends, and what it shows at its first
 // sub-sample, the one most spans cover alone (kind: SPAN_NONE where it shows
 // nothing, else whether that sub-sample is nearer Y or Y + 1, whose
-// visibility it takes).
+// visibility it takes; run: for a span that shows its one sub-sample alone,
+// where that lies from Y, else SPAN_NO_RUN, so that spans that follow on
+// one sub-sample each are told by one compare).
 struct SightSpans {
     float *inv_span, *first_z, *first_link;
-    int32_t *from, *to, *kind;
+    int32_t *from, *to, *kind, *run;
 };
 
 enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
+constexpr int32_t SPAN_NO_RUN = INT32_MIN;
 
-// The spans sight works out at a time: their six rows take 12 KB.
+// The spans sight works out at a time: their seven rows take 14 KB.
 constexpr int SPAN_BLOCK = 512;
 
 // measure_spans: sight's spans from sub-sample Y to Y + 1, Y = first ..
@@ -310,7 +313,7 @@ WIDER void measure_spans(const float *__restrict depth, const float *__restrict 
                          int first, int last, int from_x, int to_x, float *__restrict inv_span,
                          float *__restrict first_z, float *__restrict first_link,
                          int32_t *__restrict span_from, int32_t *__restrict span_to,
-                         int32_t *__restrict kind) {
+                         int32_t *__restrict kind, int32_t *__restrict run) {
     for (int Y = first; Y < last; ++Y) {
         const int i = Y - first;
         const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
@@ -332,6 +335,7 @@ WIDER void measure_spans(const float *__restrict depth, const float *__restrict 
         // the loop.
         const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
         kind[i] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
+        run[i] = shows & (from == to) ? from - Y : SPAN_NO_RUN;
     }
 }
 
@@ -389,25 +393,24 @@ void sight(const float *__restrict depth, const float *__restrict half,
     for (int base = first; base < last; base += SPAN_BLOCK) {
         const int end_block = std::min(last, base + SPAN_BLOCK);
         measure_spans(depth, half, sign, base, end_block, from_x, to_x, spans.inv_span,
-                      spans.first_z, spans.first_link, spans.from, spans.to, spans.kind);
+                      spans.first_z, spans.first_link, spans.from, spans.to, spans.kind, spans.run);
         // Each indexed by Y - base.
         const float *inv_span = spans.inv_span, *first_z = spans.first_z,
                     *first_link = spans.first_link;
-        const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
+        const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind,
+                      *run = spans.run;
         for (int Y = base; Y < end_block;) {
             const int i = Y - base, k = kind[i];
             if (k == SPAN_NONE) {
                 ++Y;
                 continue;
             }
-            const int from = span_from[i], to = span_to[i];
-            if (to == from) [[likely]] {
+            const int from = span_from[i], to = span_to[i], offset = run[i];
+            if (offset != SPAN_NO_RUN) [[likely]] {
                 // The run of spans from here that each cover one sub-sample,
                 // the next one on from the last.
                 int end = i + 1;
-                while (end < end_block - base && kind[end] != SPAN_NONE &&
-                       span_from[end] == from + (end - i) && span_to[end] == span_from[end])
-                    ++end;
+                while (end < end_block - base && run[end] == offset) ++end;
                 show_firsts(end - i, kind + i, both + Y, first_z + i, first_link + i,
                             out.link + from, out.z + from, out.hidden_link + from,
                             out.hidden_z + from);
@@ -948,7 +951,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     buf.step.resize(size_t(map.width));
     for (auto *v : {&buf.half, &buf.rate}) v->resize(size_t(wide));
     for (auto *v : {&buf.inv_span, &buf.first_z, &buf.first_link}) v->resize(size_t(SPAN_BLOCK));
-    for (auto *v : {&buf.span_from, &buf.span_to, &buf.span_kind}) v->resize(size_t(SPAN_BLOCK));
+    for (auto *v : {&buf.span_from, &buf.span_to, &buf.span_kind, &buf.span_run})
+        v->resize(size_t(SPAN_BLOCK));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
     for (auto *v : {&buf.col, &buf.tap}) v->resize(size_t(wide));
@@ -1002,7 +1006,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             const int reach = n * t / 2 + 1;
             const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
                                       buf.first_link.data(), buf.span_from.data(),
-                                      buf.span_to.data(),    buf.span_kind.data()};
+                                      buf.span_to.data(),    buf.span_kind.data(),
+                                      buf.span_run.data()};
             const Sightings seen = {sighting_rows, sighting_rows + wide,
                                     sighting_rows + 2 * size_t(wide),
                                     sighting_rows + 3 * size_t(wide)};
