@@ -335,7 +335,7 @@ WIDER void measure_spans(const float *__restrict depth, const float *__restrict 
         // the loop.
         const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
         kind[i] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
-        run[i] = shows & (from == to) ? from - Y : SPAN_NO_RUN;
+        run[i] = (shows & (from == to)) ? from - Y : SPAN_NO_RUN;
     }
 }
 
