@@ -116,11 +116,14 @@ struct RowJob {
 };
 
 // place_sub_samples: where each sub-sample falls on the map, the same in
-// every row: the map column left of it (-1 outside the map, which is far)
-// and how far towards the next one; and the run of sub-samples over the map.
-void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_t *col,
+// every row: the first sub-sample over each map column (start, map_width + 1
+// of them, the last where the map ends), which the columns' sub-samples
+// follow; and how far each lies towards the next column; and the run of
+// sub-samples over the map. Outside it the map is far.
+void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_t *start,
                        float *frac) {
     const int n = job->n, wide = job->wide;
+    int from = wide, to = 0, last = -1;
     for (int X = 0; X < wide; ++X) {
         double d = (X + 0.5) / n - 0.5 - lay.map_left;
         int i = -1;
@@ -133,46 +136,60 @@ void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_
             i = map_width - 1;
         else
             i = int(d), f = d - i;
-        col[X] = i;
         frac[X] = float(f);
+        if (i < 0) continue;
+        from = std::min(from, X);
+        to = X + 1;
+        // Columns rise one at a time, from the first.
+        while (last < i) start[++last] = X;
     }
-    int from = 0, to = wide;
-    while (from < wide && col[from] < 0) ++from;
-    while (to > from && col[to - 1] < 0) --to;
+    if (from >= to) from = to = 0;
+    while (last < map_width) start[++last] = to;
     job->inside_from = from;
     job->inside_to = to;
 }
 
 // depth_row: the depth at every sub-sample of one map row; gives a bound
 // on the row's nearest: the nearest map sample, which no depth between two
-// samples passes. Each map sample is read once, as floats with the jump to
-// the next and whether that jump is a step, so that the sub-samples' loop
-// has no branch and vectorizes.
+// samples passes. Each map sample is read once, with the jump to the next
+// and whether that jump is a step, and drawn over its column's sub-samples,
+// N of them but at the map's ends: a loop of known length.
+template <int N>
 WIDER float depth_row(const RowJob &job, const uint16_t *__restrict map_row, int map_width,
-                      const int32_t *__restrict col, const float *__restrict frac,
-                      float *__restrict level, float *__restrict jump, int32_t *__restrict step,
+                      const int32_t *__restrict start, const float *__restrict frac,
                       float *__restrict depth) {
-    int top = map_row[map_width - 1];
-    for (int i = 0; i < map_width - 1; ++i) {
-        const int z0 = map_row[i], next = map_row[i + 1] - z0;
-        level[i] = float(z0);
-        jump[i] = float(next);
-        step[i] = std::abs(next) > STEP_MAX;
-        top = std::max(top, z0);
-    }
-    level[map_width - 1] = float(map_row[map_width - 1]);
-    jump[map_width - 1] = 0;
-    step[map_width - 1] = 0;
+    int top = 0;
     std::fill(depth, depth + job.inside_from, 0.0f);
     std::fill(depth + job.inside_to, depth + job.wide, 0.0f);
-    for (int X = job.inside_from; X < job.inside_to; ++X) {
-        const int i = col[X];
-        const float f0 = frac[X];
-        const float f = step[i] ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
-        depth[X] = (level[i] + f * jump[i]) * INV_NEAR;
+    for (int i = 0; i < map_width; ++i) {
+        const int z0 = map_row[i], next = i + 1 < map_width ? map_row[i + 1] - z0 : 0;
+        top = std::max(top, z0);
+        const float level = float(z0), jump = float(next);
+        const bool step = std::abs(next) > STEP_MAX;
+        const int X0 = start[i], count = start[i + 1] - X0;
+        float *const d = depth + X0;
+        const float *const f0 = frac + X0;
+        if (count == N) [[likely]] {
+            for (int k = 0; k < N; ++k) {
+                const float f = step ? (f0[k] < 0.5f ? 0.0f : 1.0f) : f0[k];
+                d[k] = (level + f * jump) * INV_NEAR;
+            }
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            const float f = step ? (f0[k] < 0.5f ? 0.0f : 1.0f) : f0[k];
+            d[k] = (level + f * jump) * INV_NEAR;
+        }
     }
     return float(top) * INV_NEAR;
 }
+
+using DepthRow = float (*)(const RowJob &, const uint16_t *, int, const int32_t *, const float *,
+                           float *);
+// depth_row for each oversample factor.
+constexpr DepthRow DEPTH_ROWS[FINE_OVERSAMPLE_MAX] = {depth_row<1>, depth_row<2>, depth_row<3>,
+                                                      depth_row<4>, depth_row<5>, depth_row<6>,
+                                                      depth_row<7>, depth_row<8>};
 
 // half_separations: half the separation at each sub-sample, in
 // sub-samples, and the texels a sub-sample spans there.
@@ -947,19 +964,19 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
     FineScratch &buf = *scratch;
     for (auto *v : {&buf.frac, &buf.depth}) v->resize(size_t(wide));
-    for (auto *v : {&buf.level, &buf.jump}) v->resize(size_t(map.width));
-    buf.step.resize(size_t(map.width));
+    buf.start.resize(size_t(map.width) + 1);
     for (auto *v : {&buf.half, &buf.rate}) v->resize(size_t(wide));
     for (auto *v : {&buf.inv_span, &buf.first_z, &buf.first_link}) v->resize(size_t(SPAN_BLOCK));
     for (auto *v : {&buf.span_from, &buf.span_to, &buf.span_kind, &buf.span_run})
         v->resize(size_t(SPAN_BLOCK));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
-    for (auto *v : {&buf.col, &buf.tap}) v->resize(size_t(wide));
+    buf.tap.resize(size_t(wide));
     buf.sightings.resize(4 * size_t(wide));
     buf.phase.resize(size_t(wide));
     buf.soft.resize(size_t(soft_stride(t)) * 3);
-    place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
+    place_sub_samples(lay, map.width, &job, buf.start.data(), buf.frac.data());
+    const DepthRow depth_row = DEPTH_ROWS[n - 1];
     // The middle of the picture, where the texture shows undistorted; the far
     // plane shows texture column (m + w / 2) mod t at output column m.
     job.mid = wide / 2;
@@ -992,9 +1009,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         // Links over dots are dithered row by row.
         if (!last || links == DOTS || !std::equal(map_row, map_row + map.width, last)) {
             last = map_row;
-            const float nearest =
-                depth_row(job, map_row, map.width, buf.col.data(), buf.frac.data(),
-                          buf.level.data(), buf.jump.data(), buf.step.data(), buf.depth.data());
+            const float nearest = depth_row(job, map_row, map.width, buf.start.data(),
+                                            buf.frac.data(), buf.depth.data());
             half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
             // The reach bounds are done with before the sightings are begun:
             // they share the room.
