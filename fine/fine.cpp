@@ -69,7 +69,7 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 //   samples but not across a step (a jump of more than STEP_MAX);
 // - half: half the separation that depth asks for, in sub-samples: the
 //   surface point at X shows to the right eye at X + half and to the left
-//   eye at X - half; rate: the texels one sub-sample spans there;
+//   eye at X - half (the texels one sub-sample spans there follow from it);
 // - both: whether both eyes see the point at X, or the surface rises above
 //   the ray towards one of them;
 // - by_right, by_left: of the points both eyes see, the one that the right
@@ -192,18 +192,17 @@ constexpr DepthRow DEPTH_ROWS[FINE_OVERSAMPLE_MAX] = {depth_row<1>, depth_row<2>
                                                       depth_row<7>, depth_row<8>};
 
 // half_separations: half the separation at each sub-sample, in
-// sub-samples, and the texels a sub-sample spans there.
+// sub-samples.
 WIDER void half_separations(const RowJob &job, const float *__restrict depth,
-                            float *__restrict half, float *__restrict rate) {
+                            float *__restrict half) {
     // Floats: half is at most n t / 2 sub-samples, which they hold to a
     // thousandth of a sub-sample even at the widest texture and finest step.
-    const float scale = float(job.n * job.t), mu = float(job.mu), t = float(job.t);
+    const float scale = float(job.n * job.t), mu = float(job.mu);
     // Cross-eyed viewers see near as far: the depth turned over.
     const float flip = job.cross_eyed ? 1 : 0, sign = job.cross_eyed ? -1 : 1;
     for (int X = 0; X < job.wide; ++X) {
         const float zs = flip + sign * depth[X];
         half[X] = scale * (1 - mu * zs) / (2 - mu * zs);
-        rate[X] = t / (2 * half[X]);
     }
 }
 
@@ -531,10 +530,18 @@ inline double dither(int X, int y) {
     return v - std::floor(v) - 0.5;
 }
 
+// rate: the texels a sub-sample spans at X, where half the separation is
+// half[X]; worked out where a coordinate needs it, which few do, rather
+// than kept for every sub-sample.
+inline float rate(const RowJob &job, const float *half, int X) {
+    return float(job.t) / (2 * half[X]);
+}
+
 // step_on: the coordinate of sub-sample X on the Side of the middle that
 // goes on from its inner neighbour's, inner.
-template <int Side> inline double step_on(const float *rate, int X, double inner) {
-    return inner + Side * rate[X];
+template <int Side>
+inline double step_on(const RowJob &job, const float *half, int X, double inner) {
+    return inner + Side * rate(job, half, X);
 }
 
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
@@ -542,10 +549,10 @@ template <int Side> inline double step_on(const float *rate, int X, double inner
 // (the middle has none). Gives the coordinate, which the next one takes as
 // its inner one.
 template <int Side, Links Kind>
-inline double settle(const RowJob &job, const float *rate, const FineSighting s, int X,
+inline double settle(const RowJob &job, const float *half, const FineSighting s, int X,
                      const double *inner, Settled done, double *coord) {
     const int wide = job.wide;
-    const double from_inner = inner ? *inner + Side * rate[X] : job.mid_coord;
+    const double from_inner = inner ? step_on<Side>(job, half, X, *inner) : job.mid_coord;
     const bool seen = s.z >= 0;
     if (!seen && s.hidden_z < 0) return coord[X] = from_inner;
     double at;
@@ -633,7 +640,7 @@ constexpr int AHEAD_MAX = 64;
 // some answer might differ in its turn (the coordinates written are then to
 // be settled again).
 template <int Side, Links Kind>
-bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightings seen,
+bool settle_ahead(const RowJob &job, const float *__restrict half, const Sightings seen,
                   double *__restrict coord, int X, int count, Settled done, double *inner) {
     const int mid = job.mid;
     int32_t quick[AHEAD_MAX];
@@ -657,19 +664,19 @@ bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightin
         last = coord[X] =
             linked_coordinate<Side, Kind>(job, seen.at(X), X, coord, done, in_turn, &clean, &linked)
                 ? linked
-                : step_on<Side>(rate, X, last);
+                : step_on<Side>(job, half, X, last);
     }
     *inner = last;
     return clean;
 }
 
 template <Links Kind>
-void texture_coordinates(const RowJob &job, const float *rate, const Sightings by_right,
+void texture_coordinates(const RowJob &job, const float *half, const Sightings by_right,
                          const Sightings by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
     // The last coordinate settled on each side, kept at hand for the next.
     double right =
-        settle<+1, Kind>(job, rate, by_right.at(mid), mid, nullptr, {mid, mid - 1}, coord);
+        settle<+1, Kind>(job, half, by_right.at(mid), mid, nullptr, {mid, mid - 1}, coord);
     double left = right;
     // In turn: the sub-sample d + 1 left of the middle, then the one d + 1
     // right of it, d = 0, 1, ... A partner lies at least about 0.4 t n
@@ -684,27 +691,27 @@ void texture_coordinates(const RowJob &job, const float *rate, const Sightings b
         const int end = std::min(d + block, both_sides - 1);
         const Settled before = {mid - d, mid + d};
         double left_ahead = left, right_ahead = right;
-        if (settle_ahead<-1, Kind>(job, rate, by_left, coord, mid - 1 - d, end - d, before,
+        if (settle_ahead<-1, Kind>(job, half, by_left, coord, mid - 1 - d, end - d, before,
                                    &left_ahead) &&
-            settle_ahead<+1, Kind>(job, rate, by_right, coord, mid + 1 + d, end - d, before,
+            settle_ahead<+1, Kind>(job, half, by_right, coord, mid + 1 + d, end - d, before,
                                    &right_ahead)) {
             left = left_ahead, right = right_ahead;
         } else {
             for (int e = d; e < end; ++e) {
                 const int L = mid - 1 - e, R = mid + 1 + e;
                 left =
-                    settle<-1, Kind>(job, rate, by_left.at(L), L, &left, {mid - e, mid + e}, coord);
-                right = settle<+1, Kind>(job, rate, by_right.at(R), R, &right,
+                    settle<-1, Kind>(job, half, by_left.at(L), L, &left, {mid - e, mid + e}, coord);
+                right = settle<+1, Kind>(job, half, by_right.at(R), R, &right,
                                          {mid - e - 1, mid + e}, coord);
             }
         }
         d = end;
     }
     // The last on the left, and what is left on the right.
-    settle<-1, Kind>(job, rate, by_left.at(mid - 1 - d), mid - 1 - d, &left, {mid - d, mid + d},
+    settle<-1, Kind>(job, half, by_left.at(mid - 1 - d), mid - 1 - d, &left, {mid - d, mid + d},
                      coord);
     for (int X = mid + d + 1; X < wide; ++X)
-        right = settle<+1, Kind>(job, rate, by_right.at(X), X, &right, {mid - d - 1, X - 1}, coord);
+        right = settle<+1, Kind>(job, half, by_right.at(X), X, &right, {mid - d - 1, X - 1}, coord);
 }
 
 // Catmull-Rom weights are read from a table by the fraction of a texel,
@@ -965,7 +972,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     FineScratch &buf = *scratch;
     for (auto *v : {&buf.frac, &buf.depth}) v->resize(size_t(wide));
     buf.start.resize(size_t(map.width) + 1);
-    for (auto *v : {&buf.half, &buf.rate}) v->resize(size_t(wide));
+    buf.half.resize(size_t(wide));
     for (auto *v : {&buf.inv_span, &buf.first_z, &buf.first_link}) v->resize(size_t(SPAN_BLOCK));
     for (auto *v : {&buf.span_from, &buf.span_to, &buf.span_kind, &buf.span_run})
         v->resize(size_t(SPAN_BLOCK));
@@ -1011,7 +1018,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             last = map_row;
             const float nearest = depth_row(job, map_row, map.width, buf.start.data(),
                                             buf.frac.data(), buf.depth.data());
-            half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
+            half_separations(job, buf.depth.data(), buf.half.data());
             // The reach bounds are done with before the sightings are begun:
             // they share the room.
             float *const sighting_rows = buf.sightings.data();
@@ -1034,7 +1041,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             if (links == DOTS)
                 dithered_rounding(buf.depth.data(), wide, n * t, map_y, buf.steps.data(),
                                   buf.rounding.data());
-            coordinates(job, buf.rate.data(), seen, seen, buf.coord.data());
+            coordinates(job, buf.half.data(), seen, seen, buf.coord.data());
             texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.phase.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,

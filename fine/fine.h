@@ -89,7 +89,6 @@ struct FineScratch {
     std::vector<float> frac;                  // how far each sub-sample lies towards the next one
     std::vector<float> depth;                 // depth at each sub-sample, 0..1
     std::vector<float> half;                  // half the separation at each sub-sample
-    std::vector<float> rate;                  // texels a sub-sample spans there
     std::vector<uint8_t> both;                // whether both eyes see the point at each sub-sample
     std::vector<double> coord;                // texture coordinate of each sub-sample, in texels
     std::vector<float> inv_span;              // for a block of spans: one over the span from a
