@@ -79,9 +79,9 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 //   partner shows: that is the link;
 // - coord: the texture coordinate shown at X, in texels, settled from the
 //   middle outwards along the links, one texture width from its partner's;
-// - tap, phase: the first of the four texels that coord reads in the
-//   softened texture row, and how far past it coord lies, which picks
-//   their Catmull-Rom weights.
+// - taps: the first of the four texels that coord reads in the softened
+//   texture row, and how far past it coord lies, which picks their
+//   Catmull-Rom weights, in one number (see tap_of, phase_of).
 // All of them follow from the map row alone: a map row equal to the one
 // before keeps them, and only its colours are drawn again.
 
@@ -736,8 +736,17 @@ inline double period_if(double period, bool keep) {
     return v;
 }
 
-WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
-                        int32_t *__restrict phase) {
+// The first texel in the low bits of a tap, the phase above them: one load
+// a sub-sample where colouring reads both.
+constexpr int TAP_BITS = 16;
+inline int tap_of(int32_t taps) {
+    return taps & ((1 << TAP_BITS) - 1);
+}
+inline int phase_of(int32_t taps) {
+    return taps >> TAP_BITS;
+}
+
+WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict taps) {
     const double period = t, inv_t = 1.0 / t;
     for (int X = 0; X < wide; ++X) {
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
@@ -746,8 +755,7 @@ WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t
         // Within the period, a float holds p to a ten-thousandth of a texel.
         const float q = float(p);
         const int i = std::min(int(q), t - 1);
-        tap[X] = i;
-        phase[X] = int((q - float(i)) * float(PHASES) + 0.5f);
+        taps[X] = i | int((q - float(i)) * float(PHASES) + 0.5f) << TAP_BITS;
     }
 }
 
@@ -816,15 +824,14 @@ inline void put_pixel(Texel r, Texel g, Texel b, float inv_n, uint8_t *px) {
 // their four weights, summed lane by lane over the pixel's sub-samples and
 // across the lanes once at the end.
 template <int N>
-void colour_row(const float *soft, int stride, const int32_t *tap, const int32_t *phase, int width,
-                uint8_t *row) {
+void colour_row(const float *soft, int stride, const int32_t *taps, int width, uint8_t *row) {
     const float inv_n = 1.0f / float(N);
     const float *red = soft, *green = soft + stride, *blue = soft + 2 * stride;
     for (int m = 0; m < width; ++m) {
         Texel r = {0, 0, 0, 0}, g = r, b = r;
         for (int q = m * N; q < m * N + N; ++q) {
-            const Texel k = load4(CATMULL_ROM.k[phase[q]]);
-            const int i = tap[q];
+            const Texel k = load4(CATMULL_ROM.k[phase_of(taps[q])]);
+            const int i = tap_of(taps[q]);
             r += k * load4(red + i);
             g += k * load4(green + i);
             b += k * load4(blue + i);
@@ -833,7 +840,7 @@ void colour_row(const float *soft, int stride, const int32_t *tap, const int32_t
     }
 }
 
-using ColourRow = void (*)(const float *, int, const int32_t *, const int32_t *, int, uint8_t *);
+using ColourRow = void (*)(const float *, int, const int32_t *, int, uint8_t *);
 // colour_row for each oversample factor, so that each pixel's sub-samples
 // are a loop of known length.
 constexpr ColourRow COLOUR_ROWS[FINE_OVERSAMPLE_MAX] = {colour_row<1>, colour_row<2>, colour_row<3>,
@@ -885,23 +892,24 @@ AVX2 inline void put_pixels(const Texels &r, const Texels &g, const Texels &b, f
 }
 
 template <int N>
-__attribute__((target("avx2"))) void colour_pairs(const float *soft, int stride, const int32_t *tap,
-                                                  const int32_t *phase, int width, uint8_t *row) {
+__attribute__((target("avx2"))) void colour_pairs(const float *soft, int stride,
+                                                  const int32_t *taps, int width, uint8_t *row) {
     const float inv_n = 1.0f / float(N);
     const float *red = soft, *green = soft + stride, *blue = soft + 2 * stride;
     int m = 0;
     for (; m + 1 < width; m += 2) {
         Texels r = {0, 0, 0, 0, 0, 0, 0, 0}, g = r, b = r;
         for (int q = m * N; q < m * N + N; ++q) {
-            const int i = tap[q], j = tap[q + N];
-            const float *k0 = CATMULL_ROM.k[phase[q]], *k1 = CATMULL_ROM.k[phase[q + N]];
+            const int32_t u = taps[q], v = taps[q + N];
+            const int i = tap_of(u), j = tap_of(v);
+            const float *k0 = CATMULL_ROM.k[phase_of(u)], *k1 = CATMULL_ROM.k[phase_of(v)];
             add_products(&r, k0, k1, red + i, red + j);
             add_products(&g, k0, k1, green + i, green + j);
             add_products(&b, k0, k1, blue + i, blue + j);
         }
         put_pixels(r, g, b, inv_n, row + m * 3);
     }
-    if (m < width) colour_row<N>(soft, stride, tap + m * N, phase + m * N, 1, row + m * 3);
+    if (m < width) colour_row<N>(soft, stride, taps + m * N, 1, row + m * 3);
 }
 
 constexpr ColourRow COLOUR_PAIRS[FINE_OVERSAMPLE_MAX] = {
@@ -978,9 +986,8 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         v->resize(size_t(SPAN_BLOCK));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
-    buf.tap.resize(size_t(wide));
+    buf.taps.resize(size_t(wide));
     buf.sightings.resize(4 * size_t(wide));
-    buf.phase.resize(size_t(wide));
     buf.soft.resize(size_t(soft_stride(t)) * 3);
     place_sub_samples(lay, map.width, &job, buf.start.data(), buf.frac.data());
     const DepthRow depth_row = DEPTH_ROWS[n - 1];
@@ -1042,11 +1049,11 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
                 dithered_rounding(buf.depth.data(), wide, n * t, map_y, buf.steps.data(),
                                   buf.rounding.data());
             coordinates(job, buf.half.data(), seen, seen, buf.coord.data());
-            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.phase.data());
+            texture_taps(wide, t, buf.coord.data(), buf.taps.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,
                    buf.soft.data());
-        colour(buf.soft.data(), soft_stride(t), buf.tap.data(), buf.phase.data(), w, row);
+        colour(buf.soft.data(), soft_stride(t), buf.taps.data(), w, row);
     }
 }
 

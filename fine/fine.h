@@ -97,8 +97,8 @@ struct FineScratch {
     std::vector<int32_t> span_kind, span_run; // and whether it shows one there (fine.cpp)
     std::vector<float> sightings; // what the eye on its side of the middle sees (a FineSighting
                                   // a sub-sample, a row each value); before, the reach bounds
-    std::vector<int32_t> tap;     // the first of the four texels each sub-sample reads
-    std::vector<int32_t> phase;   // and how far past it it reads, which picks their weights
+    std::vector<int32_t> taps;    // the first of the four texels each sub-sample reads, and how
+                                  // far past it it reads, which picks their weights
     std::vector<float> soft;      // the texture row, softened for sub-pixel shifts
     std::vector<double> rounding; // where a whole link rounds its partner (fine.cpp)
     std::vector<int32_t> steps;   // and the steps before each sub-sample
