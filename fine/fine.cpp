@@ -608,12 +608,14 @@ inline double choose(bool which, double yes, double no) {
 // point both eyes see whose partner lies nearer the middle between two
 // neighbours inside the settled run lo .. hi (quick), and if so the
 // coordinate it takes, as settle works it out (value), both counted from
-// from. Without branches, so that the loop vectorizes.
+// from; gives how many are quick. Without branches, so that the loop
+// vectorizes.
 template <bool Whole>
-WIDER void quick_links(int from, int to, const float *__restrict link,
-                       const double *__restrict rounding, const float *__restrict z,
-                       const double *__restrict coord, int lo, int hi, double centre, double ahead,
-                       int32_t *__restrict quick, double *__restrict value) {
+WIDER int quick_links(int from, int to, const float *__restrict link,
+                      const double *__restrict rounding, const float *__restrict z,
+                      const double *__restrict coord, int lo, int hi, double centre, double ahead,
+                      int32_t *__restrict quick, double *__restrict value) {
+    int quick_ones = 0;
     for (int X = from; X < to; ++X) {
         const double sighted = X - double(link[X]);
         const double partner = Whole ? double(int(sighted + rounding[X])) : sighted;
@@ -626,7 +628,9 @@ WIDER void quick_links(int from, int to, const float *__restrict link,
         const double along = c0 + f * gap, across = choose(f < 0.5, c0, c1);
         value[X - from] = choose(std::fabs(gap) > 1.5, across, along) + ahead;
         quick[X - from] = ok;
+        quick_ones += ok;
     }
+    return quick_ones;
 }
 
 // The most sub-samples a side that texture_coordinates works out ahead of
@@ -647,9 +651,15 @@ bool settle_ahead(const RowJob &job, const float *__restrict half, const Sightin
     double value[AHEAD_MAX];
     // Counted from the outermost, on the left.
     const int from = Side > 0 ? X : X - count + 1;
-    quick_links<Kind != FRACTIONAL>(from, from + count, seen.link, job.rounding, seen.z, coord,
-                                    done.lo, done.hi, job.wide * 0.5, Side * double(job.t), quick,
-                                    value);
+    const int quick_ones = quick_links<Kind != FRACTIONAL>(
+        from, from + count, seen.link, job.rounding, seen.z, coord, done.lo, done.hi,
+        job.wide * 0.5, Side * double(job.t), quick, value);
+    // Most often every one, which a copy settles.
+    if (quick_ones == count) {
+        std::memcpy(coord + from, value, sizeof(double) * size_t(count));
+        *inner = value[Side > 0 ? count - 1 : 0];
+        return true;
+    }
     bool clean = true;
     double last = *inner;
     for (int k = 0; k < count; ++k, X += Side) {
