@@ -313,6 +313,7 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
 struct SightSpans {
     float *inv_span, *first_z, *first_link;
     int32_t *from, *to, *kind, *run;
+    uint8_t *run_ends; // 1 where the next span's run differs, and past the block
 };
 
 enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
@@ -320,6 +321,9 @@ constexpr int32_t SPAN_NO_RUN = INT32_MIN;
 
 // The spans sight works out at a time: their seven rows take 14 KB.
 constexpr int SPAN_BLOCK = 512;
+// run_ends reaches this far past a block, so that it is read a word at a
+// time.
+constexpr int RUN_ENDS_PAST = 8;
 
 // measure_spans: sight's spans from sub-sample Y to Y + 1, Y = first ..
 // last - 1, for the eye on the side sign (+1 right, -1 left), wanted from
@@ -353,6 +357,24 @@ WIDER void measure_spans(const float *__restrict depth, const float *__restrict 
         kind[i] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
         run[i] = (shows & (from == to)) ? from - Y : SPAN_NO_RUN;
     }
+}
+
+// mark_run_ends: where a run of spans ends, count spans from run: 1 where
+// the next span's run is another, and at the last and past it.
+WIDER void mark_run_ends(const int32_t *__restrict run, int count, uint8_t *__restrict ends) {
+    for (int i = 0; i + 1 < count; ++i) ends[i] = run[i + 1] != run[i];
+    std::fill(ends + std::max(0, count - 1), ends + count + RUN_ENDS_PAST, uint8_t(1));
+}
+
+// next_run_end: the first i on whose run_ends is 1; read eight at a time.
+inline int next_run_end(const uint8_t *ends, int i) {
+    for (;; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, ends + i, sizeof word);
+        if (word) break;
+    }
+    while (!ends[i]) ++i;
+    return i;
 }
 
 // Sightings: a FineSighting for each sub-sample, each of its values a row
@@ -410,6 +432,7 @@ void sight(const float *__restrict depth, const float *__restrict half,
         const int end_block = std::min(last, base + SPAN_BLOCK);
         measure_spans(depth, half, sign, base, end_block, from_x, to_x, spans.inv_span,
                       spans.first_z, spans.first_link, spans.from, spans.to, spans.kind, spans.run);
+        mark_run_ends(spans.run, end_block - base, spans.run_ends);
         // Each indexed by Y - base.
         const float *inv_span = spans.inv_span, *first_z = spans.first_z,
                     *first_link = spans.first_link;
@@ -425,8 +448,7 @@ void sight(const float *__restrict depth, const float *__restrict half,
             if (offset != SPAN_NO_RUN) [[likely]] {
                 // The run of spans from here that each cover one sub-sample,
                 // the next one on from the last.
-                int end = i + 1;
-                while (end < end_block - base && run[end] == offset) ++end;
+                const int end = next_run_end(spans.run_ends, i) + 1;
                 show_firsts(end - i, kind + i, both + Y, first_z + i, first_link + i,
                             out.link + from, out.z + from, out.hidden_link + from,
                             out.hidden_z + from);
@@ -994,6 +1016,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     for (auto *v : {&buf.inv_span, &buf.first_z, &buf.first_link}) v->resize(size_t(SPAN_BLOCK));
     for (auto *v : {&buf.span_from, &buf.span_to, &buf.span_kind, &buf.span_run})
         v->resize(size_t(SPAN_BLOCK));
+    buf.run_ends.resize(size_t(SPAN_BLOCK + RUN_ENDS_PAST));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
     buf.taps.resize(size_t(wide));
@@ -1047,7 +1070,7 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
                                       buf.first_link.data(), buf.span_from.data(),
                                       buf.span_to.data(),    buf.span_kind.data(),
-                                      buf.span_run.data()};
+                                      buf.span_run.data(),   buf.run_ends.data()};
             const Sightings seen = {sighting_rows, sighting_rows + wide,
                                     sighting_rows + 2 * size_t(wide),
                                     sighting_rows + 3 * size_t(wide)};

@@ -95,6 +95,7 @@ struct FineScratch {
     std::vector<int32_t> span_from, span_to;  // point to the next, the sub-samples it covers,
     std::vector<float> first_z, first_link;   // the point it shows at the first of them
     std::vector<int32_t> span_kind, span_run; // and whether it shows one there (fine.cpp)
+    std::vector<uint8_t> run_ends;            // and where runs of such spans end
     std::vector<float> sightings; // what the eye on its side of the middle sees (a FineSighting
                                   // a sub-sample, a row each value); before, the reach bounds
     std::vector<int32_t> taps;    // the first of the four texels each sub-sample reads, and how
