@@ -304,12 +304,12 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
 }
 
 // SightSpans: sight's buffers for a block of the spans between neighbouring
-// points (SPAN_BLOCK of them): where each span starts and ends, and what it shows at its first
-// sub-sample, the one most spans cover alone (kind: SPAN_NONE where it shows
-// nothing, else whether that sub-sample is nearer Y or Y + 1, whose
-// visibility it takes; run: for a span that shows its one sub-sample alone,
-// where that lies from Y, else SPAN_NO_RUN, so that spans that follow on
-// one sub-sample each are told by one compare).
+// points (SPAN_BLOCK of them): where each span starts and ends, and what it
+// shows at its first sub-sample, the one most spans cover alone (kind:
+// SPAN_NONE where it shows nothing, else whether that sub-sample is nearer Y
+// or Y + 1, whose visibility it takes; run: for a span that shows its one
+// sub-sample alone, where that lies from Y, else SPAN_NO_RUN, so that spans
+// that follow on one sub-sample each are told by one compare).
 struct SightSpans {
     float *inv_span, *first_z, *first_link;
     int32_t *from, *to, *kind, *run;
@@ -319,7 +319,7 @@ struct SightSpans {
 enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
 constexpr int32_t SPAN_NO_RUN = INT32_MIN;
 
-// The spans sight works out at a time: their seven rows take 14 KB.
+// The spans sight works out at a time: their rows take about 14 KB.
 constexpr int SPAN_BLOCK = 512;
 // run_ends reaches this far past a block, so that it is read a word at a
 // time.
