@@ -69,7 +69,7 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 //   samples but not across a step (a jump of more than STEP_MAX);
 // - half: half the separation that depth asks for, in sub-samples: the
 //   surface point at X shows to the right eye at X + half and to the left
-//   eye at X - half; rate: the texels one sub-sample spans there;
+//   eye at X - half (the texels one sub-sample spans there follow from it);
 // - both: whether both eyes see the point at X, or the surface rises above
 //   the ray towards one of them;
 // - by_right, by_left: of the points both eyes see, the one that the right
@@ -79,9 +79,9 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 //   partner shows: that is the link;
 // - coord: the texture coordinate shown at X, in texels, settled from the
 //   middle outwards along the links, one texture width from its partner's;
-// - tap, phase: the first of the four texels that coord reads in the
-//   softened texture row, and how far past it coord lies, which picks
-//   their Catmull-Rom weights.
+// - taps: the first of the four texels that coord reads in the softened
+//   texture row, and how far past it coord lies, which picks their
+//   Catmull-Rom weights, in one number (see tap_of, phase_of).
 // All of them follow from the map row alone: a map row equal to the one
 // before keeps them, and only its colours are drawn again.
 
@@ -116,11 +116,14 @@ struct RowJob {
 };
 
 // place_sub_samples: where each sub-sample falls on the map, the same in
-// every row: the map column left of it (-1 outside the map, which is far)
-// and how far towards the next one; and the run of sub-samples over the map.
-void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_t *col,
+// every row: the first sub-sample over each map column (start, map_width + 1
+// of them, the last where the map ends), which the columns' sub-samples
+// follow; and how far each lies towards the next column; and the run of
+// sub-samples over the map. Outside it the map is far.
+void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_t *start,
                        float *frac) {
     const int n = job->n, wide = job->wide;
+    int from = wide, to = 0, last = -1;
     for (int X = 0; X < wide; ++X) {
         double d = (X + 0.5) / n - 0.5 - lay.map_left;
         int i = -1;
@@ -133,60 +136,73 @@ void place_sub_samples(const FineLayout &lay, int map_width, RowJob *job, int32_
             i = map_width - 1;
         else
             i = int(d), f = d - i;
-        col[X] = i;
         frac[X] = float(f);
+        if (i < 0) continue;
+        from = std::min(from, X);
+        to = X + 1;
+        // Columns rise one at a time, from the first.
+        while (last < i) start[++last] = X;
     }
-    int from = 0, to = wide;
-    while (from < wide && col[from] < 0) ++from;
-    while (to > from && col[to - 1] < 0) --to;
+    if (from >= to) from = to = 0;
+    while (last < map_width) start[++last] = to;
     job->inside_from = from;
     job->inside_to = to;
 }
 
 // depth_row: the depth at every sub-sample of one map row; gives a bound
 // on the row's nearest: the nearest map sample, which no depth between two
-// samples passes. Each map sample is read once, as floats with the jump to
-// the next and whether that jump is a step, so that the sub-samples' loop
-// has no branch and vectorizes.
+// samples passes. Each map sample is read once, with the jump to the next
+// and whether that jump is a step, and drawn over its column's sub-samples,
+// N of them but at the map's ends: a loop of known length.
+template <int N>
 WIDER float depth_row(const RowJob &job, const uint16_t *__restrict map_row, int map_width,
-                      const int32_t *__restrict col, const float *__restrict frac,
-                      float *__restrict level, float *__restrict jump, int32_t *__restrict step,
+                      const int32_t *__restrict start, const float *__restrict frac,
                       float *__restrict depth) {
-    int top = map_row[map_width - 1];
-    for (int i = 0; i < map_width - 1; ++i) {
-        const int z0 = map_row[i], next = map_row[i + 1] - z0;
-        level[i] = float(z0);
-        jump[i] = float(next);
-        step[i] = std::abs(next) > STEP_MAX;
-        top = std::max(top, z0);
-    }
-    level[map_width - 1] = float(map_row[map_width - 1]);
-    jump[map_width - 1] = 0;
-    step[map_width - 1] = 0;
+    int top = 0;
     std::fill(depth, depth + job.inside_from, 0.0f);
     std::fill(depth + job.inside_to, depth + job.wide, 0.0f);
-    for (int X = job.inside_from; X < job.inside_to; ++X) {
-        const int i = col[X];
-        const float f0 = frac[X];
-        const float f = step[i] ? (f0 < 0.5f ? 0.0f : 1.0f) : f0;
-        depth[X] = (level[i] + f * jump[i]) * INV_NEAR;
+    for (int i = 0; i < map_width; ++i) {
+        const int z0 = map_row[i], next = i + 1 < map_width ? map_row[i + 1] - z0 : 0;
+        top = std::max(top, z0);
+        const float level = float(z0), jump = float(next);
+        const bool step = std::abs(next) > STEP_MAX;
+        const int X0 = start[i], count = start[i + 1] - X0;
+        float *const d = depth + X0;
+        const float *const f0 = frac + X0;
+        if (count == N) [[likely]] {
+            for (int k = 0; k < N; ++k) {
+                const float f = step ? (f0[k] < 0.5f ? 0.0f : 1.0f) : f0[k];
+                d[k] = (level + f * jump) * INV_NEAR;
+            }
+            continue;
+        }
+        for (int k = 0; k < count; ++k) {
+            const float f = step ? (f0[k] < 0.5f ? 0.0f : 1.0f) : f0[k];
+            d[k] = (level + f * jump) * INV_NEAR;
+        }
     }
     return float(top) * INV_NEAR;
 }
 
+using DepthRow = float (*)(const RowJob &, const uint16_t *, int, const int32_t *, const float *,
+                           float *);
+// depth_row for each oversample factor.
+constexpr DepthRow DEPTH_ROWS[FINE_OVERSAMPLE_MAX] = {depth_row<1>, depth_row<2>, depth_row<3>,
+                                                      depth_row<4>, depth_row<5>, depth_row<6>,
+                                                      depth_row<7>, depth_row<8>};
+
 // half_separations: half the separation at each sub-sample, in
-// sub-samples, and the texels a sub-sample spans there.
+// sub-samples.
 WIDER void half_separations(const RowJob &job, const float *__restrict depth,
-                            float *__restrict half, float *__restrict rate) {
+                            float *__restrict half) {
     // Floats: half is at most n t / 2 sub-samples, which they hold to a
     // thousandth of a sub-sample even at the widest texture and finest step.
-    const float scale = float(job.n * job.t), mu = float(job.mu), t = float(job.t);
+    const float scale = float(job.n * job.t), mu = float(job.mu);
     // Cross-eyed viewers see near as far: the depth turned over.
     const float flip = job.cross_eyed ? 1 : 0, sign = job.cross_eyed ? -1 : 1;
     for (int X = 0; X < job.wide; ++X) {
         const float zs = flip + sign * depth[X];
         half[X] = scale * (1 - mu * zs) / (2 - mu * zs);
-        rate[X] = t / (2 * half[X]);
     }
 }
 
@@ -287,48 +303,78 @@ void visibility(const RowJob &job, const float *depth, float nearest, float *rea
     }
 }
 
-// SightSpans: sight's buffers for the spans between neighbouring points:
-// where each span starts and ends, and what it shows at its first
-// sub-sample, the one most spans cover alone (kind: SPAN_NONE where it shows
-// nothing, else whether that sub-sample is nearer Y or Y + 1, whose
-// visibility it takes).
+// SightSpans: sight's buffers for a block of the spans between neighbouring
+// points (SPAN_BLOCK of them): where each span starts and ends, and what it
+// shows at its first sub-sample, the one most spans cover alone (kind:
+// SPAN_NONE where it shows nothing, else whether that sub-sample is nearer Y
+// or Y + 1, whose visibility it takes; run: for a span that shows its one
+// sub-sample alone, where that lies from Y, else SPAN_NO_RUN, so that spans
+// that follow on one sub-sample each are told by one compare).
 struct SightSpans {
     float *inv_span, *first_z, *first_link;
-    int32_t *from, *to, *kind;
+    int32_t *from, *to, *kind, *run;
+    uint8_t *run_ends; // 1 where the next span's run differs, and past the block
 };
 
 enum : int32_t { SPAN_NONE, SPAN_NEAR_Y, SPAN_NEAR_NEXT };
+constexpr int32_t SPAN_NO_RUN = INT32_MIN;
+
+// The spans sight works out at a time: their rows take about 14 KB.
+constexpr int SPAN_BLOCK = 512;
+// run_ends reaches this far past a block, so that it is read a word at a
+// time.
+constexpr int RUN_ENDS_PAST = 8;
 
 // measure_spans: sight's spans from sub-sample Y to Y + 1, Y = first ..
 // last - 1, for the eye on the side sign (+1 right, -1 left), wanted from
-// from_x to to_x - 1. Apart from sight, so that the compiler knows that
-// these rows do not overlap, and vectorizes the loop.
+// from_x to to_x - 1; span Y written at Y - first. Apart from sight, so that
+// the compiler knows that these rows do not overlap, and vectorizes the loop.
 WIDER void measure_spans(const float *__restrict depth, const float *__restrict half, float sign,
                          int first, int last, int from_x, int to_x, float *__restrict inv_span,
                          float *__restrict first_z, float *__restrict first_link,
                          int32_t *__restrict span_from, int32_t *__restrict span_to,
-                         int32_t *__restrict kind) {
+                         int32_t *__restrict kind, int32_t *__restrict run) {
     for (int Y = first; Y < last; ++Y) {
+        const int i = Y - first;
         const float a = sign * half[Y], b = 1 + sign * half[Y + 1];
         const float inv = 1 / (b - a);
-        inv_span[Y] = inv;
+        inv_span[i] = inv;
         // From ceil(Y + a) to floor(Y + b): the last point before a step
         // shows too. Both by truncation, put right below zero.
         const int whole_a = int(a), whole_b = int(b);
         const int from = std::max(from_x, Y + whole_a + int(a > float(whole_a)));
         const int folds = -int(!(b > a)), to_b = Y + whole_b - int(b < float(whole_b));
         const int to = std::min(to_x - 1, (to_b & ~folds) | (-2 & folds));
-        span_from[Y] = from;
-        span_to[Y] = to;
+        span_from[i] = from;
+        span_to[i] = to;
         const float z0 = depth[Y], dz = depth[Y + 1] - z0, da = sign * half[Y + 1] - a;
         const float f = (float(from - Y) - a) * inv;
-        first_z[Y] = z0 + f * dz;
-        first_link[Y] = 2 * (a + f * da);
+        first_z[i] = z0 + f * dz;
+        first_link[i] = 2 * (a + f * da);
         // A step, not a slope, shows nothing. As arithmetic: no branch in
         // the loop.
         const int shows = (from <= to) & (std::fabs(dz) <= GRAZE);
-        kind[Y] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
+        kind[i] = shows * (SPAN_NEAR_NEXT - int(f < 0.5f));
+        run[i] = (shows & (from == to)) ? from - Y : SPAN_NO_RUN;
     }
+}
+
+// mark_run_ends: where a run of spans ends, count spans from run: 1 where
+// the next span's run is another, and at the last and past it.
+WIDER void mark_run_ends(const int32_t *__restrict run, int count, uint8_t *__restrict ends) {
+    for (int i = 0; i + 1 < count; ++i) ends[i] = run[i + 1] != run[i];
+    std::fill(ends + std::max(0, count - 1), ends + count + RUN_ENDS_PAST, uint8_t(1));
+}
+
+// next_run_end: the first i on whose run_ends is 1; read eight at a time.
+inline int next_run_end(const uint8_t *ends, int i) {
+    for (;; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, ends + i, sizeof word);
+        if (word) break;
+    }
+    while (!ends[i]) ++i;
+    return i;
 }
 
 // Sightings: a FineSighting for each sub-sample, each of its values a row
@@ -379,54 +425,59 @@ void sight(const float *__restrict depth, const float *__restrict half,
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
     // What each span covers, and shows at its first sub-sample, worked out
-    // apart, leaves the branches below little to do.
+    // apart, leaves the branches below little to do; a block of spans at a
+    // time, so that they stay in the nearest cache however wide the row.
     const float sign = float(side);
-    measure_spans(depth, half, sign, first, last, from_x, to_x, spans.inv_span, spans.first_z,
-                  spans.first_link, spans.from, spans.to, spans.kind);
-    const float *inv_span = spans.inv_span, *first_z = spans.first_z,
-                *first_link = spans.first_link;
-    const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind;
-    for (int Y = first; Y < last;) {
-        const int k = kind[Y];
-        if (k == SPAN_NONE) {
-            ++Y;
-            continue;
-        }
-        const int from = span_from[Y], to = span_to[Y];
-        if (to == from) [[likely]] {
-            // The run of spans from here that each cover one sub-sample, the
-            // next one on from the last.
-            int end = Y + 1;
-            while (end < last && kind[end] != SPAN_NONE && span_from[end] == from + (end - Y) &&
-                   span_to[end] == span_from[end])
-                ++end;
-            show_firsts(end - Y, kind + Y, both + Y, first_z + Y, first_link + Y, out.link + from,
-                        out.z + from, out.hidden_link + from, out.hidden_z + from);
-            Y = end;
-            continue;
-        }
-        {
-            const float zs = first_z[Y];
-            if (both[Y + k - SPAN_NEAR_Y]) {
-                if (zs > out.z[from]) out.link[from] = first_link[Y], out.z[from] = zs;
-            } else if (zs > out.hidden_z[from]) {
-                out.hidden_link[from] = first_link[Y], out.hidden_z[from] = zs;
-            }
-        }
-        const float z0 = depth[Y], dz = depth[Y + 1] - z0;
-        const float a = sign * half[Y], inv = inv_span[Y], da = sign * half[Y + 1] - a;
-        const bool seen0 = both[Y], seen1 = both[Y + 1];
-        for (int X = from + 1; X <= to; ++X) {
-            const float f = (float(X - Y) - a) * inv;
-            const float zs = z0 + f * dz;
-            if (!(f < 0.5f ? seen0 : seen1)) {
-                if (zs > out.hidden_z[X])
-                    out.hidden_link[X] = 2 * (a + f * da), out.hidden_z[X] = zs;
+    for (int base = first; base < last; base += SPAN_BLOCK) {
+        const int end_block = std::min(last, base + SPAN_BLOCK);
+        measure_spans(depth, half, sign, base, end_block, from_x, to_x, spans.inv_span,
+                      spans.first_z, spans.first_link, spans.from, spans.to, spans.kind, spans.run);
+        mark_run_ends(spans.run, end_block - base, spans.run_ends);
+        // Each indexed by Y - base.
+        const float *inv_span = spans.inv_span, *first_z = spans.first_z,
+                    *first_link = spans.first_link;
+        const int32_t *span_from = spans.from, *span_to = spans.to, *kind = spans.kind,
+                      *run = spans.run;
+        for (int Y = base; Y < end_block;) {
+            const int i = Y - base, k = kind[i];
+            if (k == SPAN_NONE) {
+                ++Y;
                 continue;
             }
-            if (zs > out.z[X]) out.link[X] = 2 * (a + f * da), out.z[X] = zs;
+            const int from = span_from[i], to = span_to[i], offset = run[i];
+            if (offset != SPAN_NO_RUN) [[likely]] {
+                // The run of spans from here that each cover one sub-sample,
+                // the next one on from the last.
+                const int end = next_run_end(spans.run_ends, i) + 1;
+                show_firsts(end - i, kind + i, both + Y, first_z + i, first_link + i,
+                            out.link + from, out.z + from, out.hidden_link + from,
+                            out.hidden_z + from);
+                Y = base + end;
+                continue;
+            }
+            {
+                const float zs = first_z[i];
+                if (both[Y + k - SPAN_NEAR_Y]) {
+                    if (zs > out.z[from]) out.link[from] = first_link[i], out.z[from] = zs;
+                } else if (zs > out.hidden_z[from]) {
+                    out.hidden_link[from] = first_link[i], out.hidden_z[from] = zs;
+                }
+            }
+            const float z0 = depth[Y], dz = depth[Y + 1] - z0;
+            const float a = sign * half[Y], inv = inv_span[i], da = sign * half[Y + 1] - a;
+            const bool seen0 = both[Y], seen1 = both[Y + 1];
+            for (int X = from + 1; X <= to; ++X) {
+                const float f = (float(X - Y) - a) * inv;
+                const float zs = z0 + f * dz;
+                if (!(f < 0.5f ? seen0 : seen1)) {
+                    if (zs > out.hidden_z[X])
+                        out.hidden_link[X] = 2 * (a + f * da), out.hidden_z[X] = zs;
+                    continue;
+                }
+                if (zs > out.z[X]) out.link[X] = 2 * (a + f * da), out.z[X] = zs;
+            }
+            ++Y;
         }
-        ++Y;
     }
 }
 
@@ -501,10 +552,18 @@ inline double dither(int X, int y) {
     return v - std::floor(v) - 0.5;
 }
 
+// rate: the texels a sub-sample spans at X, where half the separation is
+// half[X]; worked out where a coordinate needs it, which few do, rather
+// than kept for every sub-sample.
+inline float rate(const RowJob &job, const float *half, int X) {
+    return float(job.t) / (2 * half[X]);
+}
+
 // step_on: the coordinate of sub-sample X on the Side of the middle that
 // goes on from its inner neighbour's, inner.
-template <int Side> inline double step_on(const float *rate, int X, double inner) {
-    return inner + Side * rate[X];
+template <int Side>
+inline double step_on(const RowJob &job, const float *half, int X, double inner) {
+    return inner + Side * rate(job, half, X);
 }
 
 // settle: the texture coordinate of sub-sample X, on the Side (+1 right, -1
@@ -512,10 +571,10 @@ template <int Side> inline double step_on(const float *rate, int X, double inner
 // (the middle has none). Gives the coordinate, which the next one takes as
 // its inner one.
 template <int Side, Links Kind>
-inline double settle(const RowJob &job, const float *rate, const FineSighting s, int X,
+inline double settle(const RowJob &job, const float *half, const FineSighting s, int X,
                      const double *inner, Settled done, double *coord) {
     const int wide = job.wide;
-    const double from_inner = inner ? *inner + Side * rate[X] : job.mid_coord;
+    const double from_inner = inner ? step_on<Side>(job, half, X, *inner) : job.mid_coord;
     const bool seen = s.z >= 0;
     if (!seen && s.hidden_z < 0) return coord[X] = from_inner;
     double at;
@@ -571,12 +630,14 @@ inline double choose(bool which, double yes, double no) {
 // point both eyes see whose partner lies nearer the middle between two
 // neighbours inside the settled run lo .. hi (quick), and if so the
 // coordinate it takes, as settle works it out (value), both counted from
-// from. Without branches, so that the loop vectorizes.
+// from; gives how many are quick. Without branches, so that the loop
+// vectorizes.
 template <bool Whole>
-WIDER void quick_links(int from, int to, const float *__restrict link,
-                       const double *__restrict rounding, const float *__restrict z,
-                       const double *__restrict coord, int lo, int hi, double centre, double ahead,
-                       int32_t *__restrict quick, double *__restrict value) {
+WIDER int quick_links(int from, int to, const float *__restrict link,
+                      const double *__restrict rounding, const float *__restrict z,
+                      const double *__restrict coord, int lo, int hi, double centre, double ahead,
+                      int32_t *__restrict quick, double *__restrict value) {
+    int quick_ones = 0;
     for (int X = from; X < to; ++X) {
         const double sighted = X - double(link[X]);
         const double partner = Whole ? double(int(sighted + rounding[X])) : sighted;
@@ -589,7 +650,9 @@ WIDER void quick_links(int from, int to, const float *__restrict link,
         const double along = c0 + f * gap, across = choose(f < 0.5, c0, c1);
         value[X - from] = choose(std::fabs(gap) > 1.5, across, along) + ahead;
         quick[X - from] = ok;
+        quick_ones += ok;
     }
+    return quick_ones;
 }
 
 // The most sub-samples a side that texture_coordinates works out ahead of
@@ -603,16 +666,22 @@ constexpr int AHEAD_MAX = 64;
 // some answer might differ in its turn (the coordinates written are then to
 // be settled again).
 template <int Side, Links Kind>
-bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightings seen,
+bool settle_ahead(const RowJob &job, const float *__restrict half, const Sightings seen,
                   double *__restrict coord, int X, int count, Settled done, double *inner) {
     const int mid = job.mid;
     int32_t quick[AHEAD_MAX];
     double value[AHEAD_MAX];
     // Counted from the outermost, on the left.
     const int from = Side > 0 ? X : X - count + 1;
-    quick_links<Kind != FRACTIONAL>(from, from + count, seen.link, job.rounding, seen.z, coord,
-                                    done.lo, done.hi, job.wide * 0.5, Side * double(job.t), quick,
-                                    value);
+    const int quick_ones = quick_links<Kind != FRACTIONAL>(
+        from, from + count, seen.link, job.rounding, seen.z, coord, done.lo, done.hi,
+        job.wide * 0.5, Side * double(job.t), quick, value);
+    // Most often every one, which a copy settles.
+    if (quick_ones == count) {
+        std::memcpy(coord + from, value, sizeof(double) * size_t(count));
+        *inner = value[Side > 0 ? count - 1 : 0];
+        return true;
+    }
     bool clean = true;
     double last = *inner;
     for (int k = 0; k < count; ++k, X += Side) {
@@ -627,19 +696,19 @@ bool settle_ahead(const RowJob &job, const float *__restrict rate, const Sightin
         last = coord[X] =
             linked_coordinate<Side, Kind>(job, seen.at(X), X, coord, done, in_turn, &clean, &linked)
                 ? linked
-                : step_on<Side>(rate, X, last);
+                : step_on<Side>(job, half, X, last);
     }
     *inner = last;
     return clean;
 }
 
 template <Links Kind>
-void texture_coordinates(const RowJob &job, const float *rate, const Sightings by_right,
+void texture_coordinates(const RowJob &job, const float *half, const Sightings by_right,
                          const Sightings by_left, double *coord) {
     const int wide = job.wide, mid = job.mid;
     // The last coordinate settled on each side, kept at hand for the next.
     double right =
-        settle<+1, Kind>(job, rate, by_right.at(mid), mid, nullptr, {mid, mid - 1}, coord);
+        settle<+1, Kind>(job, half, by_right.at(mid), mid, nullptr, {mid, mid - 1}, coord);
     double left = right;
     // In turn: the sub-sample d + 1 left of the middle, then the one d + 1
     // right of it, d = 0, 1, ... A partner lies at least about 0.4 t n
@@ -654,27 +723,27 @@ void texture_coordinates(const RowJob &job, const float *rate, const Sightings b
         const int end = std::min(d + block, both_sides - 1);
         const Settled before = {mid - d, mid + d};
         double left_ahead = left, right_ahead = right;
-        if (settle_ahead<-1, Kind>(job, rate, by_left, coord, mid - 1 - d, end - d, before,
+        if (settle_ahead<-1, Kind>(job, half, by_left, coord, mid - 1 - d, end - d, before,
                                    &left_ahead) &&
-            settle_ahead<+1, Kind>(job, rate, by_right, coord, mid + 1 + d, end - d, before,
+            settle_ahead<+1, Kind>(job, half, by_right, coord, mid + 1 + d, end - d, before,
                                    &right_ahead)) {
             left = left_ahead, right = right_ahead;
         } else {
             for (int e = d; e < end; ++e) {
                 const int L = mid - 1 - e, R = mid + 1 + e;
                 left =
-                    settle<-1, Kind>(job, rate, by_left.at(L), L, &left, {mid - e, mid + e}, coord);
-                right = settle<+1, Kind>(job, rate, by_right.at(R), R, &right,
+                    settle<-1, Kind>(job, half, by_left.at(L), L, &left, {mid - e, mid + e}, coord);
+                right = settle<+1, Kind>(job, half, by_right.at(R), R, &right,
                                          {mid - e - 1, mid + e}, coord);
             }
         }
         d = end;
     }
     // The last on the left, and what is left on the right.
-    settle<-1, Kind>(job, rate, by_left.at(mid - 1 - d), mid - 1 - d, &left, {mid - d, mid + d},
+    settle<-1, Kind>(job, half, by_left.at(mid - 1 - d), mid - 1 - d, &left, {mid - d, mid + d},
                      coord);
     for (int X = mid + d + 1; X < wide; ++X)
-        right = settle<+1, Kind>(job, rate, by_right.at(X), X, &right, {mid - d - 1, X - 1}, coord);
+        right = settle<+1, Kind>(job, half, by_right.at(X), X, &right, {mid - d - 1, X - 1}, coord);
 }
 
 // Catmull-Rom weights are read from a table by the fraction of a texel,
@@ -699,8 +768,17 @@ inline double period_if(double period, bool keep) {
     return v;
 }
 
-WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict tap,
-                        int32_t *__restrict phase) {
+// The first texel in the low bits of a tap, the phase above them: one load
+// a sub-sample where colouring reads both.
+constexpr int TAP_BITS = 16;
+inline int tap_of(int32_t taps) {
+    return taps & ((1 << TAP_BITS) - 1);
+}
+inline int phase_of(int32_t taps) {
+    return taps >> TAP_BITS;
+}
+
+WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t *__restrict taps) {
     const double period = t, inv_t = 1.0 / t;
     for (int X = 0; X < wide; ++X) {
         double p = coord[X] - double(int(coord[X] * inv_t)) * period;
@@ -709,8 +787,7 @@ WIDER void texture_taps(int wide, int t, const double *__restrict coord, int32_t
         // Within the period, a float holds p to a ten-thousandth of a texel.
         const float q = float(p);
         const int i = std::min(int(q), t - 1);
-        tap[X] = i;
-        phase[X] = int((q - float(i)) * float(PHASES) + 0.5f);
+        taps[X] = i | int((q - float(i)) * float(PHASES) + 0.5f) << TAP_BITS;
     }
 }
 
@@ -779,15 +856,14 @@ inline void put_pixel(Texel r, Texel g, Texel b, float inv_n, uint8_t *px) {
 // their four weights, summed lane by lane over the pixel's sub-samples and
 // across the lanes once at the end.
 template <int N>
-void colour_row(const float *soft, int stride, const int32_t *tap, const int32_t *phase, int width,
-                uint8_t *row) {
+void colour_row(const float *soft, int stride, const int32_t *taps, int width, uint8_t *row) {
     const float inv_n = 1.0f / float(N);
     const float *red = soft, *green = soft + stride, *blue = soft + 2 * stride;
     for (int m = 0; m < width; ++m) {
         Texel r = {0, 0, 0, 0}, g = r, b = r;
         for (int q = m * N; q < m * N + N; ++q) {
-            const Texel k = load4(CATMULL_ROM.k[phase[q]]);
-            const int i = tap[q];
+            const Texel k = load4(CATMULL_ROM.k[phase_of(taps[q])]);
+            const int i = tap_of(taps[q]);
             r += k * load4(red + i);
             g += k * load4(green + i);
             b += k * load4(blue + i);
@@ -796,7 +872,7 @@ void colour_row(const float *soft, int stride, const int32_t *tap, const int32_t
     }
 }
 
-using ColourRow = void (*)(const float *, int, const int32_t *, const int32_t *, int, uint8_t *);
+using ColourRow = void (*)(const float *, int, const int32_t *, int, uint8_t *);
 // colour_row for each oversample factor, so that each pixel's sub-samples
 // are a loop of known length.
 constexpr ColourRow COLOUR_ROWS[FINE_OVERSAMPLE_MAX] = {colour_row<1>, colour_row<2>, colour_row<3>,
@@ -848,23 +924,24 @@ AVX2 inline void put_pixels(const Texels &r, const Texels &g, const Texels &b, f
 }
 
 template <int N>
-__attribute__((target("avx2"))) void colour_pairs(const float *soft, int stride, const int32_t *tap,
-                                                  const int32_t *phase, int width, uint8_t *row) {
+__attribute__((target("avx2"))) void colour_pairs(const float *soft, int stride,
+                                                  const int32_t *taps, int width, uint8_t *row) {
     const float inv_n = 1.0f / float(N);
     const float *red = soft, *green = soft + stride, *blue = soft + 2 * stride;
     int m = 0;
     for (; m + 1 < width; m += 2) {
         Texels r = {0, 0, 0, 0, 0, 0, 0, 0}, g = r, b = r;
         for (int q = m * N; q < m * N + N; ++q) {
-            const int i = tap[q], j = tap[q + N];
-            const float *k0 = CATMULL_ROM.k[phase[q]], *k1 = CATMULL_ROM.k[phase[q + N]];
+            const int32_t u = taps[q], v = taps[q + N];
+            const int i = tap_of(u), j = tap_of(v);
+            const float *k0 = CATMULL_ROM.k[phase_of(u)], *k1 = CATMULL_ROM.k[phase_of(v)];
             add_products(&r, k0, k1, red + i, red + j);
             add_products(&g, k0, k1, green + i, green + j);
             add_products(&b, k0, k1, blue + i, blue + j);
         }
         put_pixels(r, g, b, inv_n, row + m * 3);
     }
-    if (m < width) colour_row<N>(soft, stride, tap + m * N, phase + m * N, 1, row + m * 3);
+    if (m < width) colour_row<N>(soft, stride, taps + m * N, 1, row + m * 3);
 }
 
 constexpr ColourRow COLOUR_PAIRS[FINE_OVERSAMPLE_MAX] = {
@@ -935,20 +1012,19 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
     const int n = job.n, w = job.width, wide = job.wide, t = job.t;
     FineScratch &buf = *scratch;
     for (auto *v : {&buf.frac, &buf.depth}) v->resize(size_t(wide));
-    buf.reach.resize(4 * size_t(wide));
-    for (auto *v : {&buf.level, &buf.jump}) v->resize(size_t(map.width));
-    buf.step.resize(size_t(map.width));
-    for (auto *v : {&buf.half, &buf.rate, &buf.inv_span}) v->resize(size_t(wide));
-    for (auto *v : {&buf.first_z, &buf.first_link}) v->resize(size_t(wide));
-    buf.span_kind.resize(size_t(wide));
+    buf.start.resize(size_t(map.width) + 1);
+    buf.half.resize(size_t(wide));
+    for (auto *v : {&buf.inv_span, &buf.first_z, &buf.first_link}) v->resize(size_t(SPAN_BLOCK));
+    for (auto *v : {&buf.span_from, &buf.span_to, &buf.span_kind, &buf.span_run})
+        v->resize(size_t(SPAN_BLOCK));
+    buf.run_ends.resize(size_t(SPAN_BLOCK + RUN_ENDS_PAST));
     buf.coord.resize(size_t(wide));
     buf.both.resize(size_t(wide));
-    for (auto *v : {&buf.col, &buf.tap, &buf.span_from, &buf.span_to}) v->resize(size_t(wide));
-    for (auto *v : {&buf.link, &buf.link_z, &buf.hidden_link, &buf.hidden_z})
-        v->resize(size_t(wide));
-    buf.phase.resize(size_t(wide));
+    buf.taps.resize(size_t(wide));
+    buf.sightings.resize(4 * size_t(wide));
     buf.soft.resize(size_t(soft_stride(t)) * 3);
-    place_sub_samples(lay, map.width, &job, buf.col.data(), buf.frac.data());
+    place_sub_samples(lay, map.width, &job, buf.start.data(), buf.frac.data());
+    const DepthRow depth_row = DEPTH_ROWS[n - 1];
     // The middle of the picture, where the texture shows undistorted; the far
     // plane shows texture column (m + w / 2) mod t at output column m.
     job.mid = wide / 2;
@@ -981,20 +1057,24 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
         // Links over dots are dithered row by row.
         if (!last || links == DOTS || !std::equal(map_row, map_row + map.width, last)) {
             last = map_row;
-            const float nearest =
-                depth_row(job, map_row, map.width, buf.col.data(), buf.frac.data(),
-                          buf.level.data(), buf.jump.data(), buf.step.data(), buf.depth.data());
-            half_separations(job, buf.depth.data(), buf.half.data(), buf.rate.data());
-            visibility(job, buf.depth.data(), nearest, buf.reach.data(), buf.both.data());
+            const float nearest = depth_row(job, map_row, map.width, buf.start.data(),
+                                            buf.frac.data(), buf.depth.data());
+            half_separations(job, buf.depth.data(), buf.half.data());
+            // The reach bounds are done with before the sightings are begun:
+            // they share the room.
+            float *const sighting_rows = buf.sightings.data();
+            visibility(job, buf.depth.data(), nearest, sighting_rows, buf.both.data());
             // Right of the middle a sub-sample takes its link from what the
             // right eye sees, left of it from the left eye: one row holds
             // both, each eye's on its own side.
             const int reach = n * t / 2 + 1;
             const SightSpans spans = {buf.inv_span.data(),   buf.first_z.data(),
                                       buf.first_link.data(), buf.span_from.data(),
-                                      buf.span_to.data(),    buf.span_kind.data()};
-            const Sightings seen = {buf.link.data(), buf.link_z.data(), buf.hidden_link.data(),
-                                    buf.hidden_z.data()};
+                                      buf.span_to.data(),    buf.span_kind.data(),
+                                      buf.span_run.data(),   buf.run_ends.data()};
+            const Sightings seen = {sighting_rows, sighting_rows + wide,
+                                    sighting_rows + 2 * size_t(wide),
+                                    sighting_rows + 3 * size_t(wide)};
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, +1, job.mid, wide,
                   reach, spans, seen);
             sight(buf.depth.data(), buf.half.data(), buf.both.data(), wide, -1, 0, job.mid, reach,
@@ -1002,12 +1082,12 @@ void fine_rows(const FineDepth &map, const FineTexture &tex, const FineOptions &
             if (links == DOTS)
                 dithered_rounding(buf.depth.data(), wide, n * t, map_y, buf.steps.data(),
                                   buf.rounding.data());
-            coordinates(job, buf.rate.data(), seen, seen, buf.coord.data());
-            texture_taps(wide, t, buf.coord.data(), buf.tap.data(), buf.phase.data());
+            coordinates(job, buf.half.data(), seen, seen, buf.coord.data());
+            texture_taps(wide, t, buf.coord.data(), buf.taps.data());
         }
         soften_row(tex.rgb + size_t(map_y % tex.height) * size_t(tex.width) * 3, t, n > 1,
                    buf.soft.data());
-        colour(buf.soft.data(), soft_stride(t), buf.tap.data(), buf.phase.data(), w, row);
+        colour(buf.soft.data(), soft_stride(t), buf.taps.data(), w, row);
     }
 }
 

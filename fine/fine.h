@@ -85,24 +85,21 @@ struct FineSighting {
 // FineScratch: one worker's row buffers, grown on first use and kept
 // (fine.cpp says what each holds).
 struct FineScratch {
-    std::vector<int32_t> col;                // map column left of each sub-sample, -1 outside
-    std::vector<float> frac;                 // and how far towards the next one
-    std::vector<float> level, jump;          // each map sample of the row, and the rise to the next
-    std::vector<int32_t> step;               // and whether that rise is a step
-    std::vector<float> depth;                // depth at each sub-sample, 0..1
-    std::vector<float> half;                 // half the separation at each sub-sample
-    std::vector<float> rate;                 // texels a sub-sample spans there
-    std::vector<float> reach;                // how high the surface rises over the rays (fine.cpp)
-    std::vector<uint8_t> both;               // whether both eyes see the point at each sub-sample
-    std::vector<double> coord;               // texture coordinate of each sub-sample, in texels
-    std::vector<float> inv_span;             // one over the span from a point to the next
-    std::vector<int32_t> span_from, span_to; // and the sub-samples that span covers
-    std::vector<float> first_z, first_link;  // and the point it shows at the first of them
-    std::vector<int32_t> span_kind;          // and whether it shows one there (fine.cpp)
-    std::vector<float> link, link_z;         // what the eye on its side of the middle sees
-    std::vector<float> hidden_link, hidden_z; // (a FineSighting a sub-sample, a row each value)
-    std::vector<int32_t> tap;                 // the first of the four texels each sub-sample reads
-    std::vector<int32_t> phase;   // and how far past it it reads, which picks their weights
+    std::vector<int32_t> start;               // the first sub-sample over each map column
+    std::vector<float> frac;                  // how far each sub-sample lies towards the next one
+    std::vector<float> depth;                 // depth at each sub-sample, 0..1
+    std::vector<float> half;                  // half the separation at each sub-sample
+    std::vector<uint8_t> both;                // whether both eyes see the point at each sub-sample
+    std::vector<double> coord;                // texture coordinate of each sub-sample, in texels
+    std::vector<float> inv_span;              // for a block of spans: one over the span from a
+    std::vector<int32_t> span_from, span_to;  // point to the next, the sub-samples it covers,
+    std::vector<float> first_z, first_link;   // the point it shows at the first of them
+    std::vector<int32_t> span_kind, span_run; // and whether it shows one there (fine.cpp)
+    std::vector<uint8_t> run_ends;            // and where runs of such spans end
+    std::vector<float> sightings; // what the eye on its side of the middle sees (a FineSighting
+                                  // a sub-sample, a row each value); before, the reach bounds
+    std::vector<int32_t> taps;    // the first of the four texels each sub-sample reads, and how
+                                  // far past it it reads, which picks their weights
     std::vector<float> soft;      // the texture row, softened for sub-pixel shifts
     std::vector<double> rounding; // where a whole link rounds its partner (fine.cpp)
     std::vector<int32_t> steps;   // and the steps before each sub-sample
