@@ -670,23 +670,22 @@ bool settle_ahead(const RowJob &job, const float *__restrict half, const Sightin
                   double *__restrict coord, int X, int count, Settled done, double *inner) {
     const int mid = job.mid;
     int32_t quick[AHEAD_MAX];
-    double value[AHEAD_MAX];
-    // Counted from the outermost, on the left.
+    // Counted from the outermost, on the left. The quick links' values go
+    // straight to their places, which no partner of theirs lies in.
     const int from = Side > 0 ? X : X - count + 1;
     const int quick_ones = quick_links<Kind != FRACTIONAL>(
         from, from + count, seen.link, job.rounding, seen.z, coord, done.lo, done.hi,
-        job.wide * 0.5, Side * double(job.t), quick, value);
-    // Most often every one, which a copy settles.
+        job.wide * 0.5, Side * double(job.t), quick, coord + from);
+    // Most often every one.
     if (quick_ones == count) {
-        std::memcpy(coord + from, value, sizeof(double) * size_t(count));
-        *inner = value[Side > 0 ? count - 1 : 0];
+        *inner = coord[Side > 0 ? from + count - 1 : from];
         return true;
     }
     bool clean = true;
     double last = *inner;
     for (int k = 0; k < count; ++k, X += Side) {
         if (quick[X - from]) [[likely]] {
-            last = coord[X] = value[X - from];
+            last = coord[X];
             continue;
         }
         // In X's turn (see texture_coordinates).
