@@ -406,6 +406,14 @@ WIDER void show_firsts(int count, const int32_t *__restrict kind, const uint8_t 
     }
 }
 
+// clear_sightings: no point seen at the sub-samples from .. to - 1, in one
+// pass that vectorizes.
+WIDER void clear_sightings(Sightings out, int from, int to) {
+    float *__restrict link = out.link, *__restrict z = out.z,
+                      *__restrict hidden_link = out.hidden_link, *__restrict hidden_z = out.hidden_z;
+    for (int X = from; X < to; ++X) link[X] = 0, z[X] = -1, hidden_link[X] = 0, hidden_z[X] = -1;
+}
+
 // sight: for one eye, the surface point each sub-sample sees that the other
 // eye sees too. The point at sub-sample Y (fractions between neighbours that
 // are not a step) shows at Y + side * half(Y) to this eye and at
@@ -418,10 +426,7 @@ WIDER void show_firsts(int count, const int32_t *__restrict kind, const uint8_t 
 void sight(const float *__restrict depth, const float *__restrict half,
            const uint8_t *__restrict both, int wide, int side, int from_x, int to_x, int reach,
            SightSpans spans, Sightings out) {
-    std::fill(out.link + from_x, out.link + to_x, 0.0f);
-    std::fill(out.z + from_x, out.z + to_x, -1.0f);
-    std::fill(out.hidden_link + from_x, out.hidden_link + to_x, 0.0f);
-    std::fill(out.hidden_z + from_x, out.hidden_z + to_x, -1.0f);
+    clear_sightings(out, from_x, to_x);
     const int first = std::max(0, from_x - (side > 0 ? reach : 0) - 2);
     const int last = std::min(wide - 1, to_x + (side > 0 ? 0 : reach) + 2);
     // What each span covers, and shows at its first sub-sample, worked out
