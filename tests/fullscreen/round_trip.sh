@@ -28,26 +28,9 @@ fail() {
   exit 1
 }
 
-# A server on a display number of its own. Several servers started at once
-# with -displayfd were seen to lose theirs to each other; a number taken by
-# another server ends ours at once, and then another number is tried.
-for _ in $(seq 20); do
-  export DISPLAY=:$((200 + RANDOM % 700))
-  Xvfb "$DISPLAY" -screen 0 1920x1080x24 -noreset -nolisten tcp 2>"$out/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  sleep 0.2
-  kill -0 "$xvfb_pid" 2>/dev/null && xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-done
-[ -n "$xvfb_pid" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+. "$(dirname "$(readlink -f "$0")")/../support/xvfb.sh"
+xvfb_start 1920x1080x24 "$out/xvfb.log" || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+xvfb_pid=$XVFB_PID
 if [ "$wm" != nowm ]; then
   # Its start-up command runs once it manages windows: a window mapped
   # earlier can be left unmanaged and unmapped.

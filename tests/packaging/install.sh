@@ -13,6 +13,7 @@ set -u
 mode=$1 src=$2 scratch=$3 prog=${4:-}
 prefix=$scratch/prefix build=$scratch/build
 fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$(readlink -f "$0")")/../support/xvfb.sh"
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -57,12 +58,8 @@ start_x() {
     for tool in Xvfb xdotool xwininfo; do
         command -v $tool >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
     done
-    Xvfb -displayfd 4 -screen 0 1024x768x24 -noreset -nolisten tcp 4>"$work/display" 2>/dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=:$(head -n1 "$work/display")
-    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+    xvfb_start 1024x768x24 "$work/xvfb.log" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    pids+=("$XVFB_PID")
 }
 
 # in_window DIR PROGRAM: starts PROGRAM in DIR, waits for its window, checks

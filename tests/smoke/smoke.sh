@@ -47,19 +47,9 @@ fi
 [ -f "$run/start.bgf" ] || head -c $((20 * 28204)) /dev/zero >"$run/start.bgf"
 [ -f "$run/start.hlp" ] || printf 'Tavrino\r\n' >"$run/start.hlp"
 
-# A server of its own on a free display; -noreset keeps the pointer where
-# xdotool left it between two calls.
-dispfile=$run/display
-Xvfb -displayfd 4 -screen 0 1024x768x24 -noreset -nolisten tcp 4>"$dispfile" 2>"$run/xvfb.log" &
-xvfb_pid=$!
-for ((i = 0; i < 100; i++)); do
-    [ -s "$dispfile" ] && break
-    kill -0 $xvfb_pid 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$dispfile" ] || fail "Xvfb did not start: $(cat "$run/xvfb.log")"
-export DISPLAY=:$(head -n1 "$dispfile")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+. "$(dirname "$(readlink -f "$0")")/../support/xvfb.sh"
+xvfb_start 1024x768x24 "$run/xvfb.log" || fail "Xvfb did not start: $(cat "$run/xvfb.log")"
+xvfb_pid=$XVFB_PID
 
 # Under LeakSanitizer, the system libraries' own caches are not findings.
 export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/lsan.supp:print_suppressions=0"

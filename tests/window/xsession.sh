@@ -39,22 +39,12 @@ xs_init() {
     done
 }
 
-# xs_xvfb_start: a server of its own on a free display; -noreset keeps the
-# pointer where xdotool left it between two calls.
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../support/xvfb.sh"
+
+# xs_xvfb_start: a server of its own (tests/support/xvfb.sh).
 xs_xvfb_start() {
-    local dispfile=$xs_run/display i
-    rm -f "$dispfile"
-    Xvfb -displayfd 4 -screen 0 1024x768x24 -noreset -nolisten tcp 4>"$dispfile" 2>"$xs_run/xvfb.log" &
-    xs_xvfb=$!
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$dispfile" ] && break
-        kill -0 $xs_xvfb 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -s "$dispfile" ] || xs_fail "Xvfb did not start: $(cat "$xs_run/xvfb.log")"
-    DISPLAY=:$(head -n1 "$dispfile")
-    export DISPLAY
-    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+    xvfb_start 1024x768x24 "$xs_run/xvfb.log" || xs_fail "Xvfb did not start: $(cat "$xs_run/xvfb.log")"
+    xs_xvfb=$XVFB_PID
 }
 
 # xs_weston_start: a Wayland compositor (weston) in a window of the X server,
