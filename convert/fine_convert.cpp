@@ -217,7 +217,35 @@ bool scene_depth(const FineJob &job, SceneMap *map, Mesh *keep = nullptr) {
     return false;
 }
 
+// OldOutput: the file an output replaces, held open from just before its
+// replacement until the job's end. Where it is the last link to its file,
+// the rename drops only the name, and the file's blocks, whose freeing
+// takes as long as a tenth of a wide job's rows, are freed by the close, on
+// a thread of its own while the job's own memory is given back. Declared
+// before everything else of the job, so that it is the last thing to go.
+struct OldOutput {
+    int h = -1;
+    std::thread closer;
+    void hold(const char *name) { h = plat_open(name); }
+    void let_go() {
+        if (h < 0) return;
+        const int old = h;
+        h = -1;
+        if (plat_cpus() > 1) try {
+                closer = std::thread([old] { plat_close(old); });
+                return;
+            } catch (const std::system_error &) {
+            }
+        plat_close(old);
+    }
+    ~OldOutput() {
+        let_go();
+        if (closer.joinable()) closer.join();
+    }
+};
+
 ExitCode convert(const FineJob &job) {
+    OldOutput old_output;
     const char *out_name = job.output ? job.output : "stereo.png";
     // A scene's model is its depth map here; the saved map may replace no
     // input either.
@@ -503,9 +531,13 @@ ExitCode convert(const FineJob &job) {
                             : image_write_png8(out_name, pic.width, pic.height, index.data(), pal,
                                                ncolours, dpi);
     } else if (png) {
+        old_output.hold(out_name);
         res = png->write(out_name, nullptr);
+        old_output.let_go();
     } else if (bmp) {
+        old_output.hold(out_name);
         res = bmp->write(out_name);
+        old_output.let_go();
     } else {
         res = kind == 2 ? image_write_bmp24(out_name, pic.width, pic.height, pic.rgb.data(), dpi)
                         : image_write_png(out_name, pic.width, pic.height, pic.rgb.data(), dpi);

@@ -1125,7 +1125,7 @@ struct PngBands::Band {
     size_t size = 0;
     Samples own;
     uint32_t adler = 1; // of its filtered rows
-    bool ok = false;
+    std::atomic<bool> ok{false};
 };
 
 PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dpi)
@@ -1135,7 +1135,7 @@ PngBands::PngBands(int w, int h, const uint8_t pal[][3], int ncolours, double dp
     rows =
         int(std::clamp<size_t>(PNG_BAND / std::max<size_t>(stride, 1), 1, size_t(std::max(h, 1))));
     count = std::max(1, (h + rows - 1) / rows); // a picture with no rows has one band, empty
-    bands_.resize(size_t(count));
+    bands_ = std::make_unique<Band[]>(size_t(count));
     // One block for all the bands' chunks, a slot a band, each room for rows
     // that do not compress: stored blocks, a few bytes each 64 KiB, and the
     // flush's empty block. Never cleared: only the pages the chunks fill
@@ -1247,13 +1247,8 @@ bool PngBands::band(int i, const uint8_t *px) {
         std::memcpy(c + 4, "IDAT", 4);
         if (head) c[8] = 0x78, c[9] = 0x01; // deflate, a 32 KiB window, the fastest level
         if (!tail) seal(b.data, b.size);
-        if (stream_ < 0) {
-            b.ok = true;
-        } else {
-            std::lock_guard<std::mutex> hold(lock_);
-            b.ok = true;
-            send();
-        }
+        b.ok = true;
+        if (stream_ >= 0) send_some();
     } catch (const std::bad_alloc &) {
     }
     if (taken) try {
@@ -1262,6 +1257,20 @@ bool PngBands::band(int i, const uint8_t *px) {
         } catch (const std::bad_alloc &) {
         }
     return b.ok;
+}
+
+// send_some: a thread that finds another writing the file leaves its band to
+// it rather than waiting, and goes on drawing. The writer looks again once
+// it has let go, for a band made meanwhile that would otherwise wait for the
+// next; one missed even so goes with the next band, or at the end.
+void PngBands::send_some() {
+    while (lock_.try_lock()) {
+        send();
+        const bool failed = !stream_ok_; // then nothing more is written
+        lock_.unlock();
+        const int next = streamed_.load();
+        if (failed || next >= count - 1 || !bands_[size_t(next)].ok) return;
+    }
 }
 
 void PngBands::send() {
@@ -1296,7 +1305,7 @@ Refusal PngBands::write(const char *name, const uint8_t *px) {
                       : b.adler;
         }
         // The checksum closes the last band's chunk, whose CRC then covers it.
-        Band &last = bands_.back();
+        Band &last = bands_[size_t(count - 1)];
         put32(last.data + last.size - 8, adler);
         seal(last.data, last.size);
         if (stream_ >= 0) {
@@ -1318,7 +1327,8 @@ Refusal PngBands::write(const char *name, const uint8_t *px) {
         // The bands' chunks are written from where they were made.
         std::vector<PlatPart> parts;
         parts.push_back({head_.data(), long(head_.size())});
-        for (const Band &b : bands_) parts.push_back({b.data, long(b.size)});
+        for (int i = 0; i < count; ++i)
+            parts.push_back({bands_[size_t(i)].data, long(bands_[size_t(i)].size)});
         parts.push_back({IEND, long(sizeof IEND)});
         return replaced(plat_replace_parts(name, parts.data(), int(parts.size())));
     } catch (const std::bad_alloc &) {

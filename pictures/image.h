@@ -9,6 +9,7 @@
 
 #include "pictures/refusal.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -187,20 +188,21 @@ class PngBands {
   private:
     struct Band;
     struct Deflater;
-    void send(); // the bands ready to be streamed, in order; under lock_
+    void send();      // the bands ready to be streamed, in order; under lock_
+    void send_some(); // send, by whichever thread finds lock_ free
     std::vector<std::unique_ptr<Deflater>> spare_; // compressors no thread is using
     std::mutex spare_lock_;
     std::vector<uint8_t> head_;
-    int stream_ = -1;       // the file being streamed
-    bool stream_ok_ = true; // and no write to it has failed
-    int streamed_ = 0;      // bands written to it
+    int stream_ = -1;              // the file being streamed
+    bool stream_ok_ = true;        // and no write to it has failed
+    std::atomic<int> streamed_{0}; // bands written to it
     std::mutex lock_;
     int w_, h_;
     bool indexed_;
     uint8_t pal_[256][3] = {};
     int ncolours_;
     double dpi_;
-    std::vector<Band> bands_;
+    std::unique_ptr<Band[]> bands_;
     Samples slots_; // the bands' chunks, slot_ bytes a band
     size_t slot_ = 0;
 };
