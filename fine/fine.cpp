@@ -82,7 +82,8 @@ void guide_row(const FineLayout &lay, int y, uint8_t *row) {
 // - taps: the first of the four texels that coord reads in the softened
 //   texture row, and how far past it coord lies, which picks their
 //   Catmull-Rom weights, in one number (see tap_of, phase_of).
-// All of them follow from the map row alone: a map row equal to the one
+// All of them follow from the map row alone (and over dots at one sub-sample
+// a pixel, from its number too: see Links): a map row equal to the one
 // before keeps them, and only its colours are drawn again.
 
 // Neighbouring samples further apart than this are two surfaces, not one
