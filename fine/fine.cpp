@@ -411,7 +411,8 @@ WIDER void show_firsts(int count, const int32_t *__restrict kind, const uint8_t 
 // pass that vectorizes.
 WIDER void clear_sightings(Sightings out, int from, int to) {
     float *__restrict link = out.link, *__restrict z = out.z,
-                      *__restrict hidden_link = out.hidden_link, *__restrict hidden_z = out.hidden_z;
+                      *__restrict hidden_link = out.hidden_link,
+                      *__restrict hidden_z = out.hidden_z;
     for (int X = from; X < to; ++X) link[X] = 0, z[X] = -1, hidden_link[X] = 0, hidden_z[X] = -1;
 }
 
